@@ -1,0 +1,3 @@
+#include "common/console.h"
+
+text_sink console;

@@ -1,0 +1,44 @@
+// Buffered text stream over a C stream.
+#include "common/text_sink.h"
+
+text_sink::~text_sink() { close(); }
+
+bool text_sink::open(const char* path) {
+    close();
+    std::FILE* f = std::fopen(path, "w");
+    if (f == nullptr) return false;
+    stream_ = f;
+    owns_stream_ = true;
+    discard_ = false;
+    return true;
+}
+
+void text_sink::attach(std::FILE* stream) {
+    close();
+    stream_ = stream;
+    owns_stream_ = false;
+    discard_ = false;
+}
+
+void text_sink::discard() {
+    flush();
+    discard_ = true;
+}
+
+void text_sink::close() {
+    flush();
+    if (owns_stream_ && stream_ != nullptr) std::fclose(stream_);
+    stream_ = nullptr;
+    owns_stream_ = false;
+    discard_ = true;
+}
+
+void text_sink::flush() {
+    if (used_ != 0 && stream_ != nullptr) std::fwrite(buffer_, 1, used_, stream_);
+    used_ = 0;
+    if (stream_ != nullptr) std::fflush(stream_);
+}
+
+void text_sink::write_through(const char* s, std::size_t n) {
+    if (stream_ != nullptr) std::fwrite(s, 1, n, stream_);
+}

@@ -1,0 +1,75 @@
+// A buffered text stream: the console and every listing file write through
+// one, so a run makes few system calls however many lines it prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "common/fixed_format.h"
+
+class text_sink {
+public:
+    text_sink() = default;
+    text_sink(const text_sink&) = delete;
+    text_sink& operator=(const text_sink&) = delete;
+    ~text_sink();
+
+    // Creates (or empties) the file `path` for writing; false when it can't.
+    bool open(const char* path);
+    // Writes to a stream the caller keeps open (standard output).
+    void attach(std::FILE* stream);
+    // Everything written from now on is dropped, unformatted.
+    void discard();
+    // Closes an opened file, after writing what is buffered.
+    void close();
+    bool discarding() const { return discard_; }
+
+    void flush();
+
+    text_sink& text(const char* s, std::size_t n) {
+        if (discard_) return *this;
+        if (n > CAPACITY - used_) {
+            flush();
+            if (n > CAPACITY) {
+                write_through(s, n);
+                return *this;
+            }
+        }
+        std::memcpy(buffer_ + used_, s, n);
+        used_ += n;
+        return *this;
+    }
+    template <std::size_t N>
+    text_sink& text(const char (&literal)[N]) {
+        return text(literal, N - 1);
+    }
+    // A real as "%lf".
+    text_sink& lf(double v) {
+        if (discard_) return *this;
+        reserve(FORMAT_LF_CAPACITY);
+        used_ += format_lf(v, buffer_ + used_);
+        return *this;
+    }
+    // An integer as "%d".
+    text_sink& d(int v) {
+        if (discard_) return *this;
+        reserve(12);
+        used_ += format_int(v, buffer_ + used_);
+        return *this;
+    }
+
+private:
+    static constexpr std::size_t CAPACITY = 1 << 16;
+
+    void reserve(std::size_t n) {
+        if (CAPACITY - used_ < n) flush();
+    }
+    void write_through(const char* s, std::size_t n);
+
+    std::FILE* stream_ = nullptr;
+    bool owns_stream_ = false;
+    bool discard_ = true;
+    std::size_t used_ = 0;
+    char buffer_[CAPACITY];
+};

@@ -1,0 +1,1 @@
+#include "estimate/least_squares.h"

@@ -1,0 +1,11 @@
+// Least-squares solve of the three similarity parameters.
+#pragma once
+
+// Allocates the solve's work matrices ata, atrans, atobs and atainverse, in
+// this order (the run does it once, at its start).
+void allocate_lsq_matrices();
+
+// unknowns := (A^T A)^+ A^T b over 4 * cnt rows of the design matrix `a` and
+// the observation column `b`, printing the intermediate results; components
+// below 1e-6 in magnitude become 0.
+void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt);

@@ -1,0 +1,2 @@
+#include "matrix/matrix.h"
+row_matrix::~row_matrix() {}

@@ -1,0 +1,1 @@
+#include "matrix/svd.h"

@@ -1,0 +1,45 @@
+// Lines are cut out of a block buffer where they fit and gathered in a string
+// only when they cross a block's end, so ordinary files are not copied twice.
+#include "polygon/line_reader.h"
+
+#include <cstring>
+
+bool line_reader::refill() {
+    if (at_end_) return false;
+    len_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+    pos_ = 0;
+    if (len_ == 0) {
+        at_end_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool line_reader::next(std::string_view& line) {
+    if (pos_ == len_ && !refill()) return false;
+    const char* start = buffer_ + pos_;
+    const void* found = std::memchr(start, '\n', len_ - pos_);
+    if (found != nullptr) {
+        const char* end = static_cast<const char*>(found);
+        line = std::string_view(start, static_cast<std::size_t>(end - start));
+        pos_ += line.size() + 1;
+        ++line_number_;
+        return true;
+    }
+    long_line_.assign(start, len_ - pos_);
+    pos_ = len_;
+    while (refill()) {
+        const void* nl = std::memchr(buffer_, '\n', len_);
+        if (nl != nullptr) {
+            std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_);
+            long_line_.append(buffer_, n);
+            pos_ = n + 1;
+            break;
+        }
+        long_line_.append(buffer_, len_);
+        pos_ = len_;
+    }
+    line = long_line_;
+    ++line_number_;
+    return true;
+}

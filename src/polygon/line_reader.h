@@ -1,0 +1,32 @@
+// Reads a stream line by line, each line whole however long it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class line_reader {
+public:
+    explicit line_reader(std::FILE* stream) : stream_(stream) {}
+    line_reader(const line_reader&) = delete;
+    line_reader& operator=(const line_reader&) = delete;
+
+    // The next line without its line feed; false at the end of the stream.
+    // A last line without a line feed still counts as a line. The view
+    // stays valid until the next call.
+    bool next(std::string_view& line);
+    // 1-based number of the line last returned.
+    int line_number() const { return line_number_; }
+
+private:
+    bool refill();
+
+    std::FILE* stream_;
+    int line_number_ = 0;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool at_end_ = false;
+    std::string long_line_;
+    char buffer_[1 << 16];
+};

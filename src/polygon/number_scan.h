@@ -1,0 +1,16 @@
+// The two conversions of the polygon file: a count read like atoi, and a
+// point line read like sscanf(line, " %lf %lf").
+#pragma once
+
+#include <string_view>
+
+// Leading decimal integer after white space and an optional sign. False when
+// the line holds none. A magnitude beyond the range of int saturates at
+// 2147483647 (or its negative), which lies outside every capacity anyway.
+bool scan_count(std::string_view line, long long& value);
+
+// What sscanf(line, " %lf %lf", x, y) returns and stores, the line being
+// taken as a C string (a NUL byte ends it). Plain decimal numbers are
+// converted with a correctly rounded parser; anything else is handed to
+// sscanf itself, so both agree on every input.
+int scan_two_reals(std::string_view line, double& x, double& y);

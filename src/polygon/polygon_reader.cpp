@@ -1,0 +1,74 @@
+// Polygon file reader. Counts are read like atoi and point lines like
+// sscanf(" %lf %lf"), so trailing words, a third number or a CR before the
+// line feed are ignored; the lines after the last declared point are never
+// read.
+#include "polygon/polygon_reader.h"
+
+#include <memory>
+#include <string>
+
+#include "common/fdmatch_error.h"
+#include "polygon/line_reader.h"
+#include "polygon/number_scan.h"
+
+namespace {
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+[[noreturn]] void refuse(const char* filename, int line, const std::string& what) {
+    throw fdmatch_error("error in polygon file " + std::string(filename) + " line " +
+                        std::to_string(line) + ": " + what + "\n");
+}
+
+// Reads the count line of `what` ("polygon count" or "point count") and
+// returns its value, refused unless it lies in [low, high].
+int read_count(line_reader& reader, const char* filename, const char* what, long long low,
+               long long high) {
+    std::string_view line;
+    const std::string expected = std::string("expected a ") + what + " from " +
+                                 std::to_string(low) + " to " + std::to_string(high);
+    if (!reader.next(line)) refuse(filename, reader.line_number() + 1, expected + ", found the end of the file");
+    long long value;
+    if (!scan_count(line, value)) refuse(filename, reader.line_number(), expected + ", found no number");
+    if (value < low || value > high)
+        refuse(filename, reader.line_number(), expected + ", found " + std::to_string(value));
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+void load_polygons_from(polylist_type& target, std::FILE* stream, const char* filename) {
+    line_reader reader(stream);
+    const int polygon_count = read_count(reader, filename, "polygon count", 0, MAX_POLYGONS);
+    target.num_poly = polygon_count;
+    for (int j = 0; j < polygon_count; ++j) {
+        poly_type& polygon = target.list[j];
+        // A contour needs at least one segment.
+        const int point_count = read_count(reader, filename, "point count", 2, MAX_POINTS);
+        polygon.num_points = point_count;
+        for (int i = 0; i < point_count; ++i) {
+            std::string_view line;
+            if (!reader.next(line))
+                refuse(filename, reader.line_number() + 1,
+                       "expected a point (two numbers), found the end of the file");
+            double x = 0.0;
+            double y = 0.0;
+            if (scan_two_reals(line, x, y) != 2)
+                refuse(filename, reader.line_number(),
+                       "expected a point (two numbers), found fewer than two numbers");
+            polygon.points[i] = pt_type{x, y, 1.0, 0.0};
+        }
+    }
+}
+
+void load_polygons(polylist_type& target, const char* filename) {
+    std::unique_ptr<std::FILE, file_closer> stream(std::fopen(filename, "r"));
+    if (!stream) throw fdmatch_error("error opening map element file " + std::string(filename) + "\n");
+    load_polygons_from(target, stream.get(), filename);
+}
+
+void data_in(std::FILE* /*infile*/, const char* filename) { load_polygons(map_polygons, filename); }
+
+void data_in1(std::FILE* /*infile*/, const char* filename) { load_polygons(can_polygons, filename); }

@@ -1,0 +1,51 @@
+// The polygon records and the two global polygon lists of a matching run.
+#pragma once
+
+constexpr int MAX_POLYGONS = 40;    // polygons per list
+constexpr int MAX_POINTS = 10000;   // points per polygon
+constexpr int MAX_HARMONICS = 5000; // coefficients per coefficient array
+constexpr int NUM_SAMPLES = 256;    // points of a resampled polygon
+
+typedef struct ptstruct {
+    double x;
+    double y;
+    double z;         // 1.0 as read; only the DXF writer looks at it
+    double distance;  // arc length from the first point, once resampled
+} pt_type;
+
+// Index k of a, b, c, d holds harmonic k + 1; a0 and c0 are the means.
+typedef struct harmonicstruct {
+    double a[MAX_HARMONICS];  // x, cosine
+    double b[MAX_HARMONICS];  // x, sine
+    double c[MAX_HARMONICS];  // y, cosine
+    double d[MAX_HARMONICS];  // y, sine
+    double a0;
+    double c0;
+} harmonic_type;
+
+typedef struct polystruct {
+    int num_points;
+    pt_type points[MAX_POINTS];
+    harmonic_type harmonic;
+    int harmonic_count;
+    // What the synthetic candidate generator made this polygon with.
+    double rotate;        // degrees
+    double scale[2];      // x, y
+    double translate[2];  // x, y
+} poly_type;
+
+typedef struct polylist {
+    int num_poly;
+    poly_type list[MAX_POLYGONS];
+} polylist_type;
+
+// The resampling walk's cursor on one segment: r is always l + 1.
+typedef struct seg {
+    int l;
+    int r;
+} seg_type;
+
+// Static for the whole run, zero at start: the map side and the candidate
+// side of the current pass.
+extern polylist_type map_polygons;
+extern polylist_type can_polygons;
