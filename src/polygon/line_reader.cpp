@@ -2,13 +2,16 @@
 // only when they cross a block's end, so ordinary files are not copied twice.
 #include "polygon/line_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 bool line_reader::refill() {
     if (at_end_) return false;
+    errno = 0;
     len_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
     pos_ = 0;
     if (len_ == 0) {
+        if (std::ferror(stream_)) read_error_ = errno != 0 ? errno : EIO;
         at_end_ = true;
         return false;
     }
@@ -39,6 +42,8 @@ bool line_reader::next(std::string_view& line) {
         long_line_.append(buffer_, len_);
         pos_ = len_;
     }
+    // A line cut short by a failed read is no line.
+    if (read_error_ != 0) return false;
     line = long_line_;
     ++line_number_;
     return true;

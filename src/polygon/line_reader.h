@@ -18,6 +18,9 @@ public:
     bool next(std::string_view& line);
     // 1-based number of the line last returned.
     int line_number() const { return line_number_; }
+    // The errno of a failed read (a directory, an I/O error), 0 if none: a
+    // stream that failed has ended without being read to its end.
+    int read_error() const { return read_error_; }
 
 private:
     bool refill();
@@ -27,6 +30,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool at_end_ = false;
+    int read_error_ = 0;
     std::string long_line_;
     char buffer_[1 << 16];
 };

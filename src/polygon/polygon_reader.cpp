@@ -4,6 +4,7 @@
 // read.
 #include "polygon/polygon_reader.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,16 @@ struct file_closer {
                         std::to_string(line) + ": " + what + "\n");
 }
 
+// The next line, false at the end of the file. A read that fails (the name
+// of a directory, an I/O error) is refused rather than taken as the end.
+bool next_line(line_reader& reader, const char* filename, std::string_view& line) {
+    if (reader.next(line)) return true;
+    if (reader.read_error() != 0)
+        throw fdmatch_error("error reading polygon file " + std::string(filename) + ": " +
+                            std::strerror(reader.read_error()) + "\n");
+    return false;
+}
+
 // Reads the count line of `what` ("polygon count" or "point count") and
 // returns its value, refused unless it lies in [low, high].
 int read_count(line_reader& reader, const char* filename, const char* what, long long low,
@@ -29,7 +40,7 @@ int read_count(line_reader& reader, const char* filename, const char* what, long
     std::string_view line;
     const std::string expected = std::string("expected a ") + what + " from " +
                                  std::to_string(low) + " to " + std::to_string(high);
-    if (!reader.next(line)) refuse(filename, reader.line_number() + 1, expected + ", found the end of the file");
+    if (!next_line(reader, filename, line)) refuse(filename, reader.line_number() + 1, expected + ", found the end of the file");
     long long value;
     if (!scan_count(line, value)) refuse(filename, reader.line_number(), expected + ", found no number");
     if (value < low || value > high)
@@ -50,7 +61,7 @@ void load_polygons_from(polylist_type& target, std::FILE* stream, const char* fi
         polygon.num_points = point_count;
         for (int i = 0; i < point_count; ++i) {
             std::string_view line;
-            if (!reader.next(line))
+            if (!next_line(reader, filename, line))
                 refuse(filename, reader.line_number() + 1,
                        "expected a point (two numbers), found the end of the file");
             double x = 0.0;
