@@ -37,11 +37,11 @@ std::string read_name(std::FILE* input, const char* role) {
 
 }  // namespace
 
-void matching_pass(bool with_harmonic_listing) {
+pass_report matching_pass(bool with_harmonic_listing, const pair_observer& observer) {
     get_sample();
     get_sample1();
     harmonic_stage(with_harmonic_listing);
-    match_pass();
+    return match_pass(observer);
 }
 
 void run_fdmatch(std::FILE* input) {
