@@ -1,0 +1,172 @@
+// The whole program against broken and hostile polygon files: each is refused
+// with one line naming the file and exit status 1, and leaves nothing behind
+// that it did not read.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/scratch_run.h"
+
+using namespace scratch_run;
+
+namespace {
+
+// How a bad file is put in the working directory under the name typed.
+enum class placed { copied, missing, directory, unreadable };
+
+struct bad_input {
+    const char* name;  // the fixture, and the name typed for it
+    placed how;
+    const char* message;
+};
+
+const bad_input bad_inputs[] = {
+    {"no_such_file.txt", placed::missing, "error opening map element file no_such_file.txt"},
+    {"empty_file.txt", placed::copied,
+     "error in polygon file empty_file.txt line 1: expected a polygon count from 0 to 40, "
+     "found the end of the file"},
+    {"blank_polygon_count.txt", placed::copied,
+     "error in polygon file blank_polygon_count.txt line 1: expected a polygon count from 0 "
+     "to 40, found no number"},
+    {"blank_point_count.txt", placed::copied,
+     "error in polygon file blank_point_count.txt line 2: expected a point count from 2 to "
+     "10000, found no number"},
+    {"word_polygon_count.txt", placed::copied,
+     "error in polygon file word_polygon_count.txt line 1: expected a polygon count from 0 to "
+     "40, found no number"},
+    {"word_point_count.txt", placed::copied,
+     "error in polygon file word_point_count.txt line 2: expected a point count from 2 to "
+     "10000, found no number"},
+    {"negative_polygon_count.txt", placed::copied,
+     "error in polygon file negative_polygon_count.txt line 1: expected a polygon count from "
+     "0 to 40, found -1"},
+    {"negative_point_count.txt", placed::copied,
+     "error in polygon file negative_point_count.txt line 2: expected a point count from 2 "
+     "to 10000, found -5"},
+    {"point_count_beyond_int_range.txt", placed::copied,
+     "error in polygon file point_count_beyond_int_range.txt line 2: expected a point count "
+     "from 2 to 10000, found 2147483647"},
+    {"forty_one_polygons.txt", placed::copied,
+     "error in polygon file forty_one_polygons.txt line 1: expected a polygon count from 0 "
+     "to 40, found 41"},
+    {"ten_thousand_and_one_points.txt", placed::copied,
+     "error in polygon file ten_thousand_and_one_points.txt line 2: expected a point count "
+     "from 2 to 10000, found 10001"},
+    {"point_count_of_one.txt", placed::copied,
+     "error in polygon file point_count_of_one.txt line 2: expected a point count from 2 to "
+     "10000, found 1"},
+    {"truncated_point_list.txt", placed::copied,
+     "error in polygon file truncated_point_list.txt line 6: expected a point (two numbers), "
+     "found the end of the file"},
+    {"point_line_with_one_number.txt", placed::copied,
+     "error in polygon file point_line_with_one_number.txt line 4: expected a point (two "
+     "numbers), found fewer than two numbers"},
+    {"point_line_with_no_number.txt", placed::copied,
+     "error in polygon file point_line_with_no_number.txt line 4: expected a point (two "
+     "numbers), found fewer than two numbers"},
+    {"nul_between_point_numbers.txt", placed::copied,
+     "error in polygon file nul_between_point_numbers.txt line 4: expected a point (two "
+     "numbers), found fewer than two numbers"},
+    {"garbage_line_where_point_count_belongs.txt", placed::copied,
+     "error in polygon file garbage_line_where_point_count_belongs.txt line 2: expected a "
+     "point count from 2 to 10000, found no number"},
+    {"binary_garbage.png", placed::copied,
+     "error in polygon file binary_garbage.png line 1: expected a polygon count from 0 to 40, "
+     "found no number"},
+    {"a_directory", placed::directory, "error reading polygon file a_directory: Is a directory"},
+    {"unreadable.txt", placed::unreadable, "error opening map element file unreadable.txt"},
+};
+
+const char* const good_file = "well_formed_square.txt";
+
+// Puts the bad file in place; false when the row can't show anything here.
+bool place(const scratch_directory& dir, const bad_input& row) {
+    const fs::path path = dir.path() / row.name;
+    switch (row.how) {
+    case placed::copied:
+        dir.copy_in(row.name);
+        return true;
+    case placed::missing:
+        return true;
+    case placed::directory:
+        fs::create_directory(path);
+        return true;
+    case placed::unreadable:
+        // Root reads a file whatever its mode says.
+        if (geteuid() == 0) return false;
+        fs::copy_file(fixtures / good_file, path);
+        fs::permissions(path, fs::perms::none);
+        return true;
+    }
+    return false;
+}
+
+void expect_listing_files_empty(const scratch_directory& dir, const std::string& what) {
+    for (const char* name : listing_file_names) {
+        const fs::path path = dir.path() / name;
+        EXPECT_TRUE(fs::is_regular_file(path)) << what << ": " << name << " is missing";
+        EXPECT_EQ(read_file(path), "") << what << ": " << name << " holds output";
+    }
+}
+
+}  // namespace
+
+TEST(bad_input, every_bad_map_file_is_refused_with_one_line_and_leaves_the_listings_empty) {
+    for (const bad_input& row : bad_inputs) {
+        scratch_directory dir;
+        if (!place(dir, row)) continue;
+        dir.copy_in(good_file);
+        const std::string what = std::string(row.name) + " as the map file";
+        const run_result run = run_fdmatch_in(dir, std::string(row.name) + "\n" + good_file + "\n");
+        ASSERT_FALSE(run.timed_out) << what;
+        EXPECT_EQ(run.exit_status, 1) << what;
+        EXPECT_EQ(run.console, map_prompt + row.message + "\n") << what;
+        EXPECT_EQ(run.errors, "") << what;
+        expect_listing_files_empty(dir, what);
+    }
+}
+
+// The candidate file is loaded before the first pass writes anything, so its
+// refusal leaves the listings as empty as the map file's.
+TEST(bad_input, every_bad_candidate_file_is_refused_with_one_line_and_leaves_the_listings_empty) {
+    for (const bad_input& row : bad_inputs) {
+        scratch_directory dir;
+        if (!place(dir, row)) continue;
+        dir.copy_in(good_file);
+        const std::string what = std::string(row.name) + " as the candidate file";
+        const run_result run = run_fdmatch_in(dir, std::string(good_file) + "\n" + row.name + "\n");
+        ASSERT_FALSE(run.timed_out) << what;
+        EXPECT_EQ(run.exit_status, 1) << what;
+        EXPECT_EQ(run.console, map_prompt + can_prompt + row.message + "\n") << what;
+        EXPECT_EQ(run.errors, "") << what;
+        expect_listing_files_empty(dir, what);
+    }
+}
+
+TEST(bad_input, the_unreadable_file_row_runs_unless_the_tests_run_as_root) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode says";
+}
+
+// Cut at any fixed length, the rest of the long line would be read as the
+// next point line and refused; read whole, the file is the square itself.
+TEST(bad_input, a_point_line_with_100_kB_of_trailing_text_is_read_whole) {
+    const std::string long_file = "point_line_with_long_trailing_text.txt";
+    scratch_directory plain;
+    plain.copy_in(good_file);
+    const run_result expected = run_fdmatch_in(plain, std::string(good_file) + "\n" + good_file + "\n");
+    scratch_directory dir;
+    dir.copy_in(good_file);
+    dir.copy_in(long_file);
+    const run_result run = run_fdmatch_in(dir, long_file + "\n" + good_file + "\n");
+
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.console, expected.console);
+    for (const char* name : listing_file_names)
+        EXPECT_EQ(read_file(dir.path() / name), read_file(plain.path() / name)) << name;
+}
+
