@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 DEMO_DIR := $(BUILD)/demo
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test clean bench
 
 all: build
 
@@ -29,3 +29,13 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# `make bench`: a Release build of its own, the micro-benchmarks, then the
+# whole run at capacity and a 1 x 1 run (figures quoted in the README).
+BENCH_BUILD ?= build-bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench make_capacity_inputs measure_run
+	@echo "machine: $$(nproc) cores, $$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+	$(BENCH_BUILD)/fdmatch_bench --benchmark_min_time=0.2
+	bench/capacity_run.sh $(BENCH_BUILD)

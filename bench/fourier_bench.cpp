@@ -1,0 +1,47 @@
+// The Fourier series of one coordinate of a 256-sample contour: the library's
+// series over cached cosine and sine tables against direct evaluation, one
+// cosine and one sine per term. The library's listing goes to a discarding
+// sink, so both sides do the same arithmetic and nothing else.
+#include <benchmark/benchmark.h>
+
+#include "bench_polygons.h"
+#include "contour/fourier.h"
+#include "contour/resample.h"
+#include "literal_fourier.h"
+
+namespace {
+
+poly_type contour;
+double a[MAX_HARMONICS];
+double b[MAX_HARMONICS];
+double s[MAX_HARMONICS];
+
+void prepare() {
+    make_star_polygon(contour, 2000, 5, 120.0);
+    resample_polygon(contour);
+}
+
+void fourier_cached(benchmark::State& state) {
+    prepare();
+    double a0 = 0;
+    for (auto _ : state) {
+        fourier(a, b, contour.points, &a0, 0, NUM_SAMPLES);
+        benchmark::DoNotOptimize(a0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void fourier_direct(benchmark::State& state) {
+    prepare();
+    double a0 = 0;
+    for (auto _ : state) {
+        literal_fourier(a, b, contour.points, &a0, 0, NUM_SAMPLES, s);
+        benchmark::DoNotOptimize(a0);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(fourier_cached)->Name("fourier/cached")->Unit(benchmark::kMicrosecond);
+BENCHMARK(fourier_direct)->Name("fourier/direct")->Unit(benchmark::kMicrosecond);
