@@ -1,2 +1,104 @@
+// Row-table matrix storage, product, transpose, difference and in-place
+// Gauss-Jordan inversion.
 #include "matrix/matrix.h"
-row_matrix::~row_matrix() {}
+
+#include <new>
+#include <utility>
+
+#include "common/fdmatch_error.h"
+
+row_matrix::row_matrix(row_matrix&& other) noexcept
+    : rows_(std::exchange(other.rows_, nullptr)),
+      nrl_(other.nrl_),
+      nrh_(other.nrh_),
+      ncl_(other.ncl_) {}
+
+row_matrix& row_matrix::operator=(row_matrix&& other) noexcept {
+    if (this != &other) {
+        release();
+        rows_ = std::exchange(other.rows_, nullptr);
+        nrl_ = other.nrl_;
+        nrh_ = other.nrh_;
+        ncl_ = other.ncl_;
+    }
+    return *this;
+}
+
+row_matrix::~row_matrix() { release(); }
+
+void row_matrix::release() {
+    if (rows_ == nullptr) return;
+    // Rows are handed out in order, so the first missing one ends the
+    // blocks of a matrix whose allocation failed half way.
+    for (int i = nrl_; i < nrh_ && rows_[i] != nullptr; ++i) delete[] (rows_[i] + ncl_);
+    delete[] rows_;
+    rows_ = nullptr;
+}
+
+row_matrix dmatrix(int nrl, int nrh, int ncl, int nch) {
+    if (nrl < 0 || nrh < nrl) throw fdmatch_error("error allocating in dmatrix\n");
+    if (nch < ncl) throw fdmatch_error("error allocating row in dmatrix\n");
+
+    row_matrix m;
+    // Indexed by the row index itself: entries 0 .. nrh, of which nrl .. nrh - 1
+    // receive a row.
+    m.rows_ = new (std::nothrow) double*[static_cast<std::size_t>(nrh) + 1]();
+    if (m.rows_ == nullptr) throw fdmatch_error("error allocating in dmatrix\n");
+    m.nrl_ = nrl;
+    m.nrh_ = nrh;
+    m.ncl_ = ncl;
+
+    const std::size_t row_length = static_cast<std::size_t>(nch) - ncl + 1;
+    for (int i = nrl; i < nrh; ++i) {
+        double* block = new (std::nothrow) double[row_length]();
+        if (block == nullptr) throw fdmatch_error("error allocating row in dmatrix\n");
+        m.rows_[i] = block - ncl;
+    }
+    return m;
+}
+
+void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C) {
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < p; ++j) {
+            double sum = 0;
+            for (int k = 0; k < n; ++k) sum += A[i][k] * B[k][j];
+            C[i][j] = sum;
+        }
+    }
+}
+
+void transpose(int m, int n, double* const* a, double* const* at) {
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) at[j][i] = a[i][j];
+}
+
+void sub_mat(int m, int n, double* const* a, double* const* b, double* const* c) {
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) c[i][j] = a[i][j] - b[i][j];
+}
+
+void inverse(int n, double* const* INVA) {
+    for (int k = 0; k < n; ++k) {
+        const double p = INVA[k][k];
+        for (int j = 0; j < n; ++j) INVA[k][j] = INVA[k][j] / p;
+        INVA[k][k] = 1 / p;
+        for (int i = 0; i < n; ++i) {
+            if (i == k) continue;
+            const double f = INVA[i][k];
+            // A row already clear in the pivot column is left as it is: taking
+            // 0 times the pivot row off it would turn -0 into 0 and an infinite
+            // pivot-row entry into NaN.
+            if (f == 0) continue;
+            for (int j = 0; j < n; ++j) {
+                if (j != k) INVA[i][j] = INVA[i][j] - f * INVA[k][j];
+            }
+            INVA[i][k] = -f * INVA[k][k];
+        }
+    }
+}
+
+void print_matrix(double* const* /*a*/, int row, int col, const char* /*title*/) {
+    for (int i = 0; i < row; ++i)
+        for (int j = 0; j < col; ++j) {
+        }
+}

@@ -32,7 +32,9 @@ private:
 };
 
 // An (nrh - nrl) x (nch - ncl) matrix, used as rows nrl .. nrh - 1 and
-// columns ncl .. nch - 1 (the last column of each row block is spare).
+// columns ncl .. nch - 1 (the last column of each row block is spare). The
+// row table is indexed by the row index itself, so nrl must not be negative.
+// Every element starts at 0.
 // Throws fdmatch_error("error allocating in dmatrix\n") or
 // ("error allocating row in dmatrix\n") when memory can't be had.
 row_matrix dmatrix(int nrl, int nrh, int ncl, int nch);
