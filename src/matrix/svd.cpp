@@ -1,1 +1,331 @@
+// Golub-Reinsch singular value decomposition of a small matrix, and the
+// pseudo-inverse V W+ U^T built from it.
+//
+// The decomposition numbers rows and columns from 1, as the algorithm is
+// usually stated; position p lives at index p - 1. Sums start at 0.0 and run
+// upward, and every product keeps the operand order of the algorithm, since
+// both printed matrices must come out the same to the last digit.
 #include "matrix/svd.h"
+
+#include <cmath>
+
+#include "common/console.h"
+#include "matrix/matrix.h"
+
+namespace {
+
+constexpr double TINY = 1e-6;       // entries and singular values below count as 0
+constexpr int MAX_ITERATIONS = 30;  // QR steps per singular value
+constexpr int WORK_SIZE = 3;
+
+// Scratch of the maximum and hypotenuse operations.
+double maxarg1;
+double maxarg2;
+double at;
+double bt;
+double ct;
+
+double dmax(double x, double y) {
+    maxarg1 = x;
+    maxarg2 = y;
+    return maxarg1 > maxarg2 ? maxarg1 : maxarg2;
+}
+
+// sqrt(p^2 + q^2) without overflow; ties take the second branch.
+double pythag(double p, double q) {
+    at = std::fabs(p);
+    bt = std::fabs(q);
+    if (at > bt) {
+        ct = bt / at;
+        return at * std::sqrt(1.0 + ct * ct);
+    }
+    if (at == 0.0 && bt == 0.0) return 0.0;
+    ct = at / bt;
+    return bt * std::sqrt(1.0 + ct * ct);
+}
+
+// first := c first + s second, second := c second - s first.
+void rotate(double& first, double& second, double c, double s) {
+    const double p = first;
+    const double q = second;
+    first = c * p + s * q;
+    second = c * q - s * p;
+}
+
+// A negligible value leaves the norm of the bidiagonal form unchanged when
+// added to it.
+bool negligible(double x, double anorm) { return std::fabs(x) + anorm == anorm; }
+
+// Allocated at the first call and reused: a solve runs thousands of times a
+// pass, and these never grow.
+struct svd_work {
+    row_matrix w, v, rv1, ut, vt, winv, wvt, uwvt, atai;
+};
+
+svd_work& work() {
+    static svd_work s = [] {
+        svd_work k;
+        k.w = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        k.v = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        k.rv1 = dmatrix(0, WORK_SIZE, 0, 1);
+        k.ut = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        k.vt = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        k.winv = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        k.wvt = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        k.uwvt = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        k.atai = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
+        return k;
+    }();
+    return s;
+}
+
+void print_square(const char* label_and_equals, std::size_t label_length, double* const* x,
+                  int n) {
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            console.text(label_and_equals, label_length)
+                .lf(x[i][j])
+                .text(" sor=")
+                .d(i + 1)
+                .text(" oszlop=")
+                .d(j + 1)
+                .text("\n");
+        }
+    }
+}
+
+}  // namespace
+
+void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const* /*unknowns*/) {
+    svd_work& ws = work();
+    double* const* w = ws.w;
+    double* const* v = ws.v;
+    double* const* rv1 = ws.rv1;
+
+    auto A = [a](int i, int j) -> double& { return a[i - 1][j - 1]; };
+    auto V = [v](int i, int j) -> double& { return v[i - 1][j - 1]; };
+    auto W = [w](int i) -> double& { return w[i - 1][i - 1]; };
+    auto RV1 = [rv1](int i) -> double& { return rv1[i - 1][0]; };
+
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) w[i][j] = 0.0;
+
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+            if (std::fabs(a[i][j]) < TINY) a[i][j] = 0.0;
+
+    // Householder reduction to upper bidiagonal form: w holds the diagonal,
+    // rv1 the superdiagonal (rv1 of position 1 is 0).
+    double anorm = 0.0;
+    RV1(1) = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const int l = i + 1;
+
+        double col_scale = 0.0;
+        double col_g = 0.0;
+        if (i <= m) {
+            for (int k = i; k <= m; ++k) col_scale += std::fabs(A(k, i));
+            if (col_scale != 0.0) {
+                for (int k = i; k <= m; ++k) A(k, i) = A(k, i) / col_scale;
+                double s = 0.0;
+                for (int k = i; k <= m; ++k) s += A(k, i) * A(k, i);
+                const double f = A(i, i);
+                col_g = f > 0 ? -std::sqrt(s) : std::sqrt(s);
+                const double h = f * col_g - s;
+                A(i, i) = f - col_g;
+                for (int j = l; j <= n; ++j) {
+                    double dot = 0.0;
+                    for (int k = i; k <= m; ++k) dot += A(k, i) * A(k, j);
+                    const double factor = dot / h;
+                    for (int k = i; k <= m; ++k) A(k, j) += A(k, i) * factor;
+                }
+                for (int k = i; k <= m; ++k) A(k, i) = A(k, i) * col_scale;
+            }
+        }
+        W(i) = col_scale * col_g;
+
+        double row_scale = 0.0;
+        double row_g = 0.0;
+        if (i <= m && i < n) {
+            for (int k = l; k <= n; ++k) row_scale += std::fabs(A(i, k));
+            if (row_scale != 0.0) {
+                for (int k = l; k <= n; ++k) A(i, k) = A(i, k) / row_scale;
+                double s = 0.0;
+                for (int k = l; k <= n; ++k) s += A(i, k) * A(i, k);
+                const double f = A(i, l);
+                row_g = f > 0 ? -std::sqrt(s) : std::sqrt(s);
+                const double h = f * row_g - s;
+                A(i, l) = f - row_g;
+                // rv1 of positions l .. n is free until the next reduction
+                // step, so the scaled reflector is parked there.
+                for (int k = l; k <= n; ++k) RV1(k) = A(i, k) / h;
+                if (i < m) {
+                    for (int j = l; j <= m; ++j) {
+                        double dot = 0.0;
+                        for (int k = l; k <= n; ++k) dot += A(i, k) * A(j, k);
+                        for (int k = l; k <= n; ++k) A(j, k) += RV1(k) * dot;
+                    }
+                }
+                for (int k = l; k <= n; ++k) A(i, k) = A(i, k) * row_scale;
+            }
+        }
+        anorm = dmax(anorm, std::fabs(W(i)) + std::fabs(RV1(i)));
+        if (i < n) RV1(l) = row_scale * row_g;
+    }
+
+    // Right-hand transformations, accumulated into V.
+    for (int i = n; i >= 1; --i) {
+        if (i < n) {
+            const int l = i + 1;
+            const double g = RV1(l);
+            if (g != 0.0) {
+                // Two divisions rather than one product keep a tiny a(i, l)
+                // from underflowing.
+                for (int j = l; j <= n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
+                for (int j = l; j <= n; ++j) {
+                    double s = 0.0;
+                    for (int k = l; k <= n; ++k) s += A(i, k) * V(k, j);
+                    for (int k = l; k <= n; ++k) V(k, j) += V(k, i) * s;
+                }
+            }
+            for (int j = l; j <= n; ++j) {
+                V(i, j) = 0.0;
+                V(j, i) = 0.0;
+            }
+        }
+        V(i, i) = 1.0;
+    }
+
+    // Left-hand transformations, accumulated into a, which becomes U.
+    for (int i = n; i >= 1; --i) {
+        const int l = i + 1;
+        double g = W(i);
+        for (int j = l; j <= n; ++j) A(i, j) = 0.0;
+        if (g != 0.0) {
+            g = 1.0 / g;
+            for (int j = l; j <= n; ++j) {
+                double s = 0.0;
+                for (int k = l; k <= m; ++k) s += A(k, i) * A(k, j);
+                const double f = (s / A(i, i)) * g;
+                for (int k = i; k <= m; ++k) A(k, j) += A(k, i) * f;
+            }
+            for (int j = i; j <= m; ++j) A(j, i) = A(j, i) * g;
+        } else {
+            for (int j = i; j <= m; ++j) A(j, i) = 0.0;
+        }
+        A(i, i) = A(i, i) + 1.0;
+    }
+
+    // Diagonalisation of the bidiagonal form by implicitly shifted QR.
+    for (int k = n; k >= 1; --k) {
+        for (int its = 1; its <= MAX_ITERATIONS; ++its) {
+            // Split test. rv1 of position 1 is 0, but with NaN or infinite
+            // entries nothing is negligible; the test then stops at position 1
+            // without cancellation rather than look at a position 0.
+            bool cancel = false;
+            int l = k;
+            for (; l >= 1; --l) {
+                if (negligible(RV1(l), anorm)) break;
+                if (l == 1) break;
+                if (negligible(W(l - 1), anorm)) {
+                    cancel = true;
+                    break;
+                }
+            }
+
+            if (cancel) {
+                const int nm = l - 1;
+                double c = 0.0;
+                double s = 1.0;
+                for (int i = l; i <= k; ++i) {
+                    const double f = s * RV1(i);
+                    RV1(i) = c * RV1(i);
+                    if (negligible(f, anorm)) break;
+                    const double g = W(i);
+                    double h = pythag(f, g);
+                    W(i) = h;
+                    h = 1.0 / h;
+                    c = g * h;
+                    s = -f * h;
+                    for (int j = 1; j <= m; ++j) rotate(A(j, nm), A(j, i), c, s);
+                }
+            }
+
+            double z = W(k);
+            if (l == k) {
+                if (z < 0.0) {
+                    W(k) = -z;
+                    for (int j = 1; j <= n; ++j) V(j, k) = -V(j, k);
+                }
+                break;
+            }
+            // The message has no line end: the next printed line follows it.
+            if (its == MAX_ITERATIONS) console.text("no conv in 30 its");
+
+            // Shift from the trailing 2 x 2 block.
+            double x = W(l);
+            const int nm = k - 1;
+            double y = W(nm);
+            double g = RV1(nm);
+            double h = RV1(k);
+            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+            g = pythag(f, 1.0);
+            f = ((x - z) * (x + z) + h * ((y / (f > 0.0 ? f + std::fabs(g) : f - std::fabs(g))) - h)) /
+                x;
+
+            // QR step: chase the bulge down the bidiagonal.
+            double c = 1.0;
+            double s = 1.0;
+            for (int j = l; j <= nm; ++j) {
+                const int i = j + 1;
+                g = RV1(i);
+                y = W(i);
+                h = s * g;
+                g = c * g;
+                z = pythag(f, h);
+                RV1(j) = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y = y * c;
+                for (int jj = 1; jj <= n; ++jj) rotate(V(jj, j), V(jj, i), c, s);
+                z = pythag(f, h);
+                W(j) = z;
+                if (z != 0.0) {
+                    z = 1.0 / z;
+                    c = f * z;
+                    s = h * z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                for (int jj = 1; jj <= m; ++jj) rotate(A(jj, j), A(jj, i), c, s);
+            }
+            RV1(l) = 0.0;
+            RV1(k) = f;
+            W(k) = x;
+        }
+    }
+
+    // Pseudo-inverse V W+ U^T, with the reconstruction U W V^T shown first.
+    double* const* winv = ws.winv;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) winv[i][j] = 0.0;
+    for (int d = 0; d < WORK_SIZE; ++d) {
+        winv[d][d] = std::fabs(w[d][d]) < TINY ? 0.0 : 1.0 / w[d][d];
+    }
+
+    transpose(m, n, a, ws.ut);
+    transpose(n, n, v, ws.vt);
+    matrix_mult(n, n, n, w, ws.vt, ws.wvt);
+    matrix_mult(n, n, n, a, ws.wvt, ws.uwvt);
+    print_square("a=", 2, ws.uwvt, n);
+
+    matrix_mult(n, n, n, winv, ws.ut, ws.wvt);
+    matrix_mult(n, n, n, v, ws.wvt, ws.atai);
+    print_square("atainv=", 7, ws.atai, n);
+
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[i][j] = ws.atai[i][j];
+}
