@@ -1,0 +1,47 @@
+// The buffered sink writes exactly what it is given, in order, and nothing
+// while it discards.
+#include "common/text_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/sink_capture.h"
+
+namespace {
+
+text_sink sink;
+
+TEST(text_sink, mixes_text_reals_and_integers_in_order) {
+    sink_capture capture(sink);
+    sink.text("s=").lf(-3.0).text("  iii=").d(-128).text("\n", 1);
+    EXPECT_EQ(capture.text(), "s=-3.000000  iii=-128\n");
+}
+
+TEST(text_sink, text_longer_than_its_buffer_arrives_whole_and_in_order) {
+    sink_capture capture(sink);
+    const std::string long_text(200000, 'x');
+    std::string expected;
+    for (int i = 0; i < 3; ++i) {
+        sink.text("<").text(long_text.data(), long_text.size()).d(i);
+        expected += "<" + long_text + std::to_string(i);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        sink.lf(i * 0.5).text("\n", 1);
+        char line[32];
+        std::snprintf(line, sizeof line, "%lf\n", i * 0.5);
+        expected += line;
+    }
+    EXPECT_EQ(capture.text(), expected);
+}
+
+TEST(text_sink, writes_nothing_while_discarding) {
+    sink_capture capture(sink);
+    sink.text("kept\n");
+    sink.discard();
+    sink.text("dropped\n").lf(1.0).d(2);
+    EXPECT_TRUE(sink.discarding());
+    EXPECT_EQ(capture.text(), "kept\n");
+}
+
+}  // namespace

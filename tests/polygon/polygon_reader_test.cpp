@@ -1,0 +1,192 @@
+// The polygon file reader: what well-formed files load as, and the line on
+// which each malformed or truncated file is refused.
+#include "polygon/polygon_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/fdmatch_error.h"
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(FDMATCH_FIXTURES) + "/reader/" + name; }
+
+// Test cases are named after their fixture file, without ".txt".
+template <typename Case>
+std::string fixture_case_name(const ::testing::TestParamInfo<Case>& case_info) {
+    const std::string name = case_info.param.name;
+    return name.substr(0, name.size() - 4);
+}
+
+struct xy {
+    double x;
+    double y;
+};
+
+struct good_file {
+    const char* name;
+    std::vector<std::vector<xy>> polygons;
+};
+
+const double long_x = std::strtod(
+    "1234.56789012345678901234567890123456789012345678901234567890123456789", nullptr);
+
+const good_file good_files[] = {
+    {"square_side_10.txt", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}},
+    {"two_point_segment.txt", {{{100, 50}, {612, 50}}}},
+    {"point_line_with_three_numbers.txt", {{{3, 4}, {6, 7}}}},
+    {"point_count_followed_by_word.txt", {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}},
+    {"counts_with_sign_and_blanks.txt", {{{0, 0}, {1, 0}, {0, 0}}}},
+    {"crlf_line_ends.txt", {{{0, 0}, {2.5, -1}, {0, 0}}}},
+    {"lines_after_last_point.txt", {{{0, 0}, {5, 5}}}},
+    {"zero_polygons.txt", {}},
+    {"point_lines_with_exponents_and_signs.txt", {{{1e-3, -3.5}, {12, 0.5}, {150, -0.0}}}},
+    {"last_line_without_line_feed.txt", {{{0, 0}, {3, 4}}}},
+    {"lines_longer_than_79_characters.txt", {{{long_x, 2.5}, {0, 7}}}},
+    {"two_polygons.txt", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 5}, {5, 5}}}},
+};
+
+class reader_loads_good_file : public ::testing::TestWithParam<good_file> {};
+
+TEST_P(reader_loads_good_file, with_the_declared_polygons_and_points) {
+    const good_file& file = GetParam();
+    load_polygons(map_polygons, fixture(file.name).c_str());
+    ASSERT_EQ(map_polygons.num_poly, static_cast<int>(file.polygons.size()));
+    for (std::size_t j = 0; j < file.polygons.size(); ++j) {
+        const poly_type& polygon = map_polygons.list[j];
+        ASSERT_EQ(polygon.num_points, static_cast<int>(file.polygons[j].size())) << "polygon " << j;
+        for (std::size_t i = 0; i < file.polygons[j].size(); ++i) {
+            const pt_type& p = polygon.points[i];
+            EXPECT_EQ(p.x, file.polygons[j][i].x) << "polygon " << j << " point " << i;
+            EXPECT_EQ(p.y, file.polygons[j][i].y) << "polygon " << j << " point " << i;
+            EXPECT_EQ(p.z, 1.0) << "polygon " << j << " point " << i;
+            EXPECT_EQ(p.distance, 0.0) << "polygon " << j << " point " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(fixtures, reader_loads_good_file, ::testing::ValuesIn(good_files),
+                         fixture_case_name<good_file>);
+
+struct refused_file {
+    const char* name;
+    int line;
+    const char* what;
+};
+
+const char* const point_expected = "expected a point (two numbers), found ";
+const char* const count_expected = "expected a point count from 2 to 10000, found ";
+const char* const polygons_expected = "expected a polygon count from 0 to 40, found ";
+
+const refused_file refused_files[] = {
+    {"empty_file.txt", 1, "the end of the file"},
+    {"truncated_point_list.txt", 5, "the end of the file"},
+    {"truncated_before_point_count.txt", 5, "the end of the file"},
+    {"count_line_without_number.txt", 1, "no number"},
+    {"point_count_line_without_number.txt", 2, "no number"},
+    {"blank_count_line.txt", 2, "no number"},
+    {"negative_polygon_count.txt", 1, "-1"},
+    {"negative_point_count.txt", 2, "-4"},
+    {"too_many_polygons.txt", 1, "41"},
+    {"too_many_points.txt", 2, "10001"},
+    {"single_point_polygon.txt", 2, "1"},
+    {"zero_point_polygon.txt", 2, "0"},
+    {"point_line_with_one_number.txt", 4, "fewer than two numbers"},
+    {"blank_point_line.txt", 4, "fewer than two numbers"},
+    {"point_line_with_comma.txt", 3, "fewer than two numbers"},
+};
+
+// What the refused line should have held, judged from the file's layout.
+std::string expectation(const refused_file& file) {
+    const std::string name = file.name;
+    if (name == "empty_file.txt" || name == "count_line_without_number.txt" ||
+        name == "negative_polygon_count.txt" || name == "too_many_polygons.txt")
+        return polygons_expected;
+    if (name.find("point_line") != std::string::npos || name == "blank_point_line.txt" ||
+        name == "truncated_point_list.txt")
+        return point_expected;
+    return count_expected;
+}
+
+class reader_refuses_bad_file : public ::testing::TestWithParam<refused_file> {};
+
+TEST_P(reader_refuses_bad_file, naming_the_file_the_line_and_what_was_expected) {
+    const refused_file& file = GetParam();
+    const std::string path = fixture(file.name);
+    try {
+        load_polygons(map_polygons, path.c_str());
+        FAIL() << file.name << " was loaded";
+    } catch (const fdmatch_error& e) {
+        EXPECT_EQ(std::string(e.what()), "error in polygon file " + path + " line " +
+                                             std::to_string(file.line) + ": " +
+                                             expectation(file) + file.what + "\n");
+        EXPECT_EQ(e.exit_status(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(fixtures, reader_refuses_bad_file, ::testing::ValuesIn(refused_files),
+                         fixture_case_name<refused_file>);
+
+TEST(polygon_reader, missing_file_is_refused_with_the_open_message) {
+    try {
+        load_polygons(can_polygons, "no/such/polygon_file.txt");
+        FAIL() << "a missing file was loaded";
+    } catch (const fdmatch_error& e) {
+        EXPECT_STREQ(e.what(), "error opening map element file no/such/polygon_file.txt\n");
+        EXPECT_EQ(e.exit_status(), 1);
+    }
+}
+
+TEST(polygon_reader, data_in_fills_the_map_list_and_data_in1_the_candidate_list) {
+    map_polygons.num_poly = 0;
+    can_polygons.num_poly = 0;
+    data_in(nullptr, fixture("square_side_10.txt").c_str());
+    EXPECT_EQ(map_polygons.num_poly, 1);
+    EXPECT_EQ(can_polygons.num_poly, 0);
+    data_in1(nullptr, fixture("two_polygons.txt").c_str());
+    EXPECT_EQ(map_polygons.num_poly, 1);
+    EXPECT_EQ(map_polygons.list[0].num_points, 5);
+    EXPECT_EQ(can_polygons.num_poly, 2);
+}
+
+TEST(polygon_reader, shorter_file_leaves_earlier_polygons_in_storage_beyond_its_count) {
+    can_polygons.num_poly = 5;
+    can_polygons.list[4].num_points = 7;
+    can_polygons.list[4].points[0] = pt_type{8.0, 9.0, 1.0, 0.0};
+    load_polygons(can_polygons, fixture("two_polygons.txt").c_str());
+    EXPECT_EQ(can_polygons.num_poly, 2);
+    EXPECT_EQ(can_polygons.list[4].num_points, 7);
+    EXPECT_EQ(can_polygons.list[4].points[0].x, 8.0);
+}
+
+std::FILE* stream_of(const std::string& content) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+TEST(polygon_reader, loads_files_at_the_capacity_of_the_store) {
+    std::string forty = "40\n";
+    for (int j = 0; j < MAX_POLYGONS; ++j) forty += "2\n" + std::to_string(j) + " 0\n0 1\n";
+    std::FILE* f = stream_of(forty);
+    load_polygons_from(map_polygons, f, "forty polygons");
+    std::fclose(f);
+    ASSERT_EQ(map_polygons.num_poly, MAX_POLYGONS);
+    EXPECT_EQ(map_polygons.list[39].points[0].x, 39.0);
+
+    std::string widest = "1\n10000\n";
+    for (int i = 0; i < MAX_POINTS; ++i) widest += std::to_string(i) + " " + std::to_string(-i) + "\n";
+    f = stream_of(widest);
+    load_polygons_from(map_polygons, f, "ten thousand points");
+    std::fclose(f);
+    ASSERT_EQ(map_polygons.num_poly, 1);
+    ASSERT_EQ(map_polygons.list[0].num_points, MAX_POINTS);
+    EXPECT_EQ(map_polygons.list[0].points[9999].y, -9999.0);
+}
+
+}  // namespace
