@@ -9,6 +9,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/console.h"
 #include "contour/listing_streams.h"
 
@@ -29,8 +33,46 @@ double get_total_dist(int i) { return path_length(map_polygons.list[i]); }
 
 double get_total_dist1(int i) { return path_length(can_polygons.list[i]); }
 
+namespace {
+
+// length[j] := get_distance(points[j], points[j + 1]) for every segment, and
+// reach[j] := length[0] + ... + length[j], added in this order. The squares
+// and sums are formed exactly as get_distance forms them; the square roots go
+// two at a time where the processor has them, which rounds the same (IEEE).
+void measure_segments(const pt_type* points, int num_points, double* length, double* reach) {
+    const int segments = num_points - 1;
+    double running = 0.0;
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j + 1 < segments; j += 2) {
+        const double dx0 = points[j].x - points[j + 1].x;
+        const double dy0 = points[j].y - points[j + 1].y;
+        const double dx1 = points[j + 1].x - points[j + 2].x;
+        const double dy1 = points[j + 1].y - points[j + 2].y;
+        const __m128d squares = _mm_set_pd(dx1 * dx1 + dy1 * dy1, dx0 * dx0 + dy0 * dy0);
+        _mm_storeu_pd(length + j, _mm_sqrt_pd(squares));
+        running += length[j];
+        reach[j] = running;
+        running += length[j + 1];
+        reach[j + 1] = running;
+    }
+#endif
+    for (; j < segments; ++j) {
+        length[j] = get_distance(points[j], points[j + 1]);
+        running += length[j];
+        reach[j] = running;
+    }
+}
+
+}  // namespace
+
 void resample_polygon(poly_type& polygon) {
     static pt_type samples[NUM_SAMPLES];
+    // Each segment's length and the path length to its end, measured once:
+    // the perimeter and the walk add the very values that get_distance gives
+    // for the same two points, in the same order.
+    static double segment_length[MAX_POINTS];
+    static double segment_reach[MAX_POINTS];
     const int num_points = polygon.num_points;
 
     if (num_points < 2) {
@@ -45,32 +87,35 @@ void resample_polygon(poly_type& polygon) {
     }
 
     const pt_type* points = polygon.points;
-    const double total_distance = path_length(polygon);
+    const int last_segment = num_points - 2;
+    measure_segments(points, num_points, segment_length, segment_reach);
+    const double total_distance = segment_reach[last_segment];
     const double sample_distance = total_distance / NUM_SAMPLES;
 
     samples[0] = points[0];
     samples[0].distance = 0.0;
 
+    // The running path length of the walk, standing on segment l, is
+    // segment_reach[l]; only on the last segment does it grow by repeats.
     seg_type current_segment{0, 1};
-    pt_type p1 = points[0];
-    pt_type p2 = points[1];
-    double current_segment_distance = get_distance(p1, p2);
+    double current_segment_distance = segment_reach[0];
     for (int j = 1; j < NUM_SAMPLES - 1; ++j) {
         const double sample_dist = j * sample_distance;
         while (sample_dist > current_segment_distance) {
-            const bool on_last_segment = current_segment.r >= num_points - 1;
-            if (!on_last_segment) {
+            if (current_segment.l < last_segment) {
                 ++current_segment.l;
                 ++current_segment.r;
+                current_segment_distance = segment_reach[current_segment.l];
+            } else {
+                const double before = current_segment_distance;
+                current_segment_distance += segment_length[last_segment];
+                // Re-adding a last segment that adds nothing would never end.
+                if (!(current_segment_distance != before)) break;
             }
-            p1 = points[current_segment.l];
-            p2 = points[current_segment.r];
-            const double before = current_segment_distance;
-            current_segment_distance += get_distance(p1, p2);
-            // Re-adding a last segment that adds nothing would never end.
-            if (on_last_segment && !(current_segment_distance != before)) break;
         }
-        const double total_current_seg_distance = get_distance(p1, p2);
+        const pt_type& p1 = points[current_segment.l];
+        const pt_type& p2 = points[current_segment.r];
+        const double total_current_seg_distance = segment_length[current_segment.l];
         double t = (current_segment_distance - sample_dist) / total_current_seg_distance;
         t = 1 - t;
         pt_type& sample = samples[j];
