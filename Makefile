@@ -39,3 +39,14 @@ bench:
 	@echo "machine: $$(nproc) cores, $$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 	$(BENCH_BUILD)/fdmatch_bench --benchmark_min_time=0.2
 	bench/capacity_run.sh $(BENCH_BUILD)
+
+# `make fuzz`: the libFuzzer targets of tests/fuzz, built with clang under
+# ASan and UBSan in a tree of their own, each run for FUZZ_SECONDS; any
+# finding fails.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+.PHONY: fuzz
+fuzz:
+	cmake -S tests/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
