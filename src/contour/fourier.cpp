@@ -65,32 +65,109 @@ double constant_term(const pt_type* y, int ix, int num_pts) {
     return a0;
 }
 
-void coefficients(double* a, double* b, const pt_type* y, int ix, int num_pts,
-                  const angle_table* table) {
+// The coordinate of every sample, gathered once so that the sums below read
+// consecutive doubles.
+void gather(const pt_type* y, int ix, int count, double* v) {
+    for (int k = 0; k < count; ++k) v[k] = coordinate(y[k], ix);
+}
+
+// Four harmonics at a time: each coefficient is still its own sum over the
+// samples in order, but four independent sums keep the processor busy where
+// one would wait on every addition.
+void tabulated_coefficients(double* a, double* b, const double* v, int num_pts,
+                            const angle_table& table) {
+    const int n = num_pts / 2;
+    const double rr = num_pts;
+    const std::size_t stride = static_cast<std::size_t>(num_pts);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double* c0 = table.cosines.data() + static_cast<std::size_t>(i) * stride;
+        const double* c1 = c0 + stride;
+        const double* c2 = c1 + stride;
+        const double* c3 = c2 + stride;
+        const double* s0 = table.sines.data() + static_cast<std::size_t>(i) * stride;
+        const double* s1 = s0 + stride;
+        const double* s2 = s1 + stride;
+        const double* s3 = s2 + stride;
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        double b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+        for (int k = 0; k < 2 * n; ++k) {
+            const double value = v[k];
+            a0 += c0[k] * value;
+            b0 += s0[k] * value;
+            a1 += c1[k] * value;
+            b1 += s1[k] * value;
+            a2 += c2[k] * value;
+            b2 += s2[k] * value;
+            a3 += c3[k] * value;
+            b3 += s3[k] * value;
+        }
+        a[i] = a0 / rr;
+        b[i] = b0 / rr;
+        a[i + 1] = a1 / rr;
+        b[i + 1] = b1 / rr;
+        a[i + 2] = a2 / rr;
+        b[i + 2] = b2 / rr;
+        a[i + 3] = a3 / rr;
+        b[i + 3] = b3 / rr;
+    }
+    for (; i < n; ++i) {
+        const double* cosines = table.cosines.data() + static_cast<std::size_t>(i) * stride;
+        const double* sines = table.sines.data() + static_cast<std::size_t>(i) * stride;
+        double ai = 0;
+        double bi = 0;
+        for (int k = 0; k < 2 * n; ++k) {
+            ai += cosines[k] * v[k];
+            bi += sines[k] * v[k];
+        }
+        a[i] = ai / rr;
+        b[i] = bi / rr;
+    }
+}
+
+void direct_coefficients(double* a, double* b, const pt_type* y, int ix, int num_pts) {
     const int n = num_pts / 2;
     const double rr = num_pts;
     const double w = two_pi();
     for (int i = 0; i < n; ++i) {
         double ai = 0;
         double bi = 0;
-        if (table != nullptr) {
-            const double* cosines = table->cosines.data() + static_cast<std::size_t>(i) * num_pts;
-            const double* sines = table->sines.data() + static_cast<std::size_t>(i) * num_pts;
-            for (int k = 0; k < 2 * n; ++k) {
-                const double v = coordinate(y[k], ix);
-                ai += cosines[k] * v;
-                bi += sines[k] * v;
-            }
-        } else {
-            for (int iii = -n; iii < n; ++iii) {
-                const double theta = series_angle(w, i + 1, iii, rr);
-                const double v = coordinate(y[n + iii], ix);
-                ai += std::cos(theta) * v;
-                bi += std::sin(theta) * v;
-            }
+        for (int iii = -n; iii < n; ++iii) {
+            const double theta = series_angle(w, i + 1, iii, rr);
+            const double v = coordinate(y[n + iii], ix);
+            ai += std::cos(theta) * v;
+            bi += std::sin(theta) * v;
         }
         a[i] = ai / rr;
         b[i] = bi / rr;
+    }
+}
+
+void coefficients(double* a, double* b, const pt_type* y, int ix, int num_pts,
+                  const angle_table* table) {
+    if (table == nullptr) {
+        direct_coefficients(a, b, y, ix, num_pts);
+        return;
+    }
+    static double values[MAX_TABULATED_SAMPLES];
+    gather(y, ix, 2 * (num_pts / 2), values);
+    tabulated_coefficients(a, b, values, num_pts, *table);
+}
+
+// s[iii + n] := *a0 plus the doubled terms of harmonics 1 to n, added in
+// that order. Harmonic by harmonic over all samples, so that the table is
+// read row by row and the samples' sums grow side by side.
+void tabulated_series(double* s, const double* a, const double* b, double a0, int num_pts,
+                      const angle_table& table) {
+    const int n = num_pts / 2;
+    const std::size_t stride = static_cast<std::size_t>(num_pts);
+    for (int k = 0; k < 2 * n; ++k) s[k] = a0;
+    for (int i = 0; i < n; ++i) {
+        const double* cosines = table.cosines.data() + static_cast<std::size_t>(i) * stride;
+        const double* sines = table.sines.data() + static_cast<std::size_t>(i) * stride;
+        const double ai = a[i];
+        const double bi = b[i];
+        for (int k = 0; k < 2 * n; ++k) s[k] += 2 * (ai * cosines[k] + bi * sines[k]);
     }
 }
 
@@ -109,20 +186,20 @@ void fourier(double* a, double* b, const pt_type* y, double* a0, int ix, int num
     coefficients(a, b, y, ix, num_pts, table);
 
     const int n = num_pts / 2;
+    if (table != nullptr) {
+        static double series[MAX_TABULATED_SAMPLES];
+        tabulated_series(series, a, b, *a0, num_pts, *table);
+        for (int iii = -n; iii < n; ++iii)
+            outputfile11.text("s=").lf(series[n + iii]).text("  iii=").d(iii).text("\n", 1);
+        return;
+    }
     const double rr = num_pts;
     const double w = two_pi();
     for (int iii = -n; iii < n; ++iii) {
         double s = *a0;
-        if (table != nullptr) {
-            for (int i = 0; i < n; ++i) {
-                const std::size_t at = static_cast<std::size_t>(i) * num_pts + (iii + n);
-                s += 2 * (a[i] * table->cosines[at] + b[i] * table->sines[at]);
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                const double theta = series_angle(w, i + 1, iii, rr);
-                s += 2 * (a[i] * std::cos(theta) + b[i] * std::sin(theta));
-            }
+        for (int i = 0; i < n; ++i) {
+            const double theta = series_angle(w, i + 1, iii, rr);
+            s += 2 * (a[i] * std::cos(theta) + b[i] * std::sin(theta));
         }
         outputfile11.text("s=").lf(s).text("  iii=").d(iii).text("\n", 1);
     }
