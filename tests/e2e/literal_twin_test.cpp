@@ -1,0 +1,143 @@
+// fdmatch against its literal twin, byte for byte: the console and all eight
+// listing files, on the bundled examples and on random polygon files written
+// in many number styles, so every fast path of the run is held to the plain
+// reading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const compared_files[] = {"console.out", "b.dat",    "a.dat", "c.dat", "d.dat",
+                                      "out.dat",     "out1.dat", "x.dat", "y.dat"};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path make_scratch(const std::string& tag) {
+    fs::path dir = fs::temp_directory_path() / ("fdmatch_twin_" + tag + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs `program` in `dir` with the two names typed at its prompts.
+void run_in(const fs::path& dir, const char* program, const std::string& map_name,
+            const std::string& can_name) {
+    std::ofstream(dir / "typed.in") << map_name << "\n" << can_name << "\n";
+    const std::string command = "cd '" + dir.string() + "' && timeout 300 '" + program +
+                                "' < typed.in > console.out 2> stderr.out";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Runs fdmatch and the twin on copies of the two files and compares every
+// output byte for byte.
+void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, const std::string& tag) {
+    const fs::path ours = make_scratch(tag + "_ours");
+    const fs::path twin = make_scratch(tag + "_twin");
+    for (const fs::path& dir : {ours, twin}) {
+        fs::copy_file(map_file, dir / "map.txt");
+        fs::copy_file(can_file, dir / "can.txt");
+    }
+    run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
+    run_in(twin, LITERAL_FDMATCH_EXECUTABLE, "map.txt", "can.txt");
+    for (const char* name : compared_files) {
+        const std::string expected = slurp(twin / name);
+        const std::string actual = slurp(ours / name);
+        if (expected != actual) {
+            std::size_t at = 0;
+            while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+            const std::size_t from = at < 200 ? 0 : at - 200;
+            ADD_FAILURE() << tag << ": " << name << " differs at byte " << at << "\nexpected: ..."
+                          << expected.substr(from, 300) << "\nactual:   ..." << actual.substr(from, 300);
+        }
+    }
+    EXPECT_TRUE(slurp(ours / "stderr.out").empty());
+    fs::remove_all(ours);
+    fs::remove_all(twin);
+}
+
+// A real written in one of the styles a polygon file may use.
+std::string real_text(double v, std::mt19937& rng) {
+    char buffer[64];
+    switch (rng() % 6) {
+        case 0: std::snprintf(buffer, sizeof buffer, "%.17g", v); break;
+        case 1: std::snprintf(buffer, sizeof buffer, "%.3f", v); break;
+        case 2: std::snprintf(buffer, sizeof buffer, "%+.6e", v); break;
+        case 3: std::snprintf(buffer, sizeof buffer, "%.0f", v); break;
+        case 4: std::snprintf(buffer, sizeof buffer, "%a", v); break;
+        default: std::snprintf(buffer, sizeof buffer, "%g", v); break;
+    }
+    return buffer;
+}
+
+// Star-like closed outlines with random harmonics, point counts and
+// number styles; some lines end in CR or carry trailing words.
+std::string random_polygon_file(std::mt19937& rng, int polygons) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::ostringstream out;
+    out << polygons << (rng() % 3 == 0 ? " polygons" : "") << "\n";
+    for (int p = 0; p < polygons; ++p) {
+        const int vertices = 3 + static_cast<int>(rng() % 120);
+        const double radius = 10 + 500 * unit(rng);
+        const double cx = 2000 * unit(rng) - 1000, cy = 2000 * unit(rng) - 1000;
+        double amp[4], phase[4];
+        for (int k = 0; k < 4; ++k) amp[k] = 0.3 * unit(rng), phase[k] = 6.28 * unit(rng);
+        out << (rng() % 4 == 0 ? "  +" : "") << vertices + 1 << "\n";
+        for (int i = 0; i <= vertices; ++i) {
+            const int at = i % vertices;
+            const double t = 6.283185307179586 * at / vertices;
+            double r = radius;
+            for (int k = 0; k < 4; ++k) r += radius * amp[k] * std::sin((k + 2) * t + phase[k]);
+            const double x = cx + r * std::cos(t), y = cy + r * std::sin(t);
+            out << (rng() % 5 == 0 ? "   " : "") << real_text(x, rng) << (rng() % 2 ? " " : "\t")
+                << real_text(y, rng);
+            if (rng() % 7 == 0) out << " 1.0 extra words";
+            out << (rng() % 6 == 0 ? "\r\n" : "\n");
+        }
+    }
+    return out.str();
+}
+
+TEST(literal_twin, bundled_examples_print_what_the_plain_reading_prints) {
+    const fs::path examples = fs::path(FDMATCH_SOURCE_DIR) / "examples";
+    expect_twins_agree(examples / "map.txt", examples / "candidates.txt", "examples");
+}
+
+TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        const fs::path dir = make_scratch("random_input_" + std::to_string(seed));
+        std::ofstream(dir / "m.txt", std::ios::binary) << random_polygon_file(rng, 1 + static_cast<int>(rng() % 4));
+        std::ofstream(dir / "c.txt", std::ios::binary) << random_polygon_file(rng, 1 + static_cast<int>(rng() % 3));
+        expect_twins_agree(dir / "m.txt", dir / "c.txt", "seed" + std::to_string(seed));
+        fs::remove_all(dir);
+    }
+}
+
+// Outlines whose second harmonic vanishes send infinities and NaN through the
+// closed-form start, the solve and the decomposition.
+TEST(literal_twin, symmetric_and_collapsed_outlines_print_what_the_plain_reading_prints) {
+    const fs::path dir = make_scratch("degenerate_input");
+    std::ofstream(dir / "m.txt") << "3\n5\n0 0\n10 0\n10 10\n0 10\n0 0\n"
+                                    "4\n0 0\n4 0\n0 3\n0 0\n"
+                                    "3\n5 5\n5 5\n5 5\n";
+    std::ofstream(dir / "c.txt") << "2\n5\n1 1\n1 21\n-19 21\n-19 1\n1 1\n"
+                                    "2\n0 0\n7 7\n";
+    expect_twins_agree(dir / "m.txt", dir / "c.txt", "degenerate");
+    fs::remove_all(dir);
+}
+
+}  // namespace
