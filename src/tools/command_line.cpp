@@ -1,0 +1,108 @@
+#include "tools/command_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/fdmatch_error.h"
+
+std::string parsed_command_line::value_or(const std::string& name,
+                                          const std::string& fallback) const {
+    const auto found = values.find(name);
+    return found == values.end() ? fallback : found->second;
+}
+
+void usage_error(const std::string& command, const std::string& what) {
+    throw fdmatch_error(command + ": " + what + " (try '" + command + " --help')\n", 2);
+}
+
+namespace {
+
+const option_spec help_option{"help", 0, false};
+
+const option_spec* find_long(const std::vector<option_spec>& options, const std::string& name) {
+    if (name == help_option.long_name) return &help_option;
+    for (const option_spec& o : options)
+        if (name == o.long_name) return &o;
+    return nullptr;
+}
+
+const option_spec* find_short(const std::vector<option_spec>& options, char name) {
+    for (const option_spec& o : options)
+        if (o.short_name != 0 && o.short_name == name) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+parsed_command_line parse_command_line(const std::string& command,
+                                       const std::vector<std::string>& args,
+                                       const std::vector<option_spec>& options) {
+    parsed_command_line result;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            // A lone "-" is an operand, as in every GNU tool.
+            result.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        const option_spec* spec = nullptr;
+        std::string shown;
+        std::string inline_value;
+        bool has_inline_value = false;
+        if (arg[1] == '-') {
+            const std::size_t eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            shown = "--" + name;
+            spec = find_long(options, name);
+            if (eq != std::string::npos) {
+                has_inline_value = true;
+                inline_value = arg.substr(eq + 1);
+            }
+        } else {
+            shown = arg.substr(0, 2);
+            spec = find_short(options, arg[1]);
+            if (arg.size() > 2) {
+                has_inline_value = true;
+                inline_value = arg.substr(2);
+            }
+        }
+        if (spec == nullptr) usage_error(command, "unknown option " + shown);
+        if (!spec->takes_value) {
+            if (has_inline_value) usage_error(command, "option " + shown + " takes no value");
+            result.values[spec->long_name] = "";
+            continue;
+        }
+        if (!has_inline_value) {
+            if (i + 1 >= args.size()) usage_error(command, "option " + shown + " needs a value");
+            inline_value = args[++i];
+        }
+        result.values[spec->long_name] = inline_value;
+    }
+    return result;
+}
+
+int int_option(const std::string& command, const std::string& name, const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        usage_error(command, "--" + name + " needs an integer, not '" + text + "'");
+    return static_cast<int>(value);
+}
+
+double real_option(const std::string& command, const std::string& name, const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        usage_error(command, "--" + name + " needs a finite number, not '" + text + "'");
+    return value;
+}

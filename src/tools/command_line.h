@@ -1,0 +1,37 @@
+// GNU-style options of one fdmatch-tools sub-command: long options as
+// "--name VALUE" or "--name=VALUE", short ones as "-o VALUE" or "-oVALUE",
+// options and operands in any order, "--" ending the options.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct option_spec {
+    const char* long_name;  // without the dashes
+    char short_name;        // 0 when there is none
+    bool takes_value;
+};
+
+struct parsed_command_line {
+    std::vector<std::string> operands;
+    std::map<std::string, std::string> values;  // by long name; "" for a flag
+
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    std::string value_or(const std::string& name, const std::string& fallback) const;
+};
+
+// Parses args (after the sub-command's name) against `options`; "--help" is
+// always known. Throws fdmatch_error with exit status 2 and a one-line
+// message naming `command` for an unknown option or a missing value.
+parsed_command_line parse_command_line(const std::string& command,
+                                       const std::vector<std::string>& args,
+                                       const std::vector<option_spec>& options);
+
+// The usage error of `command`: one line, exit status 2.
+[[noreturn]] void usage_error(const std::string& command, const std::string& what);
+
+// Numbers of option values; a value that is not wholly a number of the kind
+// is a usage error.
+int int_option(const std::string& command, const std::string& name, const std::string& text);
+double real_option(const std::string& command, const std::string& name, const std::string& text);

@@ -1,0 +1,24 @@
+#include "tools/fit_options.h"
+
+#include "tools/robust_fit.h"
+
+fit_choice read_fit_options(const std::string& command, const parsed_command_line& line) {
+    fit_choice choice;
+    const std::string fit = line.value_or("fit", "classic");
+    if (fit == "robust") {
+        choice.fit = fit_kind::robust;
+        choice.harmonics = ROBUST_DEFAULT_HARMONICS;
+    } else if (fit != "classic") {
+        usage_error(command, "--fit needs classic or robust, not '" + fit + "'");
+    }
+    if (line.has("harmonics")) {
+        if (choice.fit != fit_kind::robust)
+            usage_error(command, "--harmonics applies to --fit robust only");
+        choice.harmonics = int_option(command, "harmonics", line.value_or("harmonics", ""));
+        if (choice.harmonics < 1 || choice.harmonics > ROBUST_MAX_HARMONICS)
+            usage_error(command, "--harmonics needs a K from 1 to 128");
+    }
+    return choice;
+}
+
+const char* fit_name(fit_kind fit) { return fit == fit_kind::classic ? "classic" : "robust"; }

@@ -1,0 +1,59 @@
+// fdmatch-tools generate: synthetic candidates as a polygon file.
+#include <cstdio>
+
+#include "polygon/polygon_reader.h"
+#include "polygon/polygon_store.h"
+#include "tools/candidate_generator.h"
+#include "tools/command_line.h"
+#include "tools/commands.h"
+#include "tools/output_file.h"
+#include "tools/polygon_writer.h"
+
+namespace {
+
+const char* const command = "fdmatch-tools generate";
+
+const char* const help =
+    "Usage: fdmatch-tools generate MAP_FILE TRANSFORM_FILE [--noise SIGMA] [-o OUT]\n"
+    "Makes candidate polygons from the polygons of MAP_FILE as TRANSFORM_FILE says\n"
+    "and writes them as a polygon file, the format fdmatch reads.\n"
+    "\n"
+    "TRANSFORM_FILE holds the number of candidates (0 to 40), then one line per\n"
+    "candidate:  map_element rotate scalex scaley transx transy\n"
+    "map_element is a 0-based index into MAP_FILE; rotate is in degrees,\n"
+    "counter-clockwise. Each point is rotated about the origin, then scaled along\n"
+    "x and y, then shifted.\n"
+    "\n"
+    "  --noise SIGMA      add to every x, then to every y, a pseudo-random offset in\n"
+    "                     [0, SIGMA); the offsets are never negative, so they also\n"
+    "                     move every polygon by about SIGMA/2 in +x and +y. The\n"
+    "                     sequence is the same in every run.\n"
+    "  -o, --output OUT   write to OUT instead of standard output\n"
+    "      --help         show this help\n"
+    "\n"
+    "Reals are written with 17 significant digits, so they read back exactly.\n";
+
+}  // namespace
+
+int generate_command(const std::vector<std::string>& args) {
+    const parsed_command_line line =
+        parse_command_line(command, args, {{"noise", 0, true}, {"output", 'o', true}});
+    if (line.has("help")) {
+        std::fputs(help, stdout);
+        return 0;
+    }
+    if (line.operands.size() != 2)
+        usage_error(command, "needs MAP_FILE and TRANSFORM_FILE");
+    const bool noisy = line.has("noise");
+    const double sigma = noisy ? real_option(command, "noise", line.value_or("noise", "")) : 0.0;
+    if (sigma < 0) usage_error(command, "--noise needs a SIGMA of 0 or more");
+
+    load_polygons(map_polygons, line.operands[0].c_str());
+    can_transform(nullptr, line.operands[1].c_str());
+    if (noisy) add_noise(sigma);
+
+    output_file out(line.value_or("output", ""));
+    write_polygons(out.stream(), can_polygons);
+    out.finish();
+    return 0;
+}

@@ -1,0 +1,10 @@
+// Writes a polygon list as a polygon text file, the format the reader loads.
+#pragma once
+
+#include <cstdio>
+
+#include "polygon/polygon_store.h"
+
+// The count, then per polygon its point count and one "x y" line per point.
+// Reals are written as "%.17g", which reads back to the very same double.
+void write_polygons(std::FILE* out, const polylist_type& list);

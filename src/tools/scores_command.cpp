@@ -1,0 +1,163 @@
+// fdmatch-tools scores: every pair's fitted transform and score, one row each.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tools/command_line.h"
+#include "tools/commands.h"
+#include "tools/fit_options.h"
+#include "tools/output_file.h"
+#include "tools/pair_scores.h"
+
+namespace {
+
+const char* const command = "fdmatch-tools scores";
+
+const char* const help =
+    "Usage: fdmatch-tools scores MAP_FILE CANDIDATE_FILE [--fit classic|robust]\n"
+    "                            [--harmonics K] [--format csv|json] [-o OUT]\n"
+    "Matches every candidate polygon against every map polygon, as fdmatch does,\n"
+    "in two passes (the second with the files' roles exchanged), and prints one\n"
+    "row per pair instead of fdmatch's working values.\n"
+    "\n"
+    "  --fit classic      the fit fdmatch runs (default): every number equals what\n"
+    "                     fdmatch prints for the pair, to its six decimals\n"
+    "  --fit robust       the robust fit: quadrant-correct start and 16 phase\n"
+    "                     starts, Gauss-Newton, score = residual / sum of squares\n"
+    "                     of the map harmonics (0 perfect, 1 nothing explained)\n"
+    "  --harmonics K      harmonics 1 to K take part in the robust fit (1 to 128,\n"
+    "                     default 32)\n"
+    "  --format csv|json  output format (default csv)\n"
+    "  -o, --output OUT   write to OUT instead of standard output\n"
+    "      --help         show this help\n"
+    "\n"
+    "CSV columns: record,pass,candidate,map,scale,rotation,phase_shift,score.\n"
+    "record is 'pair' for each pair, then 'best' for each pass's best pair (its\n"
+    "fields empty when no pair of the pass scored). Indexes count from 0; in pass\n"
+    "2 'candidate' indexes the map file. Angles are in radians. Reals carry 17\n"
+    "significant digits; JSON writes a value that is not finite as null.\n";
+
+void csv_real(std::FILE* out, double v) { std::fprintf(out, ",%.17g", v); }
+
+void write_csv(std::FILE* out, const file_scores& scores) {
+    std::fputs("record,pass,candidate,map,scale,rotation,phase_shift,score\n", out);
+    for (int p = 0; p < 2; ++p) {
+        const pass_scores& pass = scores.passes[p];
+        for (int i = 0; i < pass.cand_count; ++i) {
+            for (int j = 0; j < pass.map_count; ++j) {
+                const pair_score& s = pass.pairs[i][j];
+                std::fprintf(out, "pair,%d,%d,%d", p + 1, i, j);
+                csv_real(out, s.scale);
+                csv_real(out, s.rotation);
+                csv_real(out, s.phase_shift);
+                csv_real(out, s.score);
+                std::fputc('\n', out);
+            }
+        }
+    }
+    for (int p = 0; p < 2; ++p) {
+        const pass_scores& pass = scores.passes[p];
+        if (pass.best_cand < 0) {
+            std::fprintf(out, "best,%d,,,,,,\n", p + 1);
+            continue;
+        }
+        const pair_score& s = pass.pairs[pass.best_cand][pass.best_map];
+        std::fprintf(out, "best,%d,%d,%d", p + 1, pass.best_cand, pass.best_map);
+        csv_real(out, s.scale);
+        csv_real(out, s.rotation);
+        csv_real(out, s.phase_shift);
+        csv_real(out, pass.best_score);
+        std::fputc('\n', out);
+    }
+}
+
+void json_real(std::FILE* out, const char* name, double v) {
+    if (std::isfinite(v))
+        std::fprintf(out, ", \"%s\": %.17g", name, v);
+    else
+        std::fprintf(out, ", \"%s\": null", name);
+}
+
+void json_string(std::FILE* out, const std::string& s) {
+    std::fputc('"', out);
+    for (const char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\')
+            std::fprintf(out, "\\%c", c);
+        else if (c < 0x20)
+            std::fprintf(out, "\\u%04x", c);
+        else
+            std::fputc(c, out);
+    }
+    std::fputc('"', out);
+}
+
+void write_json(std::FILE* out, const file_scores& scores, const fit_choice& choice,
+                const std::string& map_file, const std::string& candidate_file) {
+    std::fprintf(out, "{\n  \"fit\": \"%s\",\n  \"harmonics\": %d,\n  \"map_file\": ",
+                 fit_name(choice.fit), choice.harmonics);
+    json_string(out, map_file);
+    std::fputs(",\n  \"candidate_file\": ", out);
+    json_string(out, candidate_file);
+    std::fputs(",\n  \"passes\": [", out);
+    for (int p = 0; p < 2; ++p) {
+        const pass_scores& pass = scores.passes[p];
+        std::fprintf(out, "%s\n    {\n      \"pass\": %d,\n      \"pairs\": [", p == 0 ? "" : ",", p + 1);
+        bool first = true;
+        for (int i = 0; i < pass.cand_count; ++i) {
+            for (int j = 0; j < pass.map_count; ++j) {
+                const pair_score& s = pass.pairs[i][j];
+                std::fprintf(out, "%s\n        {\"candidate\": %d, \"map\": %d", first ? "" : ",", i, j);
+                json_real(out, "scale", s.scale);
+                json_real(out, "rotation", s.rotation);
+                json_real(out, "phase_shift", s.phase_shift);
+                json_real(out, "score", s.score);
+                std::fputc('}', out);
+                first = false;
+            }
+        }
+        std::fprintf(out, "%s],\n      \"best\": ", first ? "" : "\n      ");
+        if (pass.best_cand < 0) {
+            std::fputs("null", out);
+        } else {
+            const pair_score& s = pass.pairs[pass.best_cand][pass.best_map];
+            std::fprintf(out, "{\"candidate\": %d, \"map\": %d", pass.best_cand, pass.best_map);
+            json_real(out, "scale", s.scale);
+            json_real(out, "rotation", s.rotation);
+            json_real(out, "phase_shift", s.phase_shift);
+            json_real(out, "score", pass.best_score);
+            std::fputc('}', out);
+        }
+        std::fputs("\n    }", out);
+    }
+    std::fputs("\n  ]\n}\n", out);
+}
+
+}  // namespace
+
+int scores_command(const std::vector<std::string>& args) {
+    const parsed_command_line line = parse_command_line(
+        command, args,
+        {{"fit", 0, true}, {"harmonics", 0, true}, {"format", 0, true}, {"output", 'o', true}});
+    if (line.has("help")) {
+        std::fputs(help, stdout);
+        return 0;
+    }
+    if (line.operands.size() != 2) usage_error(command, "needs MAP_FILE and CANDIDATE_FILE");
+    const fit_choice choice = read_fit_options(command, line);
+    const std::string format = line.value_or("format", "csv");
+    if (format != "csv" && format != "json")
+        usage_error(command, "--format needs csv or json, not '" + format + "'");
+
+    static file_scores scores;
+    score_files(line.operands[0].c_str(), line.operands[1].c_str(), choice.fit, choice.harmonics,
+                scores);
+
+    output_file out(line.value_or("output", ""));
+    if (format == "csv")
+        write_csv(out.stream(), scores);
+    else
+        write_json(out.stream(), scores, choice, line.operands[0], line.operands[1]);
+    out.finish();
+    return 0;
+}
