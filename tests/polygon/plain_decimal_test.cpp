@@ -1,0 +1,115 @@
+// The plain-decimal scanner against strtod: the same length and the same bits
+// on printed coordinates of every precision and on random digit strings.
+#include "polygon/plain_decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+std::uint64_t bits_of(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+::testing::AssertionResult converts_like_strtod(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const double expected = std::strtod(text.c_str(), &end);
+    const bool range_error = errno == ERANGE;
+    const std::size_t expected_length = static_cast<std::size_t>(end - text.c_str());
+
+    double value = 0;
+    bool converted = false;
+    const std::size_t length = scan_plain_decimal(text, value, converted);
+    if (length != expected_length)
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\": length " << length << ", strtod reads " << expected_length;
+    if (length == 0) return ::testing::AssertionSuccess();
+    if (!converted) {
+        if (range_error) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "\"" << text << "\" is left unconverted, strtod gives "
+                                             << expected << " without a range error";
+    }
+    if (bits_of(value) != bits_of(expected))
+        return ::testing::AssertionFailure() << "\"" << text << "\": " << value << " (bits " << std::hex
+                                             << bits_of(value) << "), strtod gives " << expected
+                                             << " (bits " << bits_of(expected) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(plain_decimal, chosen_numbers_convert_like_strtod) {
+    const char* const numbers[] = {
+        "0", "-0", "+0", "0.0", "-0.0", ".5", "5.", "+.5", "-5.", "1e-3", "1E+3", "12",
+        "-3.5", "9007199254740992", "9007199254740993", "9007199254740995", "18014398509481985",
+        "0.1", "0.3", "1e22", "1e23", "123456789e-22", "123456789e-23", "4.9e-324", "2.5e-324",
+        "1e-400", "1e400", "1.7976931348623157e308", "1.7976931348623159e308",
+        "2.2250738585072014e-308", "2.2250738585072011e-308", "0000000000000000000000012.5",
+        "0.00000000000000000000000000000000000000000000000000000000000000000000000000001",
+        "123456789012345678901234567890", "1.00000000000000000000000000001",
+        "-770.779928363137", "+926.99244454015", "1e0000000000000000000000000000000005",
+        "1e-99999999999999", "7.2057594037927933e16",
+    };
+    for (const char* number : numbers) EXPECT_TRUE(converts_like_strtod(number));
+}
+
+TEST(plain_decimal, printed_random_doubles_convert_like_strtod) {
+    std::mt19937_64 rng(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> decade(-30, 30);
+    std::uniform_int_distribution<int> precision(1, 17);
+    std::uniform_int_distribution<int> form(0, 3);
+    char text[512];
+    for (int i = 0; i < 400000; ++i) {
+        double v = unit(rng) * std::pow(10.0, decade(rng));
+        if ((i & 1) != 0) v = -v;
+        switch (form(rng)) {
+            case 0: std::snprintf(text, sizeof text, "%.*g", precision(rng), v); break;
+            case 1: std::snprintf(text, sizeof text, "%.*e", precision(rng), v); break;
+            case 2: std::snprintf(text, sizeof text, "%.6f", v); break;
+            default: std::snprintf(text, sizeof text, "%+.17g", v); break;
+        }
+        ASSERT_TRUE(converts_like_strtod(text)) << "number " << i;
+    }
+}
+
+TEST(plain_decimal, random_digit_strings_convert_like_strtod) {
+    std::mt19937 rng(7);
+    auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    for (int i = 0; i < 400000; ++i) {
+        std::string s;
+        const int sign = pick(0, 3);
+        if (sign == 0) s += '-';
+        if (sign == 1) s += '+';
+        const int whole = pick(0, 3) == 0 ? pick(0, 30) : pick(0, 8);
+        for (int k = 0; k < whole; ++k) s += static_cast<char>('0' + pick(0, 9));
+        if (pick(0, 1) != 0) {
+            s += '.';
+            const int fraction = pick(0, 3) == 0 ? pick(0, 30) : pick(0, 10);
+            for (int k = 0; k < fraction; ++k) s += static_cast<char>('0' + pick(0, 9));
+        }
+        if (pick(0, 2) == 0) {
+            s += pick(0, 1) != 0 ? 'e' : 'E';
+            const int exponent_sign = pick(0, 2);
+            if (exponent_sign == 0) s += '-';
+            if (exponent_sign == 1) s += '+';
+            const int exponent_digits = pick(1, 3);
+            for (int k = 0; k < exponent_digits; ++k) s += static_cast<char>('0' + pick(0, 9));
+        }
+        // What follows a number is not part of it (strtod would skip the
+        // blank of a string that holds no number, so only after digits).
+        if (!s.empty() && s.back() >= '0' && s.back() <= '9' && pick(0, 4) == 0) s += " 12";
+        ASSERT_TRUE(converts_like_strtod(s)) << "string " << i;
+    }
+}
+
+}  // namespace
