@@ -76,6 +76,7 @@ const bad_input bad_inputs[] = {
     {"binary_garbage.png", placed::copied,
      "error in polygon file binary_garbage.png line 1: expected a polygon count from 0 to 40, "
      "found no number"},
+    // Guards against a directory being read as an empty file.
     {"a_directory", placed::directory, "error reading polygon file a_directory: Is a directory"},
     {"unreadable.txt", placed::unreadable, "error opening map element file unreadable.txt"},
 };
