@@ -35,6 +35,8 @@ struct good_file {
 const double long_x = std::strtod(
     "1234.56789012345678901234567890123456789012345678901234567890123456789", nullptr);
 
+// Regression (long lines): a line longer than 79 characters was cut, and its
+// rest taken as the next line.
 const good_file good_files[] = {
     {"square_side_10.txt", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}},
     {"two_point_segment.txt", {{{100, 50}, {612, 50}}}},
@@ -112,6 +114,8 @@ std::string expectation(const refused_file& file) {
     return count_expected;
 }
 
+// Regression (truncated files): the last line read was converted again for
+// every line missing at the end, so a cut-off file was matched as if whole.
 class reader_refuses_bad_file : public ::testing::TestWithParam<refused_file> {};
 
 TEST_P(reader_refuses_bad_file, naming_the_file_the_line_and_what_was_expected) {
