@@ -12,22 +12,44 @@ namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
+// "00" to "99": digits are written two at a time, halving the divisions.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 std::size_t write_u64(std::uint64_t v, char* out) {
+    if (v < 10) {
+        out[0] = static_cast<char>('0' + v);
+        return 1;
+    }
     char digits[20];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    std::size_t at = sizeof digits;
+    while (v >= 100) {
+        at -= 2;
+        std::memcpy(digits + at, digit_pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        at -= 2;
+        std::memcpy(digits + at, digit_pairs + 2 * v, 2);
+    } else {
+        digits[--at] = static_cast<char>('0' + v);
+    }
+    const std::size_t n = sizeof digits - at;
+    std::memcpy(out, digits + at, n);
     return n;
 }
 
+// The six decimals of v < 1000000, leading zeros included.
 void write_six(std::uint32_t v, char* out) {
-    for (int i = 5; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    }
+    const std::uint32_t high = v / 10000;
+    const std::uint32_t rest = v - high * 10000;
+    const std::uint32_t middle = rest / 100;
+    const std::uint32_t low = rest - middle * 100;
+    std::memcpy(out, digit_pairs + 2 * high, 2);
+    std::memcpy(out + 2, digit_pairs + 2 * middle, 2);
+    std::memcpy(out + 4, digit_pairs + 2 * low, 2);
 }
 
 }  // namespace
