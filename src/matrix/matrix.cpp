@@ -67,6 +67,20 @@ void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double
     }
 }
 
+// Kept in the shape of matrix_mult, one sum per entry, and written so that
+// it compiles to the same instructions: the compiler may take the operands
+// of a product either way round, and when both are NaN of different sign
+// that choice decides the sign printed. The tests hold the two bit for bit.
+void transposed_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C) {
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < p; ++j) {
+            double sum = 0;
+            for (int k = 0; k < n; ++k) sum += B[k][j] * A[k][i];
+            C[i][j] = sum;
+        }
+    }
+}
+
 void transpose(int m, int n, double* const* a, double* const* at) {
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < n; ++j) at[j][i] = a[i][j];

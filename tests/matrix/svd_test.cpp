@@ -4,37 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "matrix/allocation_count.h"
 #include "matrix/console_capture.h"
 #include "matrix/matrix.h"
-
-// Counts every allocation of the test program, to show that repeated solves
-// allocate nothing.
-namespace {
-std::atomic<long> allocations{0};
-}
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// The replacement new takes its blocks from malloc, so free is the matching
-// release; the compiler can't tell.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -251,9 +232,9 @@ TEST(svdcmp, repeated_solves_allocate_nothing) {
     row_matrix a = make({{3, 1, 0}, {1, 2, 1}, {0, 1, 4}});
     console_capture out;
     svdcmp(a, 3, 3, nullptr, nullptr);  // the first call may take the work matrices
-    const long before = allocations.load();
+    const long before = allocation_count.load();
     for (int i = 0; i < 1000; ++i) svdcmp(a, 3, 3, nullptr, nullptr);
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(allocation_count.load(), before);
 }
 
 }  // namespace
