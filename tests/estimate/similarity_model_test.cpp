@@ -1,0 +1,188 @@
+// The harmonic similarity model: the design columns against the prediction,
+// and the transforms whose effect on the harmonics is known.
+#include "estimate/similarity_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "matrix/console_capture.h"
+#include "matrix/matrix.h"
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double SENTINEL = -12345.0;
+
+// A candidate's harmonics, and the model's three matrices for it.
+struct model_case {
+    std::vector<double> a, b, c, d;
+    int cnt;
+    row_matrix prediction = dmatrix(0, 64, 0, 4);
+    row_matrix design = dmatrix(0, 64, 0, 4);
+
+    explicit model_case(int count, unsigned seed = 7) : cnt(count) {
+        std::mt19937_64 random(seed);
+        std::uniform_real_distribution<double> coefficient(-3.0, 3.0);
+        for (auto* v : {&a, &b, &c, &d}) {
+            v->resize(static_cast<std::size_t>(count));
+            for (double& x : *v) x = coefficient(random);
+        }
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 4; ++j) prediction[i][j] = design[i][j] = SENTINEL;
+    }
+
+    void evaluate(double s, double theta, double delta) {
+        sc0 = s;
+        teta0 = theta;
+        deltat0 = delta;
+        console_capture quiet;
+        bmatcan(prediction, a.data(), b.data(), c.data(), d.data(), cnt);
+        amatrix(design, a.data(), b.data(), c.data(), d.data(), cnt);
+    }
+    double candidate(int k, int coefficient) const {
+        const std::vector<double>* v[] = {&a, &b, &c, &d};
+        return (*v[coefficient])[static_cast<std::size_t>(k)];
+    }
+    double p(int row) const { return prediction[row][0]; }
+};
+
+struct parameters {
+    double s, theta, delta;
+};
+
+// Column 0 is the sum the prediction scales, so that identity is exact; the
+// derivative columns are formed from their own terms and agree to rounding.
+TEST(amatrix, design_columns_are_the_derivatives_of_the_prediction) {
+    const parameters cases[] = {
+        {1, 0, 0},     {2, 0, 0},      {0.7, 0.3, -1.1}, {1.3, PI / 2, 0}, {1, 0, PI},
+        {0, 0.4, 0.2}, {-0.5, 4.0, 2.5}, {3.25, -5.9, 6.1}, {1e-3, 1.0, -0.01},
+    };
+    for (const parameters& q : cases) {
+        SCOPED_TRACE(::testing::Message() << q.s << " " << q.theta << " " << q.delta);
+        model_case m(12);
+        m.evaluate(q.s, q.theta, q.delta);
+        for (int k = 0; k < m.cnt; ++k) {
+            const double n = k + 1;
+            const int r = 4 * k;
+            double size = 0;
+            for (int e = 0; e < 4; ++e) size += std::fabs(m.candidate(k, e));
+            const double tolerance = 1e-14 * size * std::fmax(1.0, std::fabs(q.s)) * n;
+            const double col1[4] = {-m.p(r + 2), -m.p(r + 3), m.p(r), m.p(r + 1)};
+            const double col2[4] = {n * m.p(r + 1), -n * m.p(r), n * m.p(r + 3), -n * m.p(r + 2)};
+            for (int e = 0; e < 4; ++e) {
+                EXPECT_TRUE(same_bits(m.design[r + e][0] * q.s, m.p(r + e))) << "row " << r + e;
+                EXPECT_NEAR(m.design[r + e][1], col1[e], tolerance) << "row " << r + e;
+                EXPECT_NEAR(m.design[r + e][2], col2[e], tolerance) << "row " << r + e;
+            }
+        }
+    }
+}
+
+TEST(amatrix, the_identity_transform_gives_the_candidate_and_its_rotated_and_shifted_columns) {
+    for (const double s : {1.0, 2.0}) {
+        model_case m(6);
+        m.evaluate(s, 0, 0);
+        for (int k = 0; k < m.cnt; ++k) {
+            const double n = k + 1;
+            const double a = m.a[k], b = m.b[k], c = m.c[k], d = m.d[k];
+            const double block[4][3] = {
+                {a, -s * c, n * s * b}, {b, -s * d, -n * s * a}, {c, s * a, n * s * d}, {d, s * b, -n * s * c}};
+            for (int e = 0; e < 4; ++e) {
+                EXPECT_EQ(m.p(4 * k + e), s * m.candidate(k, e));
+                for (int col = 0; col < 3; ++col) EXPECT_EQ(m.design[4 * k + e][col], block[e][col]);
+            }
+        }
+    }
+}
+
+TEST(bmatcan, a_quarter_turn_carries_x_onto_y) {
+    model_case m(5);
+    m.evaluate(1, PI / 2, 0);
+    for (int k = 0; k < m.cnt; ++k) {
+        const double expected[4] = {-m.c[k], -m.d[k], m.a[k], m.b[k]};
+        for (int e = 0; e < 4; ++e) EXPECT_NEAR(m.p(4 * k + e), expected[e], 1e-15);
+    }
+}
+
+TEST(bmatcan, a_half_period_shift_turns_odd_harmonics_over_and_leaves_even_ones) {
+    model_case m(4);
+    m.evaluate(1, 0, PI);
+    for (int k = 0; k < m.cnt; ++k) {
+        // Harmonic number n = k + 1: odd n changes sign.
+        const double sign = k % 2 == 0 ? -1.0 : 1.0;
+        for (int e = 0; e < 4; ++e)
+            EXPECT_NEAR(m.p(4 * k + e), sign * m.candidate(k, e), 1e-14) << "harmonic " << k + 1;
+    }
+}
+
+TEST(bmatcan, scale_zero_predicts_nothing_and_keeps_the_rotated_candidate_in_column_zero) {
+    model_case m(5);
+    m.evaluate(0, 0.8, -0.4);
+    model_case unit(5);
+    unit.evaluate(1, 0.8, -0.4);
+    for (int r = 0; r < 4 * m.cnt; ++r) {
+        EXPECT_EQ(m.p(r), 0.0);
+        EXPECT_EQ(m.design[r][1], 0.0);
+        EXPECT_EQ(m.design[r][2], 0.0);
+        EXPECT_TRUE(same_bits(m.design[r][0], unit.design[r][0]));
+    }
+}
+
+TEST(bmatcan, whole_turns_of_rotation_and_of_the_harmonic_phase_change_nothing) {
+    model_case base(6);
+    base.evaluate(1.4, 0.6, 0.35);
+    model_case turned(6);
+    turned.evaluate(1.4, 0.6 + 2 * PI, 0.35);
+    for (int r = 0; r < 4 * base.cnt; ++r) EXPECT_NEAR(turned.p(r), base.p(r), 1e-13);
+    for (int n = 1; n <= 6; ++n) {
+        model_case shifted(6);
+        shifted.evaluate(1.4, 0.6, 0.35 + 2 * PI / n);
+        for (int e = 0; e < 4; ++e)
+            EXPECT_NEAR(shifted.p(4 * (n - 1) + e), base.p(4 * (n - 1) + e), 1e-13) << "harmonic " << n;
+    }
+}
+
+TEST(amatrix, prints_the_parameters_and_writes_nothing_for_no_harmonics) {
+    model_case m(3);
+    sc0 = 1.5;
+    teta0 = -0.25;
+    deltat0 = 3.0;
+    console_capture out;
+    amatrix(m.design, m.a.data(), m.b.data(), m.c.data(), m.d.data(), 0);
+    bmatcan(m.prediction, m.a.data(), m.b.data(), m.c.data(), m.d.data(), 0);
+    EXPECT_EQ(out.text(),
+              "updated values ina scale = 1.500000 theta=-0.250000 phaseshift=3.000000\n"
+              "cos teta0=0.968912\n");
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(m.design[i][j], SENTINEL);
+            EXPECT_EQ(m.prediction[i][j], SENTINEL);
+        }
+}
+
+TEST(amatrix, writes_only_the_three_columns_of_its_rows) {
+    model_case m(3);
+    m.evaluate(1.1, 0.2, 0.3);
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const bool written_design = i < 12 && j < 3;
+            const bool written_prediction = i < 12 && j == 0;
+            EXPECT_EQ(m.design[i][j] == SENTINEL, !written_design) << i << "," << j;
+            EXPECT_EQ(m.prediction[i][j] == SENTINEL, !written_prediction) << i << "," << j;
+        }
+}
+
+TEST(bmatmap, lays_the_map_harmonics_out_in_blocks_of_four) {
+    const double aa[] = {1, 5}, bb[] = {2, 6}, cc[] = {3, 7}, dd[] = {4, 8};
+    row_matrix b = dmatrix(0, 12, 0, 2);
+    for (int i = 0; i < 12; ++i) b[i][0] = b[i][1] = SENTINEL;
+    bmatmap(b, aa, bb, cc, dd, 2);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i][0], i + 1.0);
+    for (int i = 8; i < 12; ++i) EXPECT_EQ(b[i][0], SENTINEL);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(b[i][1], SENTINEL);
+}
+
+}  // namespace
