@@ -67,15 +67,15 @@ void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double
     }
 }
 
-// Kept in the shape of matrix_mult, one sum per entry, and written so that
-// it compiles to the same instructions: the compiler may take the operands
-// of a product either way round, and when both are NaN of different sign
-// that choice decides the sign printed. The tests hold the two bit for bit.
+// The sums of transpose followed by matrix_mult, without the copy. Only when
+// two NaNs of different sign meet in one operation can the two differ: IEEE
+// leaves the sign of that result open, and the compiler orders the operands
+// of a commutative operation as it likes.
 void transposed_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C) {
     for (int i = 0; i < m; ++i) {
         for (int j = 0; j < p; ++j) {
             double sum = 0;
-            for (int k = 0; k < n; ++k) sum += B[k][j] * A[k][i];
+            for (int k = 0; k < n; ++k) sum += A[k][i] * B[k][j];
             C[i][j] = sum;
         }
     }

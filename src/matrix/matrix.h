@@ -44,8 +44,8 @@ row_matrix dmatrix(int nrl, int nrh, int ncl, int nch);
 void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C);
 
 // C = A^T * B with A n x m, B n x p, C m x p, without forming A^T: the same
-// sums as transpose followed by matrix_mult, term for term and in the same
-// order, with each term read as A[k][i] * B[k][j]. C must be neither A nor B.
+// sums as transpose followed by matrix_mult, each starting at 0 and adding
+// A[k][i] * B[k][j] for k upward. C must be neither A nor B.
 void transposed_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C);
 
 // at = a transposed, a being m x n.

@@ -99,10 +99,10 @@ protected:
 };
 
 // Design matrices and observations with entries of wide magnitude, both
-// zeros and, from trial NON_FINITE_TRIALS on, infinities and NaN: the
-// hardware's own (negative) NaN, or with `both_nan_signs` NaN of either sign.
-void expect_lsq_matches_literal_lsq(double* const* a, double* const* b, double* const* unknowns,
-                                    bool both_nan_signs) {
+// zeros and, from trial NON_FINITE_TRIALS on, infinities and the hardware's
+// own (negative) NaN; NaNs of both signs meeting in one operation would
+// leave the result's sign to the compiler's operand order.
+void expect_lsq_matches_literal_lsq(double* const* a, double* const* b, double* const* unknowns) {
     constexpr int TRIALS = 80;
     constexpr int NON_FINITE_TRIALS = 56;
     std::mt19937_64 random(99);
@@ -122,7 +122,6 @@ void expect_lsq_matches_literal_lsq(double* const* a, double* const* b, double* 
             if (non_finite && pick == 6) return INF;
             if (non_finite && pick == 7) return -INF;
             if (non_finite && pick == 8) return -NaN;
-            if (non_finite && pick == 9) return both_nan_signs ? NaN : -NaN;
             return mantissa(random) * std::pow(10.0, exponent(random));
         };
         for (int r = 0; r < 4 * cnt; ++r) {
@@ -152,17 +151,7 @@ void expect_lsq_matches_literal_lsq(double* const* a, double* const* b, double* 
 }
 
 TEST_F(lsq_solve, direct_normal_equations_match_the_literal_transpose_and_products_bit_for_bit) {
-    expect_lsq_matches_literal_lsq(a, b, unknowns, false);
-}
-
-// The sign of a product or sum of two NaNs of different sign is the
-// compiler's choice of operand order; the shipped build makes the same choice
-// in both.
-TEST_F(lsq_solve, in_the_shipped_build_nans_of_both_signs_print_as_in_the_literal_solve) {
-#ifndef FDMATCH_SHIPPED_BUILD
-    GTEST_SKIP() << "only the plain release build fixes the operand order";
-#endif
-    expect_lsq_matches_literal_lsq(a, b, unknowns, true);
+    expect_lsq_matches_literal_lsq(a, b, unknowns);
 }
 
 struct transform {

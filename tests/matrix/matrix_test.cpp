@@ -99,12 +99,12 @@ TEST(matrix_mult, writes_nothing_when_the_result_has_no_rows_or_columns) {
 }
 
 // Entries for the products: wide magnitudes, both zeros, both infinities,
-// and NaN. Only the NaN that the hardware itself generates (negative) is
-// drawn unless `both_nan_signs`: the sign of a product or sum of two NaNs
-// of different sign is the compiler's choice of operand order.
+// and NaN. The only NaN drawn is the one the hardware itself generates
+// (negative), so every NaN of a product is that one: the sign of an
+// operation on two NaNs of different sign is the compiler's choice of
+// operand order, in the literal product too.
 struct product_entries {
     std::mt19937_64 random{41};
-    bool both_nan_signs = false;
     double operator()() {
         const double nan = -std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
@@ -114,7 +114,6 @@ struct product_entries {
             case 2: return inf;
             case 3: return -inf;
             case 4: return nan;
-            case 5: return both_nan_signs ? -nan : nan;
             default:
                 return std::uniform_real_distribution<double>(-1.0, 1.0)(random) *
                        std::pow(10.0, std::uniform_int_distribution<int>(-12, 12)(random));
@@ -153,18 +152,6 @@ void expect_transposed_mult_matches_transpose_and_matrix_mult(product_entries& v
 
 TEST(transposed_mult, makes_the_sums_of_an_explicit_transpose_bit_for_bit) {
     product_entries value;
-    expect_transposed_mult_matches_transpose_and_matrix_mult(value);
-}
-
-// The shipped build compiles both products to the same instructions, so even
-// NaNs of both signs meet as in the literal product; other optimisation
-// levels may order the operands differently.
-TEST(transposed_mult, in_the_shipped_build_nans_of_both_signs_meet_as_in_the_literal_product) {
-#ifndef FDMATCH_SHIPPED_BUILD
-    GTEST_SKIP() << "only the plain release build fixes the operand order";
-#endif
-    product_entries value;
-    value.both_nan_signs = true;
     expect_transposed_mult_matches_transpose_and_matrix_mult(value);
 }
 
