@@ -17,6 +17,13 @@ namespace {
 constexpr int NUM_PARAMETERS = 3;  // scale, rotation, phase shift
 constexpr double TINY = 1e-6;
 
+bool any_nan(double* const* m, int rows, int cols) {
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            if (std::isnan(m[i][j])) return true;
+    return false;
+}
+
 }  // namespace
 
 void allocate_lsq_matrices() {
@@ -32,11 +39,19 @@ void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt) {
     console.text("cnt = ").d(cnt).text("\n");
 
     // A^T b and A^T A straight from the rows of A, with the very sums that
-    // transposing into atrans and multiplying would make; atrans stays unused.
+    // transposing into atrans and multiplying would make.
     transposed_mult(NUM_PARAMETERS, num_n, 1, a, b, atobs);
+    transposed_mult(NUM_PARAMETERS, num_n, NUM_PARAMETERS, a, a, ata);
+    // Which of two NaN factors a product passes on, and so the sign printed
+    // as "nan" or "-nan", depends on the machine code of the loop; with NaN
+    // about, the sums are made again through the transpose, the plain way.
+    if (any_nan(atobs, NUM_PARAMETERS, 1) || any_nan(ata, NUM_PARAMETERS, NUM_PARAMETERS)) {
+        transpose(num_n, NUM_PARAMETERS, a, atrans);
+        matrix_mult(NUM_PARAMETERS, num_n, 1, atrans, b, atobs);
+        matrix_mult(NUM_PARAMETERS, num_n, NUM_PARAMETERS, atrans, a, ata);
+    }
     for (int i = 0; i < NUM_PARAMETERS; ++i) console.text("atobs[i][j] = ").lf(atobs[i][0]).text("\n");
 
-    transposed_mult(NUM_PARAMETERS, num_n, NUM_PARAMETERS, a, a, ata);
     for (int i = 0; i < NUM_PARAMETERS; ++i)
         for (int j = 0; j < NUM_PARAMETERS; ++j) atainverse[i][j] = ata[i][j];
     for (int i = 0; i < NUM_PARAMETERS; ++i)

@@ -44,12 +44,14 @@ double pythag(double p, double q) {
     return bt * std::sqrt(1.0 + ct * ct);
 }
 
-// first := c first + s second, second := c second - s first.
+// first := c first + s second, second := c second - s first. The products
+// are written value first: with NaN in both factors the operand order decides
+// the sign of the NaN that reaches the printed matrices.
 void rotate(double& first, double& second, double c, double s) {
     const double p = first;
     const double q = second;
-    first = c * p + s * q;
-    second = c * q - s * p;
+    first = p * c + q * s;
+    second = q * c - p * s;
 }
 
 // A negligible value leaves the norm of the bidiagonal form unchanged when
@@ -137,7 +139,7 @@ void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const*
                     double dot = 0.0;
                     for (int k = i; k <= m; ++k) dot += A(k, i) * A(k, j);
                     const double factor = dot / h;
-                    for (int k = i; k <= m; ++k) A(k, j) += A(k, i) * factor;
+                    for (int k = i; k <= m; ++k) A(k, j) += factor * A(k, i);
                 }
                 for (int k = i; k <= m; ++k) A(k, i) = A(k, i) * col_scale;
             }
@@ -162,8 +164,8 @@ void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const*
                 if (i < m) {
                     for (int j = l; j <= m; ++j) {
                         double dot = 0.0;
-                        for (int k = l; k <= n; ++k) dot += A(i, k) * A(j, k);
-                        for (int k = l; k <= n; ++k) A(j, k) += RV1(k) * dot;
+                        for (int k = l; k <= n; ++k) dot += A(j, k) * A(i, k);
+                        for (int k = l; k <= n; ++k) A(j, k) += dot * RV1(k);
                     }
                 }
                 for (int k = l; k <= n; ++k) A(i, k) = A(i, k) * row_scale;
@@ -185,7 +187,7 @@ void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const*
                 for (int j = l; j <= n; ++j) {
                     double s = 0.0;
                     for (int k = l; k <= n; ++k) s += A(i, k) * V(k, j);
-                    for (int k = l; k <= n; ++k) V(k, j) += V(k, i) * s;
+                    for (int k = l; k <= n; ++k) V(k, j) += s * V(k, i);
                 }
             }
             for (int j = l; j <= n; ++j) {
@@ -207,7 +209,7 @@ void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const*
                 double s = 0.0;
                 for (int k = l; k <= m; ++k) s += A(k, i) * A(k, j);
                 const double f = (s / A(i, i)) * g;
-                for (int k = i; k <= m; ++k) A(k, j) += A(k, i) * f;
+                for (int k = i; k <= m; ++k) A(k, j) += f * A(k, i);
             }
             for (int j = i; j <= m; ++j) A(j, i) = A(j, i) * g;
         } else {

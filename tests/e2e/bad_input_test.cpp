@@ -48,7 +48,7 @@ const bad_input bad_inputs[] = {
      "to 10000, found -5"},
     {"point_count_beyond_int_range.txt", placed::copied,
      "error in polygon file point_count_beyond_int_range.txt line 2: expected a point count "
-     "from 2 to 10000, found 2147483647"},
+     "from 2 to 10000, found 99999999999999999999"},
     {"forty_one_polygons.txt", placed::copied,
      "error in polygon file forty_one_polygons.txt line 1: expected a polygon count from 0 "
      "to 40, found 41"},

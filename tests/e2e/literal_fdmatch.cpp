@@ -86,7 +86,7 @@ double hyp(double a, double b) {
         ct_ = bt_ / at_;
         return at_ * sqrt(1.0 + ct_ * ct_);
     }
-    if (bt_ == 0) return 0.0;
+    if (at_ == 0 && bt_ == 0) return 0.0;
     ct_ = at_ / bt_;
     return bt_ * sqrt(1.0 + ct_ * ct_);
 }

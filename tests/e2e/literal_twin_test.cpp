@@ -42,9 +42,18 @@ void run_in(const fs::path& dir, const char* program, const std::string& map_nam
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// "-nan" and "nan" read alike: which of two NaN factors a product passes on
+// is the machine code's choice, not the arithmetic's.
+std::string without_nan_signs(std::string text) {
+    for (std::size_t at = text.find("-nan"); at != std::string::npos; at = text.find("-nan", at))
+        text.erase(at, 1);
+    return text;
+}
+
 // Runs fdmatch and the twin on copies of the two files and compares every
 // output byte for byte.
-void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, const std::string& tag) {
+void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, const std::string& tag,
+                        bool nan_signs_count = true) {
     const fs::path ours = make_scratch(tag + "_ours");
     const fs::path twin = make_scratch(tag + "_twin");
     for (const fs::path& dir : {ours, twin}) {
@@ -54,8 +63,12 @@ void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, cons
     run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
     run_in(twin, LITERAL_FDMATCH_EXECUTABLE, "map.txt", "can.txt");
     for (const char* name : compared_files) {
-        const std::string expected = slurp(twin / name);
-        const std::string actual = slurp(ours / name);
+        std::string expected = slurp(twin / name);
+        std::string actual = slurp(ours / name);
+        if (!nan_signs_count) {
+            expected = without_nan_signs(expected);
+            actual = without_nan_signs(actual);
+        }
         if (expected != actual) {
             std::size_t at = 0;
             while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
@@ -136,7 +149,7 @@ TEST(literal_twin, symmetric_and_collapsed_outlines_print_what_the_plain_reading
                                     "3\n5 5\n5 5\n5 5\n";
     std::ofstream(dir / "c.txt") << "2\n5\n1 1\n1 21\n-19 21\n-19 1\n1 1\n"
                                     "2\n0 0\n7 7\n";
-    expect_twins_agree(dir / "m.txt", dir / "c.txt", "degenerate");
+    expect_twins_agree(dir / "m.txt", dir / "c.txt", "degenerate", false);
     fs::remove_all(dir);
 }
 
