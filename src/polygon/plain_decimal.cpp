@@ -17,8 +17,9 @@ constexpr double exact_powers_of_ten[] = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
 };
 constexpr std::uint64_t EXACT_MANTISSA_LIMIT = std::uint64_t{1} << 53;
-// Beyond 19 significant digits the mantissa no longer fits its counter.
-constexpr int MAX_COUNTED_DIGITS = 19;
+// Up to 19 digits, leading zeros among them, always fit the mantissa's
+// counter.
+constexpr std::size_t MAX_COUNTED_DIGITS = 19;
 
 bool convert_with_from_chars(const char* first, const char* last, double& value) {
     if (*first == '+') ++first;
@@ -31,61 +32,58 @@ bool convert_with_from_chars(const char* first, const char* last, double& value)
 }  // namespace
 
 std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converted) {
-    const std::size_t size = s.size();
-    std::size_t i = 0;
+    const char* const text = s.data();
+    const char* const end = text + s.size();
+    const char* p = text;
     bool negative = false;
-    if (i < size && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
     std::uint64_t mantissa = 0;
-    int significant = 0;  // digits counted in the mantissa, leading zeros aside
-    int exponent = 0;
-    bool lost_digits = false;
-    std::size_t digits = 0;
-    for (; i < size && is_digit(s[i]); ++i, ++digits) {
-        if (significant < MAX_COUNTED_DIGITS) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - '0');
-            if (mantissa != 0) ++significant;
-        } else {
-            lost_digits = true;
-        }
+    const char* const whole_start = p;
+    while (p != end && is_digit(*p)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
     }
-    if (i < size && s[i] == '.') {
-        for (++i; i < size && is_digit(s[i]); ++i, ++digits) {
-            if (significant < MAX_COUNTED_DIGITS) {
-                mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - '0');
-                if (mantissa != 0) ++significant;
-                --exponent;
-            } else {
-                lost_digits = true;
-            }
+    std::size_t digits = static_cast<std::size_t>(p - whole_start);
+    long long exponent = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        const char* const fraction_start = p;
+        while (p != end && is_digit(*p)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
         }
+        exponent = -(p - fraction_start);
+        digits += static_cast<std::size_t>(p - fraction_start);
     }
     if (digits == 0) return 0;
-    if (i < size && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
         bool exponent_negative = false;
-        if (i < size && (s[i] == '+' || s[i] == '-')) {
-            exponent_negative = s[i] == '-';
-            ++i;
+        if (p != end && (*p == '+' || *p == '-')) {
+            exponent_negative = *p == '-';
+            ++p;
         }
-        std::size_t exponent_digits = 0;
-        int written = 0;
-        for (; i < size && is_digit(s[i]); ++i, ++exponent_digits)
-            if (written < 100000) written = written * 10 + (s[i] - '0');
-        if (exponent_digits == 0) return 0;
+        const char* const exponent_start = p;
+        long long written = 0;
+        for (; p != end && is_digit(*p); ++p)
+            if (written < 100000) written = written * 10 + (*p - '0');
+        if (p == exponent_start) return 0;
         exponent += exponent_negative ? -written : written;
     }
-
-    if (!lost_digits && mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
+    const std::size_t length = static_cast<std::size_t>(p - text);
+    // A longer number (however many of its digits lead as zeros) goes to
+    // from_chars.
+    if (digits <= MAX_COUNTED_DIGITS && mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -22 && exponent <= 22) {
         double magnitude = static_cast<double>(mantissa);
         magnitude = exponent < 0 ? magnitude / exact_powers_of_ten[-exponent]
                                  : magnitude * exact_powers_of_ten[exponent];
         value = negative ? -magnitude : magnitude;
         converted = true;
-        return i;
+        return length;
     }
-    converted = convert_with_from_chars(s.data(), s.data() + i, value);
-    return i;
+    converted = convert_with_from_chars(text, p, value);
+    return length;
 }
