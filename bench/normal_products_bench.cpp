@@ -1,0 +1,118 @@
+// The least-squares solve's products A^T b and A^T A over a 512-row design
+// matrix: as the solve forms them now (one sum after the other, each a chain
+// of 512 dependent additions) against one sweep over the rows that carries
+// all twelve sums side by side. Every sum keeps its terms and their order,
+// so both give the same bits; the setup checks that before timing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "bench_polygons.h"
+#include "common/console.h"
+#include "contour/resample.h"
+#include "driver/harmonic_stage.h"
+#include "estimate/similarity_model.h"
+#include "matrix/matrix.h"
+
+namespace {
+
+constexpr int HARMONICS = 128;
+constexpr int ROWS = 4 * HARMONICS;
+
+row_matrix design = dmatrix(0, ROWS, 0, 3);
+row_matrix observed = dmatrix(0, ROWS, 0, 1);
+row_matrix atobs = dmatrix(0, 3, 0, 1);
+row_matrix ata = dmatrix(0, 3, 0, 3);
+
+void prepare() {
+    console.discard();
+    poly_type& map = map_polygons.list[0];
+    poly_type& can = can_polygons.list[0];
+    make_star_polygon(map, 10000, 7, 300.0);
+    make_star_polygon(can, 8000, 7, 150.0);
+    resample_polygon(map);
+    resample_polygon(can);
+    polygon_harmonics(map);
+    polygon_harmonics(can);
+    sc0 = 1.9;
+    teta0 = 0.3;
+    deltat0 = -0.2;
+    const harmonic_type& h = can.harmonic;
+    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS);
+    const harmonic_type& g = map.harmonic;
+    bmatmap(observed, g.a, g.b, g.c, g.d, HARMONICS);
+}
+
+void current_products() {
+    transposed_mult(3, ROWS, 1, design, observed, atobs);
+    transposed_mult(3, ROWS, 3, design, design, ata);
+}
+
+void row_sweep_products(double* out_atobs, double* out_ata) {
+    double t0 = 0, t1 = 0, t2 = 0;
+    double s00 = 0, s01 = 0, s02 = 0, s10 = 0, s11 = 0, s12 = 0, s20 = 0, s21 = 0, s22 = 0;
+    for (int k = 0; k < ROWS; ++k) {
+        const double* row = design[k];
+        const double r0 = row[0], r1 = row[1], r2 = row[2];
+        const double bk = observed[k][0];
+        t0 += r0 * bk;
+        t1 += r1 * bk;
+        t2 += r2 * bk;
+        s00 += r0 * r0;
+        s01 += r0 * r1;
+        s02 += r0 * r2;
+        s10 += r1 * r0;
+        s11 += r1 * r1;
+        s12 += r1 * r2;
+        s20 += r2 * r0;
+        s21 += r2 * r1;
+        s22 += r2 * r2;
+    }
+    const double sums_atobs[3] = {t0, t1, t2};
+    const double sums_ata[9] = {s00, s01, s02, s10, s11, s12, s20, s21, s22};
+    std::memcpy(out_atobs, sums_atobs, sizeof sums_atobs);
+    std::memcpy(out_ata, sums_ata, sizeof sums_ata);
+}
+
+bool same_bits() {
+    current_products();
+    double swept_atobs[3];
+    double swept_ata[9];
+    row_sweep_products(swept_atobs, swept_ata);
+    for (int i = 0; i < 3; ++i)
+        if (std::memcmp(&atobs[i][0], &swept_atobs[i], sizeof(double)) != 0) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (std::memcmp(&ata[i][j], &swept_ata[3 * i + j], sizeof(double)) != 0) return false;
+    return true;
+}
+
+void normal_products_current(benchmark::State& state) {
+    prepare();
+    for (auto _ : state) {
+        current_products();
+        benchmark::DoNotOptimize(ata[2][2]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void normal_products_row_sweep(benchmark::State& state) {
+    prepare();
+    if (!same_bits()) {
+        state.SkipWithError("the row sweep's sums differ from the solve's");
+        return;
+    }
+    double swept_atobs[3];
+    double swept_ata[9];
+    for (auto _ : state) {
+        row_sweep_products(swept_atobs, swept_ata);
+        benchmark::DoNotOptimize(swept_ata);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(normal_products_current)->Name("normal_products/sum_by_sum");
+BENCHMARK(normal_products_row_sweep)->Name("normal_products/row_sweep");
