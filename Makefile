@@ -22,7 +22,11 @@ demo: build
 	  grep -E '^min mean squared error|end of program' console.log; \
 	  echo "full console log: $(DEMO_DIR)/console.log ($$(wc -l < console.log) lines)"; \
 	  echo "listing files:    $(DEMO_DIR)/*.dat"; \
-	  exit $$status
+	  [ $$status -eq 0 ] || exit $$status; \
+	  ../fdmatch-tools svg map.txt candidates.txt --fit robust -o matches.svg > /dev/null && \
+	  echo "robust fit, best pair of each pass (pass,cand,map,scale,rotation,phase,score):" && \
+	  ../fdmatch-tools scores map.txt candidates.txt --fit robust | grep '^best' | cut -d, -f2- && \
+	  echo "picture of the robust matches: $(DEMO_DIR)/matches.svg"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -31,7 +35,8 @@ clean:
 	rm -rf $(BUILD)
 
 # `make bench`: a Release build of its own, the micro-benchmarks, then the
-# whole run at capacity and a 1 x 1 run (figures quoted in the README).
+# whole run at capacity and a 1 x 1 run, and the heap of a 40 x 40 against a
+# 40 x 1 run (figures quoted in the README).
 BENCH_BUILD ?= build-bench
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null
@@ -39,6 +44,8 @@ bench:
 	@echo "machine: $$(nproc) cores, $$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 	$(BENCH_BUILD)/fdmatch_bench --benchmark_min_time=0.2
 	bench/capacity_run.sh $(BENCH_BUILD)
+	@if command -v heaptrack >/dev/null 2>&1; then bench/heap_check.sh $(BENCH_BUILD); \
+	  else echo "heap check skipped: heaptrack is not installed"; fi
 
 # `make fuzz`: the libFuzzer targets of tests/fuzz, built with clang under
 # ASan and UBSan in a tree of their own, each run for FUZZ_SECONDS; any
