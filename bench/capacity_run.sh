@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The whole matching run at capacity (40 x 40 polygons of 10000 points) and a
-# 1 x 1 run of the same point counts, console to /dev/null; prints wall time,
-# CPU time and peak resident memory of each.
+# 1 x 1 run of the same point counts, console to /dev/null: wall time, CPU
+# time and peak resident memory of each. Where the literal twin of the run
+# is built, it is timed too and its console and listings are compared with
+# fdmatch's byte for byte.
 #
 # usage: bench/capacity_run.sh BUILD_DIR [REPEATS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 repeats=${2:-3}
 work="$build/capacity"
-rm -rf "$work" && mkdir -p "$work/full" "$work/single"
+rm -rf "$work" && mkdir -p "$work/full" "$work/single" "$work/literal"
 
 "$build/make_capacity_inputs" "$work/full/map.txt" "$work/full/can.txt" 1 40 40 10000
 "$build/make_capacity_inputs" "$work/single/map.txt" "$work/single/can.txt" 1 1 1 10000
@@ -22,5 +24,24 @@ for run in full single; do
     (cd "$work/$run" && "$build/measure_run" "$label" "$work/names.txt" "$build/fdmatch")
   done
 done
-(cd "$work/full" && "$build/fdmatch" < "$work/names.txt" | wc -lc | \
-  awk '{ printf "40 x 40 run console output: %d lines, %.1f MB\n", $1, $2 / 1e6 }')
+
+(cd "$work/full" && "$build/fdmatch" < "$work/names.txt" > console.txt)
+wc -lc < "$work/full/console.txt" |
+  awk '{ printf "40 x 40 run console output: %d lines, %.1f MB\n", $1, $2 / 1e6 }'
+
+if [ -x "$build/capacity_literal_twin" ]; then
+  cp "$work/full/map.txt" "$work/full/can.txt" "$work/literal/"
+  (cd "$work/literal" && "$build/measure_run" "literal twin, 40 x 40" "$work/names.txt" "$build/capacity_literal_twin")
+  (cd "$work/literal" && "$build/capacity_literal_twin" < "$work/names.txt" > console.txt)
+  differ=0
+  for f in console.txt a.dat b.dat c.dat d.dat out.dat out1.dat x.dat y.dat; do
+    if ! cmp -s "$work/full/$f" "$work/literal/$f"; then
+      echo "40 x 40 run: $f differs from the literal twin's"
+      differ=1
+    fi
+  done
+  [ "$differ" = 0 ] && echo "40 x 40 run: console and the eight listings identical to the literal twin's, byte for byte"
+  rm -f "$work/full/console.txt" "$work/literal/console.txt"
+  exit "$differ"
+fi
+rm -f "$work/full/console.txt"
