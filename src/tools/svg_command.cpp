@@ -35,7 +35,7 @@ const char* const help =
     "The picture is an SVG 1.1 file; y points up, as in the polygon files.\n";
 
 constexpr double drawing_width = 800;  // pixels, without the margins
-constexpr double margin = 40;
+constexpr double margin = 110;  // room for labels centred on polygons at the edge
 
 struct frame {
     double min_x, max_y, pixels_per_unit;
