@@ -24,6 +24,43 @@ bool any_nan(double* const* m, int rows, int cols) {
     return false;
 }
 
+// A^T b and A^T A in one sweep over the rows of A: the nine chains of
+// additions run side by side, each with its own terms in the order that
+// transposing and multiplying would add them, so the bits are the same.
+// A^T A is symmetric term by term (a_ki a_kj = a_kj a_ki exactly), so its
+// lower half is copied from the upper.
+void normal_products(double* const* a, double* const* b, int num_n, double* const* at_b,
+                     double* const* at_a) {
+    double t0 = 0, t1 = 0, t2 = 0;
+    double s00 = 0, s01 = 0, s02 = 0, s11 = 0, s12 = 0, s22 = 0;
+    for (int k = 0; k < num_n; ++k) {
+        const double* row = a[k];
+        const double r0 = row[0], r1 = row[1], r2 = row[2];
+        const double bk = b[k][0];
+        t0 += r0 * bk;
+        t1 += r1 * bk;
+        t2 += r2 * bk;
+        s00 += r0 * r0;
+        s01 += r0 * r1;
+        s02 += r0 * r2;
+        s11 += r1 * r1;
+        s12 += r1 * r2;
+        s22 += r2 * r2;
+    }
+    at_b[0][0] = t0;
+    at_b[1][0] = t1;
+    at_b[2][0] = t2;
+    at_a[0][0] = s00;
+    at_a[0][1] = s01;
+    at_a[0][2] = s02;
+    at_a[1][0] = s01;
+    at_a[1][1] = s11;
+    at_a[1][2] = s12;
+    at_a[2][0] = s02;
+    at_a[2][1] = s12;
+    at_a[2][2] = s22;
+}
+
 }  // namespace
 
 void allocate_lsq_matrices() {
@@ -38,10 +75,7 @@ void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt) {
     const int num_n = 4 * cnt;
     console.text("cnt = ").d(cnt).text("\n");
 
-    // A^T b and A^T A straight from the rows of A, with the very sums that
-    // transposing into atrans and multiplying would make.
-    transposed_mult(NUM_PARAMETERS, num_n, 1, a, b, atobs);
-    transposed_mult(NUM_PARAMETERS, num_n, NUM_PARAMETERS, a, a, ata);
+    normal_products(a, b, num_n, atobs, ata);
     // Which of two NaN factors a product passes on, and so the sign printed
     // as "nan" or "-nan", depends on the machine code of the loop; with NaN
     // about, the sums are made again through the transpose, the plain way.
