@@ -1,8 +1,9 @@
 // The least-squares solve's products A^T b and A^T A over a 512-row design
-// matrix: as the solve forms them now (one sum after the other, each a chain
-// of 512 dependent additions) against one sweep over the rows that carries
-// all twelve sums side by side. Every sum keeps its terms and their order,
-// so both give the same bits; the setup checks that before timing.
+// matrix: one sum after the other through transposed_mult, each a chain of
+// 512 dependent additions, against one sweep over the rows that carries all
+// twelve sums side by side, the way the solve forms them. Every sum keeps
+// its terms and their order, so both give the same bits; the setup checks
+// that before timing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
