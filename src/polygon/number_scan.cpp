@@ -48,7 +48,9 @@ bool scan_count(std::string_view line, long long& value) {
 }
 
 int scan_two_reals(std::string_view line, double& x, double& y) {
-    line = as_c_string(line);
+    // No search for a NUL first: a NUL is neither a digit nor a blank, so
+    // one met before the second number ends sends the line to sscanf, which
+    // stops at it; one after that number is past what sscanf reads anyway.
     std::size_t i = 0;
     while (i < line.size() && is_space(line[i])) ++i;
     double first_value;
