@@ -98,11 +98,11 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     const char* const text = s.data();
     const char* const end = text + s.size();
     const char* p = text;
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    // Signs come at random in a file of coordinates; taking one without a
+    // branch spares a mispredicted jump for every other number.
+    const char first = p != end ? *p : '\0';
+    const bool negative = first == '-';
+    p += static_cast<int>(negative) | static_cast<int>(first == '+');
     std::uint64_t mantissa = 0;
     const char* const whole_start = p;
     digit_run_result run = digit_run(text, p, end, mantissa);
@@ -141,7 +141,10 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
         double magnitude = static_cast<double>(mantissa);
         magnitude = exponent < 0 ? magnitude / exact_powers_of_ten[-exponent]
                                  : magnitude * exact_powers_of_ten[exponent];
-        value = negative ? -magnitude : magnitude;
+        std::uint64_t bits;
+        std::memcpy(&bits, &magnitude, sizeof bits);
+        bits |= static_cast<std::uint64_t>(negative) << 63;  // magnitude is +0 or positive
+        std::memcpy(&value, &bits, sizeof value);
         converted = true;
         return length;
     }
