@@ -9,6 +9,7 @@
 #include "driver/harmonic_stage.h"
 #include "driver/listing_files.h"
 #include "driver/pair_matching.h"
+#include "polygon/line_reader.h"
 #include "polygon/polygon_reader.h"
 
 namespace {
@@ -27,6 +28,9 @@ std::string read_name(std::FILE* input, const char* role) {
         any = true;
         if (c == '\n') break;
         name.push_back(static_cast<char>(c));
+        if (name.size() > MAX_LINE_LENGTH)
+            throw fdmatch_error(std::string("the name of the ") + role + " is longer than " +
+                                std::to_string(MAX_LINE_LENGTH) + " characters\n");
     }
     if (!any)
         throw fdmatch_error(std::string("end of input where the name of the ") + role +

@@ -9,6 +9,7 @@
 
 row_matrix::row_matrix(row_matrix&& other) noexcept
     : rows_(std::exchange(other.rows_, nullptr)),
+      block_(std::exchange(other.block_, nullptr)),
       nrl_(other.nrl_),
       nrh_(other.nrh_),
       ncl_(other.ncl_) {}
@@ -17,6 +18,7 @@ row_matrix& row_matrix::operator=(row_matrix&& other) noexcept {
     if (this != &other) {
         release();
         rows_ = std::exchange(other.rows_, nullptr);
+        block_ = std::exchange(other.block_, nullptr);
         nrl_ = other.nrl_;
         nrh_ = other.nrh_;
         ncl_ = other.ncl_;
@@ -27,10 +29,8 @@ row_matrix& row_matrix::operator=(row_matrix&& other) noexcept {
 row_matrix::~row_matrix() { release(); }
 
 void row_matrix::release() {
-    if (rows_ == nullptr) return;
-    // Rows are handed out in order, so the first missing one ends the
-    // blocks of a matrix whose allocation failed half way.
-    for (int i = nrl_; i < nrh_ && rows_[i] != nullptr; ++i) delete[] (rows_[i] + ncl_);
+    delete[] block_;
+    block_ = nullptr;
     delete[] rows_;
     rows_ = nullptr;
 }
@@ -48,12 +48,14 @@ row_matrix dmatrix(int nrl, int nrh, int ncl, int nch) {
     m.nrh_ = nrh;
     m.ncl_ = ncl;
 
+    // The rows share one block: a 10000-row matrix then costs one
+    // allocation, not ten thousand, and its rows lie side by side.
     const std::size_t row_length = static_cast<std::size_t>(nch) - ncl + 1;
-    for (int i = nrl; i < nrh; ++i) {
-        double* block = new (std::nothrow) double[row_length]();
-        if (block == nullptr) throw fdmatch_error("error allocating row in dmatrix\n");
-        m.rows_[i] = block - ncl;
-    }
+    const std::size_t row_count = static_cast<std::size_t>(nrh) - nrl;
+    m.block_ = new (std::nothrow) double[row_length * row_count]();
+    if (m.block_ == nullptr) throw fdmatch_error("error allocating row in dmatrix\n");
+    for (int i = nrl; i < nrh; ++i)
+        m.rows_[i] = m.block_ + static_cast<std::size_t>(i - nrl) * row_length - ncl;
     return m;
 }
 

@@ -26,6 +26,7 @@ private:
     void release();
 
     double** rows_ = nullptr;
+    double* block_ = nullptr;  // every row, one after the other
     int nrl_ = 0;
     int nrh_ = 0;
     int ncl_ = 0;

@@ -19,6 +19,7 @@ bool line_reader::refill() {
 }
 
 bool line_reader::next(std::string_view& line) {
+    if (too_long_) return false;
     if (pos_ == len_ && !refill()) return false;
     const char* start = buffer_ + pos_;
     const void* found = std::memchr(start, '\n', len_ - pos_);
@@ -41,6 +42,11 @@ bool line_reader::next(std::string_view& line) {
         }
         long_line_.append(buffer_, len_);
         pos_ = len_;
+        if (long_line_.size() > MAX_LINE_LENGTH) {
+            too_long_ = true;
+            at_end_ = true;
+            return false;
+        }
     }
     // A line cut short by a failed read is no line.
     if (read_error_ != 0) return false;

@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+// Longer lines are refused: a polygon file's line holds two numbers, and an
+// endless source (a device, a file without line feeds) must not take all
+// memory.
+constexpr std::size_t MAX_LINE_LENGTH = std::size_t{1} << 24;
+
 class line_reader {
 public:
     explicit line_reader(std::FILE* stream) : stream_(stream) {}
@@ -21,6 +26,8 @@ public:
     // The errno of a failed read (a directory, an I/O error), 0 if none: a
     // stream that failed has ended without being read to its end.
     int read_error() const { return read_error_; }
+    // Whether reading stopped at a line longer than MAX_LINE_LENGTH.
+    bool line_too_long() const { return too_long_; }
 
 private:
     bool refill();
@@ -31,6 +38,7 @@ private:
     std::size_t len_ = 0;
     bool at_end_ = false;
     int read_error_ = 0;
+    bool too_long_ = false;
     std::string long_line_;
     char buffer_[1 << 16];
 };

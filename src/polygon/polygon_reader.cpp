@@ -37,6 +37,9 @@ std::string leading_integer_text(std::string_view line) {
 // of a directory, an I/O error) is refused rather than taken as the end.
 bool next_line(line_reader& reader, const char* filename, std::string_view& line) {
     if (reader.next(line)) return true;
+    if (reader.line_too_long())
+        refuse(filename, reader.line_number() + 1,
+               "line longer than " + std::to_string(MAX_LINE_LENGTH) + " characters");
     if (reader.read_error() != 0)
         throw fdmatch_error("error reading polygon file " + std::string(filename) + ": " +
                             std::strerror(reader.read_error()) + "\n");

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -90,6 +91,17 @@ void make_candidate(poly_type& candidate, const poly_type& source, const transfo
     }
 }
 
+// A read that stopped for another reason than the end of the file is
+// refused for that reason.
+void refuse_unfinished_read(const line_reader& reader, const char* filename) {
+    if (reader.line_too_long())
+        refuse(filename, reader.line_number() + 1,
+               "line longer than " + std::to_string(MAX_LINE_LENGTH) + " characters");
+    if (reader.read_error() != 0)
+        throw fdmatch_error("error reading candidate file " + std::string(filename) + ": " +
+                            std::strerror(reader.read_error()) + "\n");
+}
+
 }  // namespace
 
 void can_transform(std::FILE* /*infile*/, const char* filename) {
@@ -100,7 +112,10 @@ void can_transform(std::FILE* /*infile*/, const char* filename) {
     std::string_view line;
     const std::string count_expected =
         "expected a candidate count from 0 to " + std::to_string(MAX_POLYGONS);
-    if (!reader.next(line)) refuse(filename, 1, count_expected + ", found the end of the file");
+    if (!reader.next(line)) {
+        refuse_unfinished_read(reader, filename);
+        refuse(filename, 1, count_expected + ", found the end of the file");
+    }
     // Like atoi: no digits give 0.
     long long count = 0;
     if (!scan_count(line, count)) count = 0;
@@ -109,10 +124,12 @@ void can_transform(std::FILE* /*infile*/, const char* filename) {
     can_polygons.num_poly = static_cast<int>(count);
 
     for (int i = 0; i < count; ++i) {
-        if (!reader.next(line))
+        if (!reader.next(line)) {
+            refuse_unfinished_read(reader, filename);
             refuse(filename, reader.line_number() + 1,
                    "expected the line of candidate " + std::to_string(i) +
                        " (map_element rotate scalex scaley transx transy), found the end of the file");
+        }
         transform_line t{};
         const int fields = scan_transform_line(std::string(line), t);
         if (fields < 6)

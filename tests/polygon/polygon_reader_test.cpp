@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fdmatch_error.h"
+#include "polygon/line_reader.h"
 
 namespace {
 
@@ -191,6 +192,23 @@ TEST(polygon_reader, loads_files_at_the_capacity_of_the_store) {
     ASSERT_EQ(map_polygons.num_poly, 1);
     ASSERT_EQ(map_polygons.list[0].num_points, MAX_POINTS);
     EXPECT_EQ(map_polygons.list[0].points[9999].y, -9999.0);
+}
+
+// Guards against a source without line feeds (a device such as /dev/zero)
+// taking all memory: such a line is refused once it passes the limit.
+TEST(polygon_reader, refuses_a_line_longer_than_the_line_limit) {
+    std::string endless = "1\n2\n0 0 ";
+    endless.append(MAX_LINE_LENGTH, ' ');
+    std::FILE* f = stream_of(endless);
+    try {
+        load_polygons_from(map_polygons, f, "endless.txt");
+        ADD_FAILURE() << "an over-long line was accepted";
+    } catch (const fdmatch_error& e) {
+        EXPECT_STREQ(e.what(), ("error in polygon file endless.txt line 3: line longer than " +
+                                std::to_string(MAX_LINE_LENGTH) + " characters\n")
+                                   .c_str());
+    }
+    std::fclose(f);
 }
 
 }  // namespace
