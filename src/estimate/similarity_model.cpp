@@ -37,6 +37,32 @@ double unscaled_d(const harmonic_terms& t) {
     return t.d * t.C * t.Cn + -(t.c * t.C * t.Sn) + t.b * t.S * t.Cn + -(t.a * t.S * t.Sn);
 }
 
+typedef double lanes __attribute__((vector_size(16)));
+
+// One harmonic block of the design matrix: entry[row][column] for the rows
+// a, b, c, d and the columns scale, rotation, phase shift. Column 0 is the
+// prediction's sum before the scale; each entry adds its four terms left to
+// right, a term with a minus sign being the negated product.
+template <typename T>
+void design_block(T (&entry)[4][3], T ak, T bk, T ck, T dk, T s, T C, T S, T Cn, T Sn, T n) {
+    entry[0][0] = ak * C * Cn + bk * C * Sn + -(ck * S * Cn) + -(dk * S * Sn);
+    entry[0][1] = -(s * ak * S * Cn) + -(s * bk * S * Sn) + -(s * ck * C * Cn) + -(s * dk * C * Sn);
+    entry[0][2] = -(n * s * ak * C * Sn) + n * s * bk * C * Cn + n * s * ck * S * Sn +
+                  -(n * s * dk * S * Cn);
+    entry[1][0] = bk * C * Cn + -(ak * C * Sn) + -(dk * S * Cn) + ck * S * Sn;
+    entry[1][1] = -(s * bk * S * Cn) + s * ak * S * Sn + -(s * dk * C * Cn) + s * ck * C * Sn;
+    entry[1][2] = -(n * s * bk * C * Sn) + -(n * s * ak * C * Cn) + n * s * dk * S * Sn +
+                  n * s * ck * S * Cn;
+    entry[2][0] = ck * C * Cn + dk * C * Sn + ak * S * Cn + bk * S * Sn;
+    entry[2][1] = -(s * ck * S * Cn) + -(s * dk * S * Sn) + s * ak * C * Cn + s * bk * C * Sn;
+    entry[2][2] = -(n * s * ck * C * Sn) + n * s * dk * C * Cn + -(n * s * ak * S * Sn) +
+                  n * s * bk * S * Cn;
+    entry[3][0] = dk * C * Cn + -(ck * C * Sn) + bk * S * Cn + -(ak * S * Sn);
+    entry[3][1] = -(s * dk * S * Cn) + s * ck * S * Sn + s * bk * C * Cn + -(s * ak * C * Sn);
+    entry[3][2] = -(n * s * dk * C * Sn) + -(n * s * ck * C * Cn) + -(n * s * bk * S * Sn) +
+                  -(n * s * ak * S * Cn);
+}
+
 }  // namespace
 
 void bmatmap(double* const* bmaptrix, const double* aa, const double* bb, const double* cc,
@@ -80,40 +106,43 @@ void amatrix(double* const* trix, const double* a, const double* b, const double
         .text("\n");
     console.text("cos teta0=").lf(C).text("\n");
 
-    for (int k = 0; k < cnt; ++k) {
+    int k = 0;
+    // Two harmonics at a time, one in each lane of a vector register: a lane
+    // does IEEE arithmetic exactly as a scalar register does, so every entry
+    // has the bits of its scalar sum. The cosines and sines stay one call
+    // per harmonic.
+    for (; k + 2 <= cnt; k += 2) {
+        const double n0 = k + 1;
+        const double n1 = k + 2;
+        const double phase0 = n0 * deltat0;
+        const double phase1 = n1 * deltat0;
+        const lanes n = {n0, n1};
+        const lanes Cn = {std::cos(phase0), std::cos(phase1)};
+        const lanes Sn = {std::sin(phase0), std::sin(phase1)};
+        const lanes vs = {s, s};
+        const lanes vC = {C, C};
+        const lanes vS = {S, S};
+        const lanes ak = {a[k], a[k + 1]};
+        const lanes bk = {b[k], b[k + 1]};
+        const lanes ck = {c[k], c[k + 1]};
+        const lanes dk = {d[k], d[k + 1]};
+        lanes entry[4][3];
+        design_block(entry, ak, bk, ck, dk, vs, vC, vS, Cn, Sn, n);
+        for (int row = 0; row < 4; ++row) {
+            double* first = trix[4 * k + row];
+            double* second = trix[4 * k + 4 + row];
+            for (int column = 0; column < 3; ++column) {
+                first[column] = entry[row][column][0];
+                second[column] = entry[row][column][1];
+            }
+        }
+    }
+    for (; k < cnt; ++k) {
         const double n = k + 1;
-        const int m = 4 * k + 4;
         const double phase = n * deltat0;
-        const double Cn = std::cos(phase);
-        const double Sn = std::sin(phase);
-        const double ak = a[k];
-        const double bk = b[k];
-        const double ck = c[k];
-        const double dk = d[k];
-        const harmonic_terms t{ak, bk, ck, dk, C, S, Cn, Sn};
-
-        double* row = trix[m - 4];
-        row[0] = unscaled_a(t);
-        row[1] = -(s * ak * S * Cn) + -(s * bk * S * Sn) + -(s * ck * C * Cn) + -(s * dk * C * Sn);
-        row[2] = -(n * s * ak * C * Sn) + n * s * bk * C * Cn + n * s * ck * S * Sn +
-                 -(n * s * dk * S * Cn);
-
-        row = trix[m - 3];
-        row[0] = unscaled_b(t);
-        row[1] = -(s * bk * S * Cn) + s * ak * S * Sn + -(s * dk * C * Cn) + s * ck * C * Sn;
-        row[2] = -(n * s * bk * C * Sn) + -(n * s * ak * C * Cn) + n * s * dk * S * Sn +
-                 n * s * ck * S * Cn;
-
-        row = trix[m - 2];
-        row[0] = unscaled_c(t);
-        row[1] = -(s * ck * S * Cn) + -(s * dk * S * Sn) + s * ak * C * Cn + s * bk * C * Sn;
-        row[2] = -(n * s * ck * C * Sn) + n * s * dk * C * Cn + -(n * s * ak * S * Sn) +
-                 n * s * bk * S * Cn;
-
-        row = trix[m - 1];
-        row[0] = unscaled_d(t);
-        row[1] = -(s * dk * S * Cn) + s * ck * S * Sn + s * bk * C * Cn + -(s * ak * C * Sn);
-        row[2] = -(n * s * dk * C * Sn) + -(n * s * ck * C * Cn) + -(n * s * bk * S * Sn) +
-                 -(n * s * ak * S * Cn);
+        double entry[4][3];
+        design_block(entry, a[k], b[k], c[k], d[k], s, C, S, std::cos(phase), std::sin(phase), n);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column) trix[4 * k + row][column] = entry[row][column];
     }
 }

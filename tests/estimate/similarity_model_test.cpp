@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -183,6 +184,62 @@ TEST(bmatmap, lays_the_map_harmonics_out_in_blocks_of_four) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i][0], i + 1.0);
     for (int i = 8; i < 12; ++i) EXPECT_EQ(b[i][0], SENTINEL);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(b[i][1], SENTINEL);
+}
+
+// The design matrix written the plain way: one harmonic at a time, each entry
+// its four terms left to right.
+void literal_amatrix(double* const* t, const double* a, const double* b, const double* c,
+                     const double* d, int cnt) {
+    const double s = sc0;
+    for (int k = 0; k < cnt; ++k) {
+        const double n = k + 1;
+        const double C = std::cos(teta0), S = std::sin(teta0);
+        const double Cn = std::cos(n * deltat0), Sn = std::sin(n * deltat0);
+        const double A = a[k], B = b[k], Cc = c[k], D = d[k];
+        double* r = t[4 * k];
+        r[0] = A * C * Cn + B * C * Sn + -(Cc * S * Cn) + -(D * S * Sn);
+        r[1] = -(s * A * S * Cn) + -(s * B * S * Sn) + -(s * Cc * C * Cn) + -(s * D * C * Sn);
+        r[2] = -(n * s * A * C * Sn) + n * s * B * C * Cn + n * s * Cc * S * Sn + -(n * s * D * S * Cn);
+        r = t[4 * k + 1];
+        r[0] = B * C * Cn + -(A * C * Sn) + -(D * S * Cn) + Cc * S * Sn;
+        r[1] = -(s * B * S * Cn) + s * A * S * Sn + -(s * D * C * Cn) + s * Cc * C * Sn;
+        r[2] = -(n * s * B * C * Sn) + -(n * s * A * C * Cn) + n * s * D * S * Sn + n * s * Cc * S * Cn;
+        r = t[4 * k + 2];
+        r[0] = Cc * C * Cn + D * C * Sn + A * S * Cn + B * S * Sn;
+        r[1] = -(s * Cc * S * Cn) + -(s * D * S * Sn) + s * A * C * Cn + s * B * C * Sn;
+        r[2] = -(n * s * Cc * C * Sn) + n * s * D * C * Cn + -(n * s * A * S * Sn) + n * s * B * S * Cn;
+        r = t[4 * k + 3];
+        r[0] = D * C * Cn + -(Cc * C * Sn) + B * S * Cn + -(A * S * Sn);
+        r[1] = -(s * D * S * Cn) + s * Cc * S * Sn + s * B * C * Cn + -(s * A * C * Sn);
+        r[2] = -(n * s * D * C * Sn) + -(n * s * Cc * C * Cn) + -(n * s * B * S * Sn) + -(n * s * A * S * Cn);
+    }
+}
+
+// The design matrix is built two harmonics at a time; every entry must still
+// have the bits of the plain sum, for odd counts too.
+TEST(amatrix, two_harmonics_at_a_time_give_the_bits_of_the_plain_sums) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> value(-50.0, 50.0);
+    std::uniform_real_distribution<double> angle(-7.0, 7.0);
+    row_matrix fast = dmatrix(0, 400, 0, 3);
+    row_matrix plain = dmatrix(0, 400, 0, 3);
+    std::vector<double> a(100), b(100), c(100), d(100);
+    for (int trial = 0; trial < 200; ++trial) {
+        for (int k = 0; k < 100; ++k) a[k] = value(rng), b[k] = value(rng), c[k] = value(rng), d[k] = value(rng);
+        if (trial % 10 == 0) a[3] = -0.0, b[5] = 0.0;
+        sc0 = trial % 7 == 0 ? 0.0 : value(rng);
+        teta0 = angle(rng);
+        deltat0 = angle(rng);
+        const int cnt = 1 + trial % 100;
+        console_capture quiet;
+        amatrix(fast, a.data(), b.data(), c.data(), d.data(), cnt);
+        literal_amatrix(plain, a.data(), b.data(), c.data(), d.data(), cnt);
+        for (int r = 0; r < 4 * cnt; ++r)
+            for (int col = 0; col < 3; ++col) {
+                const double x = fast[r][col], y = plain[r][col];
+                ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "trial " << trial << " row " << r << " column " << col;
+            }
+    }
 }
 
 }  // namespace
