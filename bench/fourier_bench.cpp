@@ -4,17 +4,19 @@
 // sink, so both sides do the same arithmetic and nothing else.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench_polygons.h"
 #include "contour/fourier.h"
 #include "contour/resample.h"
-#include "literal_fourier.h"
+#include "contour/literal_fourier.h"
 
 namespace {
 
 poly_type contour;
 double a[MAX_HARMONICS];
 double b[MAX_HARMONICS];
-double s[MAX_HARMONICS];
+std::string listing;  // the plain series lists itself as text
 
 void prepare() {
     make_star_polygon(contour, 2000, 5, 120.0);
@@ -35,7 +37,8 @@ void fourier_direct(benchmark::State& state) {
     prepare();
     double a0 = 0;
     for (auto _ : state) {
-        literal_fourier(a, b, contour.points, &a0, 0, NUM_SAMPLES, s);
+        listing.clear();
+        literal_fourier(a, b, contour.points, &a0, 0, NUM_SAMPLES, listing);
         benchmark::DoNotOptimize(a0);
         benchmark::ClobberMemory();
     }

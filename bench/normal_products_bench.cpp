@@ -13,6 +13,7 @@
 #include "common/console.h"
 #include "contour/resample.h"
 #include "driver/harmonic_stage.h"
+#include "estimate/least_squares.h"
 #include "estimate/similarity_model.h"
 #include "matrix/matrix.h"
 
@@ -25,6 +26,8 @@ row_matrix design = dmatrix(0, ROWS, 0, 3);
 row_matrix observed = dmatrix(0, ROWS, 0, 1);
 row_matrix atobs = dmatrix(0, 3, 0, 1);
 row_matrix ata = dmatrix(0, 3, 0, 3);
+row_matrix swept_atobs = dmatrix(0, 3, 0, 1);
+row_matrix swept_ata = dmatrix(0, 3, 0, 3);
 
 void prepare() {
     console.discard();
@@ -50,42 +53,14 @@ void current_products() {
     transposed_mult(3, ROWS, 3, design, design, ata);
 }
 
-void row_sweep_products(double* out_atobs, double* out_ata) {
-    double t0 = 0, t1 = 0, t2 = 0;
-    double s00 = 0, s01 = 0, s02 = 0, s10 = 0, s11 = 0, s12 = 0, s20 = 0, s21 = 0, s22 = 0;
-    for (int k = 0; k < ROWS; ++k) {
-        const double* row = design[k];
-        const double r0 = row[0], r1 = row[1], r2 = row[2];
-        const double bk = observed[k][0];
-        t0 += r0 * bk;
-        t1 += r1 * bk;
-        t2 += r2 * bk;
-        s00 += r0 * r0;
-        s01 += r0 * r1;
-        s02 += r0 * r2;
-        s10 += r1 * r0;
-        s11 += r1 * r1;
-        s12 += r1 * r2;
-        s20 += r2 * r0;
-        s21 += r2 * r1;
-        s22 += r2 * r2;
-    }
-    const double sums_atobs[3] = {t0, t1, t2};
-    const double sums_ata[9] = {s00, s01, s02, s10, s11, s12, s20, s21, s22};
-    std::memcpy(out_atobs, sums_atobs, sizeof sums_atobs);
-    std::memcpy(out_ata, sums_ata, sizeof sums_ata);
-}
-
 bool same_bits() {
     current_products();
-    double swept_atobs[3];
-    double swept_ata[9];
-    row_sweep_products(swept_atobs, swept_ata);
+    normal_products(design, observed, ROWS, swept_atobs, swept_ata);
     for (int i = 0; i < 3; ++i)
-        if (std::memcmp(&atobs[i][0], &swept_atobs[i], sizeof(double)) != 0) return false;
+        if (std::memcmp(&atobs[i][0], &swept_atobs[i][0], sizeof(double)) != 0) return false;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            if (std::memcmp(&ata[i][j], &swept_ata[3 * i + j], sizeof(double)) != 0) return false;
+            if (std::memcmp(&ata[i][j], &swept_ata[i][j], sizeof(double)) != 0) return false;
     return true;
 }
 
@@ -104,11 +79,9 @@ void normal_products_row_sweep(benchmark::State& state) {
         state.SkipWithError("the row sweep's sums differ from the solve's");
         return;
     }
-    double swept_atobs[3];
-    double swept_ata[9];
     for (auto _ : state) {
-        row_sweep_products(swept_atobs, swept_ata);
-        benchmark::DoNotOptimize(swept_ata);
+        normal_products(design, observed, ROWS, swept_atobs, swept_ata);
+        benchmark::DoNotOptimize(swept_ata[2][2]);
         benchmark::ClobberMemory();
     }
 }

@@ -7,7 +7,7 @@
 
 #include "bench_polygons.h"
 #include "contour/resample.h"
-#include "literal_resample.h"
+#include "contour/literal_resample.h"
 
 namespace {
 

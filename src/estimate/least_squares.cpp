@@ -24,6 +24,8 @@ bool any_nan(double* const* m, int rows, int cols) {
     return false;
 }
 
+}  // namespace
+
 // A^T b and A^T A in one sweep over the rows of A: the nine chains of
 // additions run side by side, each with its own terms in the order that
 // transposing and multiplying would add them, so the bits are the same.
@@ -60,8 +62,6 @@ void normal_products(double* const* a, double* const* b, int num_n, double* cons
     at_a[2][1] = s12;
     at_a[2][2] = s22;
 }
-
-}  // namespace
 
 void allocate_lsq_matrices() {
     ata = dmatrix(0, 3, 0, 3);
