@@ -1,6 +1,8 @@
 // Harmonic stage and the first pass's harmonic listing.
 #include "driver/harmonic_stage.h"
 
+#include <cstring>
+
 #include "common/console.h"
 #include "contour/fourier.h"
 #include "driver/listing_files.h"
@@ -14,25 +16,29 @@ void polygon_harmonics(poly_type& polygon) {
 
 namespace {
 
+// One coordinate's block: the mean, then harmonic by harmonic the cosine
+// and sine coefficients, on the console and in the coordinate's two files.
+void list_coordinate(const char* heading, double mean, const char* cos_label, const double* cosines,
+                     const char* sin_label, const double* sines, int hc, text_sink& cos_file,
+                     text_sink& sin_file) {
+    console.text(heading, std::strlen(heading)).lf(mean).text("\n", 1);
+    cos_file.lf(mean).text("\n", 1);
+    sin_file.lf(0).text("\n", 1);
+    for (int j = 0; j < hc; ++j) {
+        console.text(cos_label, std::strlen(cos_label)).lf(cosines[j]);
+        console.text(sin_label, std::strlen(sin_label)).lf(sines[j]).text(" \n");
+        cos_file.lf(cosines[j]).text("\n", 1);
+        sin_file.lf(sines[j]).text("\n", 1);
+    }
+}
+
 void list_harmonics(const poly_type& polygon) {
     const harmonic_type& h = polygon.harmonic;
     const int hc = polygon.harmonic_count;
-    console.text("map x harmonic a0=").lf(h.a0).text("\n", 1);
-    outputfile.lf(h.a0).text("\n", 1);
-    outputfile1.lf(0).text("\n", 1);
-    for (int j = 0; j < hc; ++j) {
-        console.text("a[j]=").lf(h.a[j]).text("   b[j]=").lf(h.b[j]).text(" \n");
-        outputfile.lf(h.a[j]).text("\n", 1);
-        outputfile1.lf(h.b[j]).text("\n", 1);
-    }
-    console.text("map y harmonic c0=").lf(h.c0).text("\n", 1);
-    outputfile2.lf(h.c0).text("\n", 1);
-    outputfile3.lf(0).text("\n", 1);
-    for (int j = 0; j < hc; ++j) {
-        console.text("c[j]=").lf(h.c[j]).text("   d[j]=").lf(h.d[j]).text(" \n");
-        outputfile2.lf(h.c[j]).text("\n", 1);
-        outputfile3.lf(h.d[j]).text("\n", 1);
-    }
+    list_coordinate("map x harmonic a0=", h.a0, "a[j]=", h.a, "   b[j]=", h.b, hc, outputfile,
+                    outputfile1);
+    list_coordinate("map y harmonic c0=", h.c0, "c[j]=", h.c, "   d[j]=", h.d, hc, outputfile2,
+                    outputfile3);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "common/sink_capture.h"
 #include "contour/listing_streams.h"
 #include "contour/literal_fourier.h"
+#include "common/text_lines.h"
 
 namespace {
 
@@ -39,14 +40,6 @@ std::vector<pt_type> samples_of_x(const std::vector<double>& xs) {
     std::vector<pt_type> points;
     for (double x : xs) points.push_back(pt_type{x, -x, 1.0, 0.0});
     return points;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 TEST(fourier, two_samples_give_the_hand_worked_series) {

@@ -16,6 +16,7 @@
 #include "common/sink_capture.h"
 #include "contour/listing_streams.h"
 #include "contour/literal_resample.h"
+#include "common/text_lines.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ void set_points(poly_type& polygon, const std::vector<pt_type>& points) {
     for (int i = 0; i < 300; ++i) polygon.points[i] = pt_type{nan_value, nan_value, nan_value, nan_value};
     for (std::size_t i = 0; i < points.size(); ++i) polygon.points[i] = points[i];
     polygon.num_points = static_cast<int>(points.size());
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 pt_type at(double x, double y) { return pt_type{x, y, 1.0, 0.0}; }

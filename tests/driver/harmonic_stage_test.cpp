@@ -13,16 +13,9 @@
 #include "contour/listing_streams.h"
 #include "contour/resample.h"
 #include "driver/listing_files.h"
+#include "common/text_lines.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 std::string lf(double v) {
     char text[400];

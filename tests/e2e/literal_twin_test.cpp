@@ -6,13 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+
+#include "common/child_run.h"
 
 namespace {
 
@@ -33,13 +34,15 @@ fs::path make_scratch(const std::string& tag) {
     return dir;
 }
 
-// Runs `program` in `dir` with the two names typed at its prompts.
+// Runs `program` in `dir` with the two names typed at its prompts, keeping
+// its console as console.out.
 void run_in(const fs::path& dir, const char* program, const std::string& map_name,
             const std::string& can_name) {
-    std::ofstream(dir / "typed.in") << map_name << "\n" << can_name << "\n";
-    const std::string command = "cd '" + dir.string() + "' && timeout 300 '" + program +
-                                "' < typed.in > console.out 2> stderr.out";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const child_run::outcome ran =
+        child_run::run(dir, dir, program, {}, map_name + "\n" + can_name + "\n", 300);
+    ASSERT_EQ(ran.exit_status, 0) << program;
+    EXPECT_TRUE(ran.err.empty()) << program;
+    std::ofstream(dir / "console.out", std::ios::binary) << ran.out;
 }
 
 // "-nan" and "nan" read alike: which of two NaN factors a product passes on
@@ -77,7 +80,6 @@ void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, cons
                           << expected.substr(from, 300) << "\nactual:   ..." << actual.substr(from, 300);
         }
     }
-    EXPECT_TRUE(slurp(ours / "stderr.out").empty());
     fs::remove_all(ours);
     fs::remove_all(twin);
 }

@@ -2,37 +2,27 @@
 // the given standard input, and collects what it printed and left behind.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/child_run.h"
+#include "common/text_lines.h"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using child_run::read_file;
 
 inline void write_file(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
 }
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
+using ::lines_of;
 
 inline fs::path fixture(const std::string& name) { return fs::path(FDMATCH_FIXTURES) / name; }
 
@@ -74,15 +64,12 @@ public:
     std::string file(const std::string& name) const { return read_file(work() / name); }
 
     program_result run(const std::string& input) const {
-        write_file(root_ / "stdin", input);
-        const std::string command = "cd '" + work().string() + "' && '" FDMATCH_EXECUTABLE "' < '" +
-                                    (root_ / "stdin").string() + "' > '" + (root_ / "stdout").string() +
-                                    "' 2> '" + (root_ / "stderr").string() + "'";
-        const int status = std::system(command.c_str());
+        const child_run::outcome ran =
+            child_run::run(work(), root_, FDMATCH_EXECUTABLE, {}, input, 120);
         program_result result;
-        result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = read_file(root_ / "stdout");
-        result.err = read_file(root_ / "stderr");
+        result.exit_status = ran.exit_status;
+        result.out = ran.out;
+        result.err = ran.err;
         return result;
     }
 

@@ -2,9 +2,6 @@
 // so that a hang fails a test instead of blocking the suite.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/child_run.h"
 
 namespace scratch_run {
 
@@ -28,10 +27,7 @@ inline const char* const listing_file_names[] = {"b.dat",   "a.dat",    "c.dat",
 // run takes a few seconds.
 inline constexpr unsigned RUN_TIME_LIMIT_SECONDS = 60;
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using child_run::read_file;
 
 struct run_result {
     bool timed_out = false;
@@ -64,35 +60,13 @@ private:
 // Runs fdmatch in `dir` with `typed` on standard input, killed by SIGALRM if
 // it has not ended within the time limit.
 inline run_result run_fdmatch_in(const scratch_directory& dir, const std::string& typed) {
-    const fs::path input = dir.path() / "typed.in";
-    const fs::path output = dir.path() / "console.out";
-    const fs::path errors = dir.path() / "stderr.out";
-    std::ofstream(input, std::ios::binary) << typed;
-
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
-        const int in = open(input.c_str(), O_RDONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        alarm(RUN_TIME_LIMIT_SECONDS);  // survives the exec
-        execl(FDMATCH_EXECUTABLE, FDMATCH_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const child_run::outcome ran =
+        child_run::run(dir.path(), dir.path(), FDMATCH_EXECUTABLE, {}, typed, RUN_TIME_LIMIT_SECONDS);
     run_result result;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return result;
-    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-    result.timed_out = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
-    result.console = read_file(output);
-    result.errors = read_file(errors);
-    fs::remove(input);
-    fs::remove(output);
-    fs::remove(errors);
+    result.timed_out = ran.timed_out;
+    result.exit_status = ran.exit_status;
+    result.console = ran.out;
+    result.errors = ran.err;
     return result;
 }
 

@@ -2,9 +2,6 @@
 // standard output and standard error captured and a time limit.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,16 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "common/child_run.h"
+
 namespace tool_run {
 
 namespace fs = std::filesystem;
 
 inline const fs::path fixtures = fs::path(FDMATCH_FIXTURES) / "tools";
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using child_run::read_file;
 
 class scratch_directory {
 public:
@@ -61,37 +57,11 @@ struct run_result {
 // Runs `program` with `args` in `dir`, `typed` on standard input.
 inline run_result run_in(const scratch_directory& dir, const std::string& program,
                          const std::vector<std::string>& args, const std::string& typed = "") {
-    const fs::path input = dir.path() / ".typed";
-    const fs::path output = dir.path() / ".stdout";
-    const fs::path errors = dir.path() / ".stderr";
-    std::ofstream(input, std::ios::binary) << typed;
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
-        const int in = open(input.c_str(), O_RDONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        alarm(120);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    const child_run::outcome ran = child_run::run(dir.path(), dir.path(), program, args, typed, 120);
     run_result result;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return result;
-    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-    result.out = read_file(output);
-    result.errors = read_file(errors);
-    fs::remove(input);
-    fs::remove(output);
-    fs::remove(errors);
+    result.exit_status = ran.exit_status;
+    result.out = ran.out;
+    result.errors = ran.err;
     return result;
 }
 
