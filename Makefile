@@ -5,15 +5,21 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 DEMO_DIR := $(BUILD)/demo
 
-.PHONY: all build demo test clean bench
+.PHONY: all build configure programs demo test clean bench
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_WERROR=$(WERROR) >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The demo needs only the two programs, not the tests and benchmarks.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target fdmatch fdmatch-tools
+
+demo: programs
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
 	@cp examples/map.txt examples/candidates.txt $(DEMO_DIR)/
 	@cd $(DEMO_DIR) && printf 'map.txt\ncandidates.txt\n' | ../fdmatch > console.log; \
