@@ -1,7 +1,7 @@
 // The least-squares solve's products A^T b and A^T A over a 512-row design
-// matrix: one sum after the other through transposed_mult, each a chain of
-// 512 dependent additions, against one sweep over the rows that carries all
-// twelve sums side by side, the way the solve forms them. Every sum keeps
+// matrix: transposed, then one sum after the other, each a chain of
+// 512 dependent additions, against one sweep over the rows that carries the
+// nine distinct sums side by side, the way the solve forms them. Every sum keeps
 // its terms and their order, so both give the same bits; the setup checks
 // that before timing.
 #include <benchmark/benchmark.h>
@@ -26,6 +26,7 @@ row_matrix design = dmatrix(0, ROWS, 0, 3);
 row_matrix observed = dmatrix(0, ROWS, 0, 1);
 row_matrix atobs = dmatrix(0, 3, 0, 1);
 row_matrix ata = dmatrix(0, 3, 0, 3);
+row_matrix transposed = dmatrix(0, 3, 0, ROWS);
 row_matrix swept_atobs = dmatrix(0, 3, 0, 1);
 row_matrix swept_ata = dmatrix(0, 3, 0, 3);
 
@@ -48,9 +49,11 @@ void prepare() {
     bmatmap(observed, g.a, g.b, g.c, g.d, HARMONICS);
 }
 
+// The plain way: an explicit transpose, then one product after the other.
 void current_products() {
-    transposed_mult(3, ROWS, 1, design, observed, atobs);
-    transposed_mult(3, ROWS, 3, design, design, ata);
+    transpose(ROWS, 3, design, transposed);
+    matrix_mult(3, ROWS, 1, transposed, observed, atobs);
+    matrix_mult(3, ROWS, 3, transposed, design, ata);
 }
 
 bool same_bits() {

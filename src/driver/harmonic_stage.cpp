@@ -1,7 +1,7 @@
 // Harmonic stage and the first pass's harmonic listing.
 #include "driver/harmonic_stage.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "common/console.h"
 #include "contour/fourier.h"
@@ -18,15 +18,15 @@ namespace {
 
 // One coordinate's block: the mean, then harmonic by harmonic the cosine
 // and sine coefficients, on the console and in the coordinate's two files.
-void list_coordinate(const char* heading, double mean, const char* cos_label, const double* cosines,
-                     const char* sin_label, const double* sines, int hc, text_sink& cos_file,
-                     text_sink& sin_file) {
-    console.text(heading, std::strlen(heading)).lf(mean).text("\n", 1);
+void list_coordinate(std::string_view heading, double mean, std::string_view cos_label,
+                     const double* cosines, std::string_view sin_label, const double* sines, int hc,
+                     text_sink& cos_file, text_sink& sin_file) {
+    console.text(heading.data(), heading.size()).lf(mean).text("\n", 1);
     cos_file.lf(mean).text("\n", 1);
     sin_file.lf(0).text("\n", 1);
     for (int j = 0; j < hc; ++j) {
-        console.text(cos_label, std::strlen(cos_label)).lf(cosines[j]);
-        console.text(sin_label, std::strlen(sin_label)).lf(sines[j]).text(" \n");
+        console.text(cos_label.data(), cos_label.size()).lf(cosines[j]);
+        console.text(sin_label.data(), sin_label.size()).lf(sines[j]).text(" \n");
         cos_file.lf(cosines[j]).text("\n", 1);
         sin_file.lf(sines[j]).text("\n", 1);
     }

@@ -3,6 +3,7 @@
 #include "estimate/least_squares.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "common/console.h"
 #include "matrix/svd.h"
@@ -16,6 +17,13 @@ namespace {
 
 constexpr int NUM_PARAMETERS = 3;  // scale, rotation, phase shift
 constexpr double TINY = 1e-6;
+
+// The nine entries of a 3 x 3 matrix row by row, one "<label> = %lf" line each.
+template <std::size_t N>
+void print_entries(const char (&label)[N], double* const* m) {
+    for (int i = 0; i < NUM_PARAMETERS; ++i)
+        for (int j = 0; j < NUM_PARAMETERS; ++j) console.text(label).text(" = ").lf(m[i][j]).text("\n");
+}
 
 bool any_nan(double* const* m, int rows, int cols) {
     for (int i = 0; i < rows; ++i)
@@ -88,14 +96,10 @@ void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt) {
 
     for (int i = 0; i < NUM_PARAMETERS; ++i)
         for (int j = 0; j < NUM_PARAMETERS; ++j) atainverse[i][j] = ata[i][j];
-    for (int i = 0; i < NUM_PARAMETERS; ++i)
-        for (int j = 0; j < NUM_PARAMETERS; ++j)
-            console.text("ata[i][j] = ").lf(ata[i][j]).text("\n");
+    print_entries("ata[i][j]", ata);
 
     svdcmp(atainverse, NUM_PARAMETERS, NUM_PARAMETERS, b, unknowns);
-    for (int i = 0; i < NUM_PARAMETERS; ++i)
-        for (int j = 0; j < NUM_PARAMETERS; ++j)
-            console.text("atainverse[i][j] = ").lf(atainverse[i][j]).text("\n");
+    print_entries("atainverse[i][j]", atainverse);
 
     matrix_mult(NUM_PARAMETERS, NUM_PARAMETERS, 1, atainverse, atobs, unknowns);
     // The test is strict: a component of exactly 1e-6 stays, and so does NaN.

@@ -69,20 +69,6 @@ void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double
     }
 }
 
-// The sums of transpose followed by matrix_mult, without the copy. Only when
-// two NaNs of different sign meet in one operation can the two differ: IEEE
-// leaves the sign of that result open, and the compiler orders the operands
-// of a commutative operation as it likes.
-void transposed_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C) {
-    for (int i = 0; i < m; ++i) {
-        for (int j = 0; j < p; ++j) {
-            double sum = 0;
-            for (int k = 0; k < n; ++k) sum += A[k][i] * B[k][j];
-            C[i][j] = sum;
-        }
-    }
-}
-
 void transpose(int m, int n, double* const* a, double* const* at) {
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < n; ++j) at[j][i] = a[i][j];

@@ -44,11 +44,6 @@ row_matrix dmatrix(int nrl, int nrh, int ncl, int nch);
 // over the inner index upward. C must be neither A nor B.
 void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C);
 
-// C = A^T * B with A n x m, B n x p, C m x p, without forming A^T: the same
-// sums as transpose followed by matrix_mult, each starting at 0 and adding
-// A[k][i] * B[k][j] for k upward. C must be neither A nor B.
-void transposed_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C);
-
 // at = a transposed, a being m x n.
 void transpose(int m, int n, double* const* a, double* const* at);
 

@@ -27,10 +27,11 @@ int scan_with_sscanf(std::string_view line, double& x, double& y) {
 
 }  // namespace
 
-bool scan_count(std::string_view line, long long& value) {
+bool scan_count(std::string_view line, long long& value, std::string_view* written) {
     line = as_c_string(line);
     std::size_t i = 0;
     while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t start = i;
     bool negative = false;
     if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
         negative = line[i] == '-';
@@ -44,6 +45,7 @@ bool scan_count(std::string_view line, long long& value) {
     }
     if (magnitude > 2147483647LL) magnitude = 2147483647LL;
     value = negative ? -magnitude : magnitude;
+    if (written != nullptr) *written = line.substr(start, i - start);
     return true;
 }
 

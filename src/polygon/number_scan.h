@@ -7,7 +7,8 @@
 // Leading decimal integer after white space and an optional sign. False when
 // the line holds none. A magnitude beyond the range of int saturates at
 // 2147483647 (or its negative), which lies outside every capacity anyway.
-bool scan_count(std::string_view line, long long& value);
+// `written`, when given, receives the sign and digits as the line has them.
+bool scan_count(std::string_view line, long long& value, std::string_view* written = nullptr);
 
 // What sscanf(line, " %lf %lf", x, y) returns and stores, the line being
 // taken as a C string (a NUL byte ends it). Plain decimal numbers are

@@ -18,16 +18,6 @@ struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The leading integer as the file writes it, for a count too large for int.
-std::string leading_integer_text(std::string_view line) {
-    std::size_t start = line.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string_view::npos) return std::string();
-    std::size_t end = start;
-    if (end < line.size() && (line[end] == '+' || line[end] == '-')) ++end;
-    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-    return std::string(line.substr(start, end - start));
-}
-
 [[noreturn]] void refuse(const char* filename, int line, const std::string& what) {
     throw fdmatch_error("error in polygon file " + std::string(filename) + " line " +
                         std::to_string(line) + ": " + what + "\n");
@@ -53,14 +43,17 @@ int read_count(line_reader& reader, const char* filename, const char* what, long
     std::string_view line;
     const std::string expected = std::string("expected a ") + what + " from " +
                                  std::to_string(low) + " to " + std::to_string(high);
-    if (!next_line(reader, filename, line)) refuse(filename, reader.line_number() + 1, expected + ", found the end of the file");
+    if (!next_line(reader, filename, line))
+        refuse(filename, reader.line_number() + 1, expected + ", found the end of the file");
     long long value;
-    if (!scan_count(line, value)) refuse(filename, reader.line_number(), expected + ", found no number");
+    std::string_view written;
+    if (!scan_count(line, value, &written))
+        refuse(filename, reader.line_number(), expected + ", found no number");
+    // A count beyond int saturates; the message shows it as the file has it.
+    const bool saturated = value == 2147483647LL || value == -2147483647LL;
     if (value < low || value > high)
         refuse(filename, reader.line_number(),
-               expected + ", found " + (value == 2147483647LL || value == -2147483647LL
-                                            ? leading_integer_text(line)
-                                            : std::to_string(value)));
+               expected + ", found " + (saturated ? std::string(written) : std::to_string(value)));
     return static_cast<int>(value);
 }
 

@@ -19,17 +19,17 @@ void usage_error(const std::string& command, const std::string& what) {
 
 namespace {
 
-const option_spec help_option{"help", 0, false};
+const known_option help_option{"help", 0, false};
 
-const option_spec* find_long(const std::vector<option_spec>& options, const std::string& name) {
+const known_option* find_long(const std::vector<known_option>& options, const std::string& name) {
     if (name == help_option.long_name) return &help_option;
-    for (const option_spec& o : options)
+    for (const known_option& o : options)
         if (name == o.long_name) return &o;
     return nullptr;
 }
 
-const option_spec* find_short(const std::vector<option_spec>& options, char name) {
-    for (const option_spec& o : options)
+const known_option* find_short(const std::vector<known_option>& options, char name) {
+    for (const known_option& o : options)
         if (o.short_name != 0 && o.short_name == name) return &o;
     return nullptr;
 }
@@ -38,7 +38,7 @@ const option_spec* find_short(const std::vector<option_spec>& options, char name
 
 parsed_command_line parse_command_line(const std::string& command,
                                        const std::vector<std::string>& args,
-                                       const std::vector<option_spec>& options) {
+                                       const std::vector<known_option>& options) {
     parsed_command_line result;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -52,7 +52,7 @@ parsed_command_line parse_command_line(const std::string& command,
             options_ended = true;
             continue;
         }
-        const option_spec* spec = nullptr;
+        const known_option* option = nullptr;
         std::string shown;
         std::string inline_value;
         bool has_inline_value = false;
@@ -60,30 +60,30 @@ parsed_command_line parse_command_line(const std::string& command,
             const std::size_t eq = arg.find('=');
             const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             shown = "--" + name;
-            spec = find_long(options, name);
+            option = find_long(options, name);
             if (eq != std::string::npos) {
                 has_inline_value = true;
                 inline_value = arg.substr(eq + 1);
             }
         } else {
             shown = arg.substr(0, 2);
-            spec = find_short(options, arg[1]);
+            option = find_short(options, arg[1]);
             if (arg.size() > 2) {
                 has_inline_value = true;
                 inline_value = arg.substr(2);
             }
         }
-        if (spec == nullptr) usage_error(command, "unknown option " + shown);
-        if (!spec->takes_value) {
+        if (option == nullptr) usage_error(command, "unknown option " + shown);
+        if (!option->takes_value) {
             if (has_inline_value) usage_error(command, "option " + shown + " takes no value");
-            result.values[spec->long_name] = "";
+            result.values[option->long_name] = "";
             continue;
         }
         if (!has_inline_value) {
             if (i + 1 >= args.size()) usage_error(command, "option " + shown + " needs a value");
             inline_value = args[++i];
         }
-        result.values[spec->long_name] = inline_value;
+        result.values[option->long_name] = inline_value;
     }
     return result;
 }

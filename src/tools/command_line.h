@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct option_spec {
+struct known_option {
     const char* long_name;  // without the dashes
     char short_name;        // 0 when there is none
     bool takes_value;
@@ -26,7 +26,7 @@ struct parsed_command_line {
 // message naming `command` for an unknown option or a missing value.
 parsed_command_line parse_command_line(const std::string& command,
                                        const std::vector<std::string>& args,
-                                       const std::vector<option_spec>& options);
+                                       const std::vector<known_option>& options);
 
 // The usage error of `command`: one line, exit status 2.
 [[noreturn]] void usage_error(const std::string& command, const std::string& what);

@@ -21,40 +21,36 @@ const std::string no_best_pair =
 
 }  // namespace
 
-// Every sample between the first and the last divides a zero distance by a
-// zero segment length, so every score is NaN and neither pass finds a best
-// pair.
-TEST(degenerate_input, a_polygon_whose_points_all_coincide_never_becomes_a_minimum) {
-    const std::string coincident = "all_points_coincide.txt";
-    scratch_directory dir;
-    dir.copy_in(good_file);
-    dir.copy_in(coincident);
-    const run_result run = run_fdmatch_in(dir, coincident + "\n" + good_file + "\n");
+struct degenerate_case {
+    const char* fixture;
+    const char* why_nan;
+};
 
-    ASSERT_FALSE(run.timed_out) << "fdmatch hung";
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(report_lines(run.console), std::vector<std::string>(2, no_best_pair));
-    EXPECT_NE(read_file(dir.path() / "x.dat").find("nan"), std::string::npos);
-    EXPECT_TRUE(run.console.size() >= 15 &&
-                run.console.compare(run.console.size() - 15, 15, "end of program\n") == 0);
-}
+// Coincident points: every sample between the first and the last divides a
+// zero distance by a zero segment length. A point at infinity: the path is
+// infinitely long, every sample but the first and the last lies at an
+// infinite distance on an infinite segment, and (inf - inf) / inf is NaN.
+// Either way every score is NaN and neither pass finds a best pair.
+const degenerate_case degenerate_cases[] = {
+    {"all_points_coincide.txt", "a polygon whose points all coincide"},
+    {"infinite_coordinate.txt", "an infinite coordinate"},
+};
 
-// A path through a point at infinity is infinitely long: every sample but
-// the first and the last lies at an infinite distance on an infinite
-// segment, (inf - inf) / inf is NaN, and so is every score.
-TEST(degenerate_input, an_infinite_coordinate_flows_through_as_nan_without_a_hang) {
-    const std::string infinite = "infinite_coordinate.txt";
-    scratch_directory dir;
-    dir.copy_in(good_file);
-    dir.copy_in(infinite);
-    const run_result run = run_fdmatch_in(dir, infinite + "\n" + good_file + "\n");
+TEST(degenerate_input, nan_scores_never_become_a_minimum_and_the_run_ends_without_a_hang) {
+    for (const degenerate_case& c : degenerate_cases) {
+        SCOPED_TRACE(c.why_nan);
+        const std::string degenerate = c.fixture;
+        scratch_directory dir;
+        dir.copy_in(good_file);
+        dir.copy_in(degenerate);
+        const run_result run = run_fdmatch_in(dir, degenerate + "\n" + good_file + "\n");
 
-    ASSERT_FALSE(run.timed_out) << "fdmatch hung";
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(report_lines(run.console), std::vector<std::string>(2, no_best_pair));
-    EXPECT_NE(read_file(dir.path() / "x.dat").find("nan"), std::string::npos);
-    EXPECT_TRUE(run.console.size() >= 15 &&
-                run.console.compare(run.console.size() - 15, 15, "end of program\n") == 0);
+        ASSERT_FALSE(run.timed_out) << "fdmatch hung";
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(report_lines(run.console), std::vector<std::string>(2, no_best_pair));
+        EXPECT_NE(read_file(dir.path() / "x.dat").find("nan"), std::string::npos);
+        EXPECT_TRUE(run.console.size() >= 15 &&
+                    run.console.compare(run.console.size() - 15, 15, "end of program\n") == 0);
+    }
 }

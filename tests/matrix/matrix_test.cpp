@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -96,63 +94,6 @@ TEST(matrix_mult, writes_nothing_when_the_result_has_no_rows_or_columns) {
     matrix_mult(2, 2, 0, a, a, out);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) EXPECT_EQ(out[i][j], 7.0);
-}
-
-// Entries for the products: wide magnitudes, both zeros, both infinities,
-// and NaN. The only NaN drawn is the one the hardware itself generates
-// (negative), so every NaN of a product is that one: the sign of an
-// operation on two NaNs of different sign is the compiler's choice of
-// operand order, in the literal product too.
-struct product_entries {
-    std::mt19937_64 random{41};
-    double operator()() {
-        const double nan = -std::numeric_limits<double>::quiet_NaN();
-        const double inf = std::numeric_limits<double>::infinity();
-        switch (std::uniform_int_distribution<int>(0, 49)(random)) {
-            case 0: return -0.0;
-            case 1: return 0.0;
-            case 2: return inf;
-            case 3: return -inf;
-            case 4: return nan;
-            default:
-                return std::uniform_real_distribution<double>(-1.0, 1.0)(random) *
-                       std::pow(10.0, std::uniform_int_distribution<int>(-12, 12)(random));
-        }
-    }
-};
-
-void expect_transposed_mult_matches_transpose_and_matrix_mult(product_entries& value) {
-    const int rows_of_a = 40;
-    row_matrix a = dmatrix(0, rows_of_a, 0, 3);
-    row_matrix b = dmatrix(0, rows_of_a, 0, 3);
-    row_matrix at = dmatrix(0, 3, 0, rows_of_a);
-    row_matrix literal = dmatrix(0, 3, 0, 3);
-    row_matrix direct = dmatrix(0, 3, 0, 3);
-    for (int trial = 0; trial < 500; ++trial) {
-        SCOPED_TRACE(trial);
-        const int n = trial % rows_of_a;
-        for (int k = 0; k < n; ++k)
-            for (int j = 0; j < 3; ++j) {
-                a[k][j] = value();
-                b[k][j] = value();
-            }
-        transpose(n, 3, a, at);
-        for (int p : {1, 3}) {
-            matrix_mult(3, n, p, at, b, literal);
-            transposed_mult(3, n, p, a, b, direct);
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < p; ++j) ASSERT_TRUE(same_bits(direct[i][j], literal[i][j]));
-        }
-        matrix_mult(3, n, 3, at, a, literal);
-        transposed_mult(3, n, 3, a, a, direct);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) ASSERT_TRUE(same_bits(direct[i][j], literal[i][j]));
-    }
-}
-
-TEST(transposed_mult, makes_the_sums_of_an_explicit_transpose_bit_for_bit) {
-    product_entries value;
-    expect_transposed_mult_matches_transpose_and_matrix_mult(value);
 }
 
 TEST(transpose, a_row_becomes_a_column) {
