@@ -1,0 +1,30 @@
+// Which map outline is each candidate: the catalogue matcher's front.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "catalog/match_result.h"
+#include "common/outline.h"
+
+namespace fdmatch {
+
+enum class assign_mode { best, one_to_one };
+
+struct match_options {
+    int harmonics = 32;                 // harmonics 1..K of the descriptor
+    bool any_orientation = true;        // false: a candidate is matched only as traced
+    bool allow_mirror = false;          // reflections allowed too
+    double max_score = std::numeric_limits<double>::infinity();
+    std::size_t shortlist = 8;          // map outlines re-ranked per candidate
+    unsigned threads = 0;               // 0: every core
+    assign_mode assign = assign_mode::best;
+};
+
+// One row per candidate, in candidate order; identical for every thread count.
+std::vector<match_row> match_outlines(const std::vector<outline>& maps,
+                                      const std::vector<outline>& candidates,
+                                      const match_options& options);
+
+}  // namespace fdmatch
