@@ -9,6 +9,8 @@
 #include "contour/resample.h"
 #include "contour/literal_resample.h"
 
+using namespace fdmatch;
+
 namespace {
 
 poly_type original;
@@ -26,6 +28,8 @@ void restore() {
     work.num_points = original.num_points;
 }
 
+void resample_fast(poly_type& polygon) { resample_polygon(polygon, bench_workspace().resample); }
+
 template <void (*resample)(poly_type&)>
 void resample_capacity_polygon(benchmark::State& state) {
     prepare(static_cast<int>(state.range(0)));
@@ -39,7 +43,7 @@ void resample_capacity_polygon(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(resample_capacity_polygon, resample_polygon)
+BENCHMARK_TEMPLATE(resample_capacity_polygon, resample_fast)
     ->Name("resample/fast")->Arg(MAX_POINTS)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(resample_capacity_polygon, literal_resample)
     ->Name("resample/literal")->Arg(MAX_POINTS)->Unit(benchmark::kMicrosecond);

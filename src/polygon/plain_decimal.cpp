@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace fdmatch {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -151,3 +153,5 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     converted = convert_with_from_chars(text, p, value);
     return length;
 }
+
+}  // namespace fdmatch

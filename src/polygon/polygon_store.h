@@ -1,5 +1,8 @@
-// The polygon records and the two global polygon lists of a matching run.
+// The polygon records and the polygon lists of a matching run. A list holds
+// 40 polygons of 10000 points, some 19 MB: callers keep theirs on the heap.
 #pragma once
+
+namespace fdmatch {
 
 constexpr int MAX_POLYGONS = 40;    // polygons per list
 constexpr int MAX_POINTS = 10000;   // points per polygon
@@ -45,7 +48,4 @@ typedef struct seg {
     int r;
 } seg_type;
 
-// Static for the whole run, zero at start: the map side and the candidate
-// side of the current pass.
-extern polylist_type map_polygons;
-extern polylist_type can_polygons;
+}  // namespace fdmatch

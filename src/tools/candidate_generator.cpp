@@ -18,6 +18,8 @@
 #include "tools/angle_conversion.h"
 #include "tools/noise_random.h"
 
+namespace fdmatch {
+
 namespace {
 
 struct file_closer {
@@ -104,7 +106,8 @@ void refuse_unfinished_read(const line_reader& reader, const char* filename) {
 
 }  // namespace
 
-void can_transform(std::FILE* /*infile*/, const char* filename) {
+void can_transform(const polylist_type& map_polygons, polylist_type& can_polygons,
+                   const char* filename) {
     std::unique_ptr<std::FILE, file_closer> stream(std::fopen(filename, "r"));
     if (!stream) throw fdmatch_error("error opening candidate file " + std::string(filename) + "\n");
     line_reader reader(stream.get());
@@ -148,16 +151,18 @@ void can_transform(std::FILE* /*infile*/, const char* filename) {
     }
 }
 
-void add_noise(double sigma) {
+void add_noise(polylist_type& can_polygons, double sigma, noise_random& random) {
     for (int i = 0; i < can_polygons.num_poly; ++i) {
         poly_type& polygon = can_polygons.list[i];
         for (int j = 0; j < polygon.num_points; ++j) {
-            const int r1 = noise_rand();
+            const int r1 = random.noise_rand();
             const double noisex = (r1 / 32768.0) * sigma;
-            const int r2 = noise_rand();
+            const int r2 = random.noise_rand();
             const double noisey = (r2 / 32768.0) * sigma;
             polygon.points[j].x += noisex;
             polygon.points[j].y += noisey;
         }
     }
 }
+
+}  // namespace fdmatch

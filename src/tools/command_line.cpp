@@ -7,6 +7,8 @@
 
 #include "common/fdmatch_error.h"
 
+namespace fdmatch {
+
 std::string parsed_command_line::value_or(const std::string& name,
                                           const std::string& fallback) const {
     const auto found = values.find(name);
@@ -106,3 +108,5 @@ double real_option(const std::string& command, const std::string& name, const st
         usage_error(command, "--" + name + " needs a finite number, not '" + text + "'");
     return value;
 }
+
+}  // namespace fdmatch

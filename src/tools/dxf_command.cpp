@@ -1,5 +1,6 @@
 // fdmatch-tools dxf: one polygon as a DXF polyline.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "common/fdmatch_error.h"
@@ -10,6 +11,8 @@
 #include "tools/commands.h"
 #include "tools/dxf_writer.h"
 #include "tools/output_file.h"
+
+namespace fdmatch {
 
 namespace {
 
@@ -43,12 +46,16 @@ int dxf_command(const std::vector<std::string>& args) {
     if (index < 0) usage_error(command, "--index needs an index of 0 or more");
 
     const std::string& filename = line.operands[0];
-    load_polygons(map_polygons, filename.c_str());
-    if (index >= map_polygons.num_poly)
-        throw fdmatch_error(filename + " holds " + std::to_string(map_polygons.num_poly) +
+    const auto polygons = std::make_unique<polylist_type>();
+    load_polygons(*polygons, filename.c_str());
+    if (index >= polygons->num_poly)
+        throw fdmatch_error(filename + " holds " + std::to_string(polygons->num_poly) +
                             " polygons: there is no polygon " + std::to_string(index) + "\n");
-    poly_type& polygon = map_polygons.list[index];
-    if (line.has("resampled")) resample_polygon(polygon);
+    poly_type& polygon = polygons->list[index];
+    if (line.has("resampled")) {
+        const auto work = std::make_unique<resample_workspace>();
+        resample_polygon(polygon, *work);
+    }
 
     output_file out(line.value_or("output", ""));
     dxf_header(out.stream());
@@ -57,3 +64,5 @@ int dxf_command(const std::vector<std::string>& args) {
     out.finish();
     return 0;
 }
+
+}  // namespace fdmatch

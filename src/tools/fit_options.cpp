@@ -1,6 +1,8 @@
 #include "tools/fit_options.h"
 
-#include "tools/robust_fit.h"
+#include "estimate/robust_fit.h"
+
+namespace fdmatch {
 
 fit_choice read_fit_options(const std::string& command, const parsed_command_line& line) {
     fit_choice choice;
@@ -22,3 +24,5 @@ fit_choice read_fit_options(const std::string& command, const parsed_command_lin
 }
 
 const char* fit_name(fit_kind fit) { return fit == fit_kind::classic ? "classic" : "robust"; }
+
+}  // namespace fdmatch

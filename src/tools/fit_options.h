@@ -6,6 +6,8 @@
 #include "tools/command_line.h"
 #include "tools/pair_scores.h"
 
+namespace fdmatch {
+
 struct fit_choice {
     fit_kind fit = fit_kind::classic;
     int harmonics = 128;  // what the classic fit always uses
@@ -16,3 +18,5 @@ struct fit_choice {
 fit_choice read_fit_options(const std::string& command, const parsed_command_line& line);
 
 const char* fit_name(fit_kind fit);
+
+}  // namespace fdmatch

@@ -1,5 +1,6 @@
 // fdmatch-tools generate: synthetic candidates as a polygon file.
 #include <cstdio>
+#include <memory>
 
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
@@ -8,6 +9,8 @@
 #include "tools/commands.h"
 #include "tools/output_file.h"
 #include "tools/polygon_writer.h"
+
+namespace fdmatch {
 
 namespace {
 
@@ -48,12 +51,19 @@ int generate_command(const std::vector<std::string>& args) {
     const double sigma = noisy ? real_option(command, "noise", line.value_or("noise", "")) : 0.0;
     if (sigma < 0) usage_error(command, "--noise needs a SIGMA of 0 or more");
 
-    load_polygons(map_polygons, line.operands[0].c_str());
-    can_transform(nullptr, line.operands[1].c_str());
-    if (noisy) add_noise(sigma);
+    const auto map_polygons = std::make_unique<polylist_type>();
+    const auto can_polygons = std::make_unique<polylist_type>();
+    load_polygons(*map_polygons, line.operands[0].c_str());
+    can_transform(*map_polygons, *can_polygons, line.operands[1].c_str());
+    if (noisy) {
+        noise_random random;
+        add_noise(*can_polygons, sigma, random);
+    }
 
     output_file out(line.value_or("output", ""));
-    write_polygons(out.stream(), can_polygons);
+    write_polygons(out.stream(), *can_polygons);
     out.finish();
     return 0;
 }
+
+}  // namespace fdmatch

@@ -2,6 +2,8 @@
 
 #include "common/fdmatch_error.h"
 
+namespace fdmatch {
+
 output_file::output_file(const std::string& path) : path_(path) {
     if (path.empty()) {
         stream_ = stdout;
@@ -27,3 +29,5 @@ void output_file::finish() {
         throw fdmatch_error("error writing output file " +
                             (path_.empty() ? std::string("(standard output)") : path_) + "\n");
 }
+
+}  // namespace fdmatch

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace fdmatch {
+
 class output_file {
 public:
     // An empty path means standard output. Throws fdmatch_error("error
@@ -24,3 +26,5 @@ private:
     std::FILE* stream_ = nullptr;
     bool owned_ = false;
 };
+
+}  // namespace fdmatch

@@ -1,6 +1,7 @@
 // fdmatch-tools scores: every pair's fitted transform and score, one row each.
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "tools/command_line.h"
@@ -8,6 +9,8 @@
 #include "tools/fit_options.h"
 #include "tools/output_file.h"
 #include "tools/pair_scores.h"
+
+namespace fdmatch {
 
 namespace {
 
@@ -149,15 +152,17 @@ int scores_command(const std::vector<std::string>& args) {
     if (format != "csv" && format != "json")
         usage_error(command, "--format needs csv or json, not '" + format + "'");
 
-    static file_scores scores;
+    const auto scores = std::make_unique<file_scores>();
     score_files(line.operands[0].c_str(), line.operands[1].c_str(), choice.fit, choice.harmonics,
-                scores);
+                *scores);
 
     output_file out(line.value_or("output", ""));
     if (format == "csv")
-        write_csv(out.stream(), scores);
+        write_csv(out.stream(), *scores);
     else
-        write_json(out.stream(), scores, choice, line.operands[0], line.operands[1]);
+        write_json(out.stream(), *scores, choice, line.operands[0], line.operands[1]);
     out.finish();
     return 0;
 }
+
+}  // namespace fdmatch

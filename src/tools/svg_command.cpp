@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
@@ -13,6 +15,8 @@
 #include "tools/fit_options.h"
 #include "tools/output_file.h"
 #include "tools/pair_scores.h"
+
+namespace fdmatch {
 
 namespace {
 
@@ -90,9 +94,11 @@ void write_path(std::FILE* out, const char* id, int index, const frame& f,
     std::fputs("\"/>\n", out);
 }
 
-void write_picture(std::FILE* out, const pass_scores& pass, fit_kind fit,
+void write_picture(std::FILE* out, const polylist_type& map_polygons,
+                   const polylist_type& can_polygons, const pass_scores& pass, fit_kind fit,
                    const std::string& map_file, const std::string& candidate_file) {
-    static carried_point points[MAX_POINTS];
+    std::vector<carried_point> carried(MAX_POINTS);
+    carried_point* const points = carried.data();
 
     double min_x = 0, max_x = 1, min_y = 0, max_y = 1;
     bool any = false;
@@ -206,14 +212,19 @@ int svg_command(const std::vector<std::string>& args) {
     const std::string& map_file = line.operands[0];
     const std::string& candidate_file = line.operands[1];
 
-    static file_scores scores;
-    score_files(map_file.c_str(), candidate_file.c_str(), choice.fit, choice.harmonics, scores);
+    const auto scores = std::make_unique<file_scores>();
+    score_files(map_file.c_str(), candidate_file.c_str(), choice.fit, choice.harmonics, *scores);
     // Draw the vertices as read, not the samples the fit saw.
-    load_polygons(map_polygons, map_file.c_str());
-    load_polygons(can_polygons, candidate_file.c_str());
+    const auto map_polygons = std::make_unique<polylist_type>();
+    const auto can_polygons = std::make_unique<polylist_type>();
+    load_polygons(*map_polygons, map_file.c_str());
+    load_polygons(*can_polygons, candidate_file.c_str());
 
     output_file out(line.value_or("output", ""));
-    write_picture(out.stream(), scores.passes[0], choice.fit, map_file, candidate_file);
+    write_picture(out.stream(), *map_polygons, *can_polygons, scores->passes[0], choice.fit,
+                  map_file, candidate_file);
     out.finish();
     return 0;
 }
+
+}  // namespace fdmatch

@@ -7,6 +7,8 @@
 #include "common/fdmatch_error.h"
 #include "tools/commands.h"
 
+using namespace fdmatch;
+
 namespace {
 
 const char* const help =

@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+using namespace fdmatch;
+
 namespace {
 
 double from_bits(std::uint64_t bits) {

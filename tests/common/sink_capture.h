@@ -7,6 +7,8 @@
 
 #include "common/text_sink.h"
 
+using namespace fdmatch;
+
 class sink_capture {
 public:
     explicit sink_capture(text_sink& sink) : sink_(sink), file_(std::tmpfile()) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,9 +15,11 @@
 #include <vector>
 
 #include "common/sink_capture.h"
-#include "contour/listing_streams.h"
+#include "matrix/console_capture.h"
 #include "contour/literal_fourier.h"
 #include "common/text_lines.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -28,10 +32,16 @@ struct series {
     std::string listing;
 };
 
+fourier_workspace& series_work() {
+    static const auto work = std::make_unique<fourier_workspace>();
+    return *work;
+}
+
 series run_fourier(const std::vector<pt_type>& points, int ix, int num_pts) {
     series s;
-    sink_capture capture(outputfile11);
-    fourier(s.a.data(), s.b.data(), points.data(), &s.a0, ix, num_pts);
+    console_capture out;
+    sink_capture capture(out.listings().outputfile11);
+    fourier(s.a.data(), s.b.data(), points.data(), &s.a0, ix, num_pts, series_work(), out.trace());
     s.listing = capture.text();
     return s;
 }
@@ -165,7 +175,8 @@ TEST(fourier, tabulated_series_matches_the_direct_evaluation_bit_for_bit) {
             ASSERT_EQ(fast.listing, direct.listing) << num_pts << " samples, ix " << ix;
 
             series quiet;
-            fourier_coefficients(quiet.a.data(), quiet.b.data(), points.data(), &quiet.a0, ix, num_pts);
+            fourier_coefficients(quiet.a.data(), quiet.b.data(), points.data(), &quiet.a0, ix, num_pts,
+                                 series_work());
             ASSERT_TRUE(same_bits(&quiet.a0, &direct.a0, 1, "a0")) << num_pts << " samples, ix " << ix;
             ASSERT_TRUE(same_bits(quiet.a.data(), direct.a.data(), n + 1, "a")) << num_pts << " samples, ix " << ix;
             ASSERT_TRUE(same_bits(quiet.b.data(), direct.b.data(), n + 1, "b")) << num_pts << " samples, ix " << ix;

@@ -8,6 +8,8 @@
 
 #include "polygon/polygon_store.h"
 
+using namespace fdmatch;
+
 // Computes what fourier computes and appends to `listing` what fourier
 // writes to "out1.dat".
 inline void literal_fourier(double* a, double* b, const pt_type* y, double* a0, int ix,

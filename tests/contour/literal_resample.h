@@ -6,6 +6,8 @@
 
 #include "polygon/polygon_store.h"
 
+using namespace fdmatch;
+
 inline double literal_distance(pt_type pt1, pt_type pt2) {
     return std::sqrt((pt1.x - pt2.x) * (pt1.x - pt2.x) + (pt1.y - pt2.y) * (pt1.y - pt2.y));
 }

@@ -7,9 +7,14 @@
 
 #include "estimate/similarity_model.h"
 
+using namespace fdmatch;
+
 inline void literal_amatrix(double* const* t, const double* a, const double* b,
-                            const double* c, const double* d, int cnt) {
-    const double s = sc0;
+                            const double* c, const double* d, int cnt,
+                            const similarity_parameters& p) {
+    const double s = p.sc0;
+    const double teta0 = p.teta0;
+    const double deltat0 = p.deltat0;
     for (int k = 0; k < cnt; ++k) {
         const double n = k + 1;
         const double C = std::cos(teta0), S = std::sin(teta0);

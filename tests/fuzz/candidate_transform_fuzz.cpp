@@ -14,6 +14,8 @@
 #include "polygon/polygon_store.h"
 #include "tools/candidate_generator.h"
 
+using namespace fdmatch;
+
 namespace {
 
 std::filesystem::path working_directory;

@@ -13,7 +13,10 @@
 #include <string_view>
 
 #include "common/fdmatch_error.h"
+#include "common/text_sink.h"
 #include "driver/run.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -78,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  : fmemopen(const_cast<std::uint8_t*>(data), size, "r");
     if (input == nullptr) return 0;
     try {
-        run_fdmatch(input);
+        // Discarding: the working values are not what is fuzzed.
+        text_sink console;
+        run_fdmatch(input, console);
     } catch (const fdmatch_error&) {
         // A refusal: the expected end of most typed names.
     }

@@ -8,6 +8,8 @@
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
 
+using namespace fdmatch;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // fmemopen refuses an empty buffer; an empty file reads the same.
     std::FILE* stream = size == 0 ? std::fopen("/dev/null", "r")

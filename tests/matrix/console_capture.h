@@ -10,24 +10,33 @@
 #include <cstring>
 #include <string>
 
-#include "common/console.h"
+#include "common/text_sink.h"
+#include "driver/console_trace.h"
+#include "driver/listing_files.h"
 
-// Attaches the console to a temporary file for the helper's lifetime.
+using namespace fdmatch;
+
+// fdmatch's console trace writing to a temporary file for the helper's
+// lifetime, its listing files discarding.
 class console_capture {
 public:
     console_capture() : file_(std::tmpfile()) {
-        if (file_ != nullptr) console.attach(file_);
+        if (file_ != nullptr) console_.attach(file_);
     }
     console_capture(const console_capture&) = delete;
     console_capture& operator=(const console_capture&) = delete;
     ~console_capture() {
-        console.close();
+        console_.close();
         if (file_ != nullptr) std::fclose(file_);
     }
 
+    console_trace* trace() { return &trace_; }
+    text_sink& console() { return console_; }
+    listing_files& listings() { return listings_; }
+
     // Everything printed since the capture began.
     std::string text() {
-        console.flush();
+        console_.flush();
         std::string out;
         if (file_ == nullptr) return out;
         std::rewind(file_);
@@ -40,6 +49,9 @@ public:
 
 private:
     std::FILE* file_;
+    text_sink console_;
+    listing_files listings_;
+    console_trace trace_{console_, listings_};
 };
 
 // |actual - expected| <= tolerance * max(1, |expected|), reporting the

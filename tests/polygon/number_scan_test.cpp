@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace fdmatch;
+
 namespace {
 
 std::uint64_t bits_of(double v) {

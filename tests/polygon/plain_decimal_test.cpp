@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+using namespace fdmatch;
+
 namespace {
 
 std::uint64_t bits_of(double v) {

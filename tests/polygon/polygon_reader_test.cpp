@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +14,16 @@
 #include "common/fdmatch_error.h"
 #include "polygon/line_reader.h"
 
+using namespace fdmatch;
+
 namespace {
+
+// Scratch polygon lists shared by the tests below; every test sets what it
+// reads.
+const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
+const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
+polylist_type& map_polygons = *map_list;
+polylist_type& can_polygons = *can_list;
 
 std::string fixture(const std::string& name) { return std::string(FDMATCH_FIXTURES) + "/reader/" + name; }
 
@@ -144,18 +155,6 @@ TEST(polygon_reader, missing_file_is_refused_with_the_open_message) {
         EXPECT_STREQ(e.what(), "error opening map element file no/such/polygon_file.txt\n");
         EXPECT_EQ(e.exit_status(), 1);
     }
-}
-
-TEST(polygon_reader, data_in_fills_the_map_list_and_data_in1_the_candidate_list) {
-    map_polygons.num_poly = 0;
-    can_polygons.num_poly = 0;
-    data_in(nullptr, fixture("square_side_10.txt").c_str());
-    EXPECT_EQ(map_polygons.num_poly, 1);
-    EXPECT_EQ(can_polygons.num_poly, 0);
-    data_in1(nullptr, fixture("two_polygons.txt").c_str());
-    EXPECT_EQ(map_polygons.num_poly, 1);
-    EXPECT_EQ(map_polygons.list[0].num_points, 5);
-    EXPECT_EQ(can_polygons.num_poly, 2);
 }
 
 TEST(polygon_reader, shorter_file_leaves_earlier_polygons_in_storage_beyond_its_count) {

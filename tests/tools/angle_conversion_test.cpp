@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fdmatch;
+
 namespace {
 
 constexpr double pi = 3.141592653589793;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <string>
 
@@ -11,7 +13,16 @@
 #include "polygon/polygon_store.h"
 #include "tools/noise_random.h"
 
+using namespace fdmatch;
+
 namespace {
+
+// Scratch polygon lists shared by the tests below; every test sets what it
+// reads.
+const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
+const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
+polylist_type& map_polygons = *map_list;
+polylist_type& can_polygons = *can_list;
 
 const std::string transforms = std::string(FDMATCH_FIXTURES) + "/tools/transform/";
 
@@ -25,7 +36,7 @@ void load_map(std::initializer_list<std::initializer_list<pt_type>> polygons) {
     }
 }
 
-void transform(const std::string& fixture) { can_transform(nullptr, (transforms + fixture).c_str()); }
+void transform(const std::string& fixture) { can_transform(map_polygons, can_polygons, (transforms + fixture).c_str()); }
 
 struct worked_example {
     const char* fixture;
@@ -103,7 +114,7 @@ TEST(candidate_generator, count_is_read_like_atoi_and_fields_after_the_sixth_are
 TEST(candidate_generator, missing_file_is_named_in_the_classic_message) {
     load_map({{{0, 0, 1, 0}}});
     try {
-        can_transform(nullptr, "no_such_transform_file.txt");
+        can_transform(map_polygons, can_polygons, "no_such_transform_file.txt");
         FAIL() << "no error";
     } catch (const fdmatch_error& e) {
         EXPECT_STREQ(e.what(), "error opening candidate file no_such_transform_file.txt\n");
@@ -137,7 +148,7 @@ TEST(candidate_generator, refuses_a_bad_transform_file_naming_the_file_and_line)
         load_map({{{0, 0, 1, 0}, {1, 0, 1, 0}}, {{0, 0, 1, 0}, {0, 1, 1, 0}}});
         const std::string path = transforms + r.fixture;
         try {
-            can_transform(nullptr, path.c_str());
+            can_transform(map_polygons, can_polygons, path.c_str());
             ADD_FAILURE() << r.fixture << ": not refused";
         } catch (const fdmatch_error& e) {
             EXPECT_EQ(e.what(), "error in candidate transform file " + path + " " + r.what + "\n")
@@ -151,7 +162,7 @@ TEST(candidate_generator, map_element_of_an_empty_map_list_is_refused) {
     map_polygons.num_poly = 0;
     const std::string path = transforms + "identity.txt";
     try {
-        can_transform(nullptr, path.c_str());
+        can_transform(map_polygons, can_polygons, path.c_str());
         FAIL() << "not refused";
     } catch (const fdmatch_error& e) {
         EXPECT_EQ(e.what(), "error in candidate transform file " + path +
@@ -170,9 +181,10 @@ TEST(candidate_generator, noise_of_zero_changes_nothing_yet_draws_twice_per_poin
     transform("count_with_trailing_words.txt");
     static polylist_type before;
     before = can_polygons;
-    const std::uint32_t state = noise_rand_state();
-    add_noise(0.0);
-    EXPECT_EQ(noise_rand_state(), advanced(state, 2 * (3 + 2)));
+    noise_random noise;
+    const std::uint32_t state = noise.state();
+    add_noise(can_polygons, 0.0, noise);
+    EXPECT_EQ(noise.state(), advanced(state, 2 * (3 + 2)));
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < can_polygons.list[i].num_points; ++j) {
             EXPECT_EQ(can_polygons.list[i].points[j].x, before.list[i].points[j].x);
@@ -184,7 +196,8 @@ TEST(candidate_generator, noise_offsets_x_then_y_by_sigma_times_draw_over_32768)
     load_map({{{0, 0, 1, 0}, {1, 0, 1, 0}}});
     transform("identity.txt");
     // Predict the draws from the generator's state with its own recurrence.
-    std::uint32_t state = noise_rand_state();
+    noise_random noise;
+    std::uint32_t state = noise.state();
     double expected[2][2];
     for (int j = 0; j < 2; ++j)
         for (int axis = 0; axis < 2; ++axis) {
@@ -192,7 +205,7 @@ TEST(candidate_generator, noise_offsets_x_then_y_by_sigma_times_draw_over_32768)
             const int r = static_cast<int>((state / 65536u) % 32768u);
             expected[j][axis] = (j == 1 && axis == 0 ? 1.0 : 0.0) + (r / 32768.0) * 0.5;
         }
-    add_noise(0.5);
+    add_noise(can_polygons, 0.5, noise);
     for (int j = 0; j < 2; ++j) {
         EXPECT_EQ(can_polygons.list[0].points[j].x, expected[j][0]);
         EXPECT_EQ(can_polygons.list[0].points[j].y, expected[j][1]);
@@ -206,9 +219,10 @@ TEST(candidate_generator, noise_offsets_are_never_negative_and_below_sigma) {
     static polylist_type before;
     before = can_polygons;
     const double sigma = 0.125;
+    noise_random noise;
     for (int round = 0; round < 200; ++round) {
         can_polygons = before;
-        add_noise(sigma);
+        add_noise(can_polygons, sigma, noise);
         for (int j = 0; j < 5; ++j) {
             const double dx = can_polygons.list[0].points[j].x - before.list[0].points[j].x;
             const double dy = can_polygons.list[0].points[j].y - before.list[0].points[j].y;

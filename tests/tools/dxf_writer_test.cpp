@@ -8,6 +8,8 @@
 
 #include "tools/stream_capture.h"
 
+using namespace fdmatch;
+
 namespace {
 
 std::string dxf_of(const pt_type* points, int n) {

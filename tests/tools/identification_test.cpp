@@ -4,6 +4,8 @@
 // every noise level.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +21,16 @@
 #include "tools/pair_scores.h"
 #include "tools/polygon_writer.h"
 
+using namespace fdmatch;
+
 namespace {
+
+// Scratch polygon lists shared by the tests below; every test sets what it
+// reads.
+const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
+const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
+polylist_type& map_polygons = *map_list;
+polylist_type& can_polygons = *can_list;
 
 namespace fs = std::filesystem;
 
@@ -28,6 +39,8 @@ const std::string glyph_file = std::string(FDMATCH_FIXTURES) + "/tools/outlines/
 polylist_type glyphs;
 polylist_type candidates;
 file_scores scores;
+// One noise sequence for the whole run, drawn level after level.
+noise_random noise;
 
 class scratch {
 public:
@@ -106,8 +119,8 @@ void make_candidates(double level, std::mt19937_64& rng, const scratch& dir) {
         std::fprintf(f, "1\n%d %.17g %.17g %.17g %.17g %.17g\n", i, rotation(rng), scale, scale,
                      shift(rng), shift(rng));
         std::fclose(f);
-        can_transform(nullptr, transform_file.c_str());
-        add_noise(level * size_of(can_polygons.list[0]));
+        can_transform(map_polygons, can_polygons, transform_file.c_str());
+        add_noise(can_polygons, level * size_of(can_polygons.list[0]), noise);
         candidates.list[i] = can_polygons.list[0];
     }
 }

@@ -12,6 +12,8 @@
 
 #include "polygon/polygon_store.h"
 
+namespace fdmatch {
+
 constexpr int ROBUST_DEFAULT_HARMONICS = 32;
 constexpr int ROBUST_MAX_HARMONICS = 128;
 constexpr int ROBUST_PHASE_STARTS = 16;
@@ -65,3 +67,5 @@ void gauss_newton_solve(const harmonic_descriptor& candidate, const harmonic_des
 
 // An angle brought into (-pi, pi].
 double wrap_angle(double x);
+
+}  // namespace fdmatch

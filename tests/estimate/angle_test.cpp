@@ -1,10 +1,12 @@
 // Reduction of fitted angles by steps of π.
-#include "driver/angle.h"
+#include "estimate/angle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using namespace fdmatch;
 
 namespace {
 

@@ -1,21 +1,29 @@
 // The harmonic stage: every polygon gets 128 harmonics, and the first pass
 // lists the map polygons' harmonics in blocks of 129 lines per file.
-#include "driver/harmonic_stage.h"
+#include "matching/harmonic_stage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/sink_capture.h"
-#include "contour/listing_streams.h"
 #include "contour/resample.h"
-#include "driver/listing_files.h"
+#include "matrix/console_capture.h"
 #include "common/text_lines.h"
 
+using namespace fdmatch;
+
 namespace {
+
+const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
+const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
+polylist_type& map_polygons = *map_list;
+polylist_type& can_polygons = *can_list;
+const std::unique_ptr<resample_workspace> resampling = std::make_unique<resample_workspace>();
+const std::unique_ptr<fourier_workspace> series_work = std::make_unique<fourier_workspace>();
 
 std::string lf(double v) {
     char text[400];
@@ -26,7 +34,7 @@ std::string lf(double v) {
 void set_points(poly_type& polygon, const std::vector<pt_type>& points) {
     for (std::size_t i = 0; i < points.size(); ++i) polygon.points[i] = points[i];
     polygon.num_points = static_cast<int>(points.size());
-    resample_polygon(polygon);
+    resample_polygon(polygon, *resampling);
     polygon.harmonic_count = 0;
 }
 
@@ -41,19 +49,38 @@ void load_resampled_lists() {
     set_points(can_polygons.list[0], segment);
 }
 
+// fdmatch's console trace, its console and the five listings it writes here
+// captured.
 struct captured_stage {
-    sink_capture console_text{console};
-    sink_capture a_dat{outputfile};
-    sink_capture b_dat{outputfile1};
-    sink_capture c_dat{outputfile2};
-    sink_capture d_dat{outputfile3};
-    sink_capture out1_dat{outputfile11};
+    console_capture out;
+    struct console_text_of {
+        console_capture& out;
+        std::string text() { return out.text(); }
+    } console_text{out};
+    sink_capture a_dat{out.listings().outputfile};
+    sink_capture b_dat{out.listings().outputfile1};
+    sink_capture c_dat{out.listings().outputfile2};
+    sink_capture d_dat{out.listings().outputfile3};
+    sink_capture out1_dat{out.listings().outputfile11};
+
+    // The harmonic stage of a pass: every candidate, then every map polygon,
+    // the map polygons' harmonics listed in the first pass only.
+    void harmonic_stage(bool with_listing) {
+        console_trace* trace = out.trace();
+        trace->list_map_harmonics(with_listing);
+        for (int i = 0; i < can_polygons.num_poly; ++i)
+            polygon_harmonics(can_polygons.list[i], *series_work, trace);
+        for (int i = 0; i < map_polygons.num_poly; ++i) {
+            polygon_harmonics(map_polygons.list[i], *series_work, trace);
+            trace->map_harmonics(map_polygons.list[i]);
+        }
+    }
 };
 
 TEST(harmonic_stage, lists_each_map_polygon_as_a_block_of_129_lines_per_file) {
     load_resampled_lists();
     captured_stage stage;
-    harmonic_stage(true);
+    stage.harmonic_stage(true);
 
     struct column {
         const char* file;
@@ -99,7 +126,7 @@ TEST(harmonic_stage, lists_each_map_polygon_as_a_block_of_129_lines_per_file) {
 TEST(harmonic_stage, gives_every_polygon_128_harmonics_candidates_first) {
     load_resampled_lists();
     captured_stage stage;
-    harmonic_stage(true);
+    stage.harmonic_stage(true);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(map_polygons.list[i].harmonic_count, 128) << "map polygon " << i;
     EXPECT_EQ(can_polygons.list[0].harmonic_count, 128);
 
@@ -114,7 +141,7 @@ TEST(harmonic_stage, gives_every_polygon_128_harmonics_candidates_first) {
 TEST(harmonic_stage, second_pass_lists_nothing_but_still_computes_every_harmonic) {
     load_resampled_lists();
     captured_stage stage;
-    harmonic_stage(false);
+    stage.harmonic_stage(false);
     EXPECT_EQ(stage.console_text.text(), "");
     EXPECT_EQ(stage.a_dat.text(), "");
     EXPECT_EQ(stage.b_dat.text(), "");
@@ -129,7 +156,7 @@ TEST(harmonic_stage, empty_map_list_lists_nothing) {
     load_resampled_lists();
     map_polygons.num_poly = 0;
     captured_stage stage;
-    harmonic_stage(true);
+    stage.harmonic_stage(true);
     EXPECT_EQ(stage.console_text.text(), "");
     EXPECT_EQ(stage.a_dat.text(), "");
     EXPECT_EQ(stage.d_dat.text(), "");

@@ -1,6 +1,6 @@
 // The robust fit: its solve against the design rows written out term by term,
 // its score against the literal sum, and the recovery of known transforms.
-#include "tools/robust_fit.h"
+#include "estimate/robust_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <random>
 
 #include "tools/outline_shapes.h"
+
+using namespace fdmatch;
 
 namespace {
 

@@ -2,9 +2,11 @@
 // angles depend on those roundings); only values that would need more than
 // about a million steps, or whose steps no longer change them, are reduced
 // by one fmod into the same interval so that the call always ends.
-#include "driver/angle.h"
+#include "estimate/angle.h"
 
 #include <cmath>
+
+namespace fdmatch {
 
 namespace {
 
@@ -33,3 +35,5 @@ double normalise_angle(double x) {
     while (x < -TWO_PI) x += PI;
     return x;
 }
+
+}  // namespace fdmatch

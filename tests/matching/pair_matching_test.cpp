@@ -1,18 +1,21 @@
 // Pair matching on harmonics laid out by hand: the closed-form start, the
 // refinement that replaces the parameters, the score and the pass report.
-#include "driver/pair_matching.h"
+#include "matching/pair_matching.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/sink_capture.h"
+#include "matching/match_pass.h"
+#include "matrix/console_capture.h"
 #include "polygon/polygon_store.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -47,13 +50,6 @@ void transform(const harmonic_type& can, harmonic_type& map, double s, double th
     map.c0 = can.c0 - 3;
 }
 
-void set_lists(int candidates, int maps) {
-    can_polygons.num_poly = candidates;
-    map_polygons.num_poly = maps;
-    for (int i = 0; i < candidates; ++i) can_polygons.list[i].harmonic_count = HARMONICS;
-    for (int j = 0; j < maps; ++j) map_polygons.list[j].harmonic_count = HARMONICS;
-}
-
 struct parameters {
     double scale, theta, phase;
 };
@@ -81,16 +77,33 @@ std::string last_line(const std::string& text) {
 
 class pair_matching : public ::testing::Test {
 protected:
-    void SetUp() override { allocate_work_matrices(); }
-    void TearDown() override { console.discard(); }
+    void set_lists(int candidates, int maps) {
+        can_polygons.num_poly = candidates;
+        map_polygons.num_poly = maps;
+        for (int i = 0; i < candidates; ++i) can_polygons.list[i].harmonic_count = HARMONICS;
+        for (int j = 0; j < maps; ++j) map_polygons.list[j].harmonic_count = HARMONICS;
+    }
+    // The classic scoring of the lists as they stand.
+    pass_result pass(trace_writer* trace = nullptr) {
+        return score_pairs(can_polygons, map_polygons, classic_pair_fit(), *ws, trace);
+    }
+    pair_score first_pair(trace_writer* trace) {
+        return match_pair(can_polygons.list[0], 0, map_polygons.list[0], 0, *ws, trace);
+    }
+
+    std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
+    std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
+    polylist_type& can_polygons = *can_list;
+    polylist_type& map_polygons = *map_list;
+    std::unique_ptr<workspace> ws = std::make_unique<workspace>();
 };
 
 TEST_F(pair_matching, identical_harmonics_fit_scale_one_without_rotation_or_phase) {
     fill_outline(can_polygons.list[0].harmonic, 0.37);
     map_polygons.list[0].harmonic = can_polygons.list[0].harmonic;
     set_lists(1, 1);
-    sink_capture out(console);
-    const pass_report report = match_pass();
+    console_capture out;
+    const pass_result report = pass(out.trace());
     const std::string text = out.text();
 
     const std::vector<parameters> initial = parameter_lines(text, "initial");
@@ -98,10 +111,10 @@ TEST_F(pair_matching, identical_harmonics_fit_scale_one_without_rotation_or_phas
     EXPECT_NEAR(initial[0].scale, 1.0, 1e-9);
     EXPECT_NEAR(initial[0].theta, 0.0, 1e-9);
     EXPECT_NEAR(initial[0].phase, 0.0, 1e-9);
-    EXPECT_LT(mse[0][0], 1e-20);
-    EXPECT_EQ(report.cand, 0);
-    EXPECT_EQ(report.map, 0);
-    EXPECT_EQ(report.minimum, mse[0][0]);
+    EXPECT_LT(report.pairs[0][0].score, 1e-20);
+    EXPECT_EQ(report.best_cand, 0);
+    EXPECT_EQ(report.best_map, 0);
+    EXPECT_EQ(report.best_score, report.pairs[0][0].score);
     EXPECT_EQ(last_line(text), "min mean squared error is cand obj0 and map obj0 at 0.000000");
 }
 
@@ -113,8 +126,8 @@ TEST_F(pair_matching, closed_form_start_recovers_a_known_transform_and_the_solve
     fill_outline(can_polygons.list[0].harmonic, 0.61);
     transform(can_polygons.list[0].harmonic, map_polygons.list[0].harmonic, s, theta, delta);
     set_lists(1, 1);
-    sink_capture out(console);
-    match_pair(0, 0);
+    console_capture out;
+    first_pair(out.trace());
     const std::string text = out.text();
 
     const std::vector<parameters> initial = parameter_lines(text, "initial");
@@ -142,8 +155,8 @@ TEST_F(pair_matching, a_pair_prints_its_lines_in_order) {
     fill_outline(can_polygons.list[0].harmonic, 0.2);
     fill_outline(map_polygons.list[0].harmonic, 0.9);
     set_lists(1, 1);
-    sink_capture out(console);
-    match_pair(0, 0);
+    console_capture out;
+    first_pair(out.trace());
     std::istringstream lines(out.text());
     std::string line;
     std::vector<std::string> all;
@@ -167,10 +180,10 @@ TEST_F(pair_matching, ties_go_to_the_pair_met_first) {
     fill_outline(map_polygons.list[0].harmonic, 0.8);
     map_polygons.list[1].harmonic = map_polygons.list[0].harmonic;
     set_lists(2, 2);
-    const pass_report report = match_pass();
-    EXPECT_EQ(mse[0][0], mse[1][1]);
-    EXPECT_EQ(report.cand, 0);
-    EXPECT_EQ(report.map, 0);
+    const pass_result report = pass();
+    EXPECT_EQ(report.pairs[0][0].score, report.pairs[1][1].score);
+    EXPECT_EQ(report.best_cand, 0);
+    EXPECT_EQ(report.best_map, 0);
 }
 
 TEST_F(pair_matching, a_nan_score_never_wins) {
@@ -180,10 +193,10 @@ TEST_F(pair_matching, a_nan_score_never_wins) {
     fill_outline(can_polygons.list[1].harmonic, 0.3);
     fill_outline(map_polygons.list[0].harmonic, 0.3);
     set_lists(2, 1);
-    const pass_report report = match_pass();
-    EXPECT_TRUE(std::isnan(mse[0][0]));
-    EXPECT_EQ(report.cand, 1);
-    EXPECT_EQ(report.map, 0);
+    const pass_result report = pass();
+    EXPECT_TRUE(std::isnan(report.pairs[0][0].score));
+    EXPECT_EQ(report.best_cand, 1);
+    EXPECT_EQ(report.best_map, 0);
 }
 
 // A pass that finds no pair below 1e41 must not name a pair, nor one of an
@@ -192,18 +205,18 @@ TEST_F(pair_matching, a_pass_without_a_scoring_pair_names_no_pair) {
     fill_outline(can_polygons.list[0].harmonic, 0.3);
     fill_outline(map_polygons.list[0].harmonic, 0.3);
     set_lists(1, 1);
-    ASSERT_EQ(match_pass().cand, 0);
+    ASSERT_EQ(pass().best_cand, 0);
 
     for (int k = 0; k < HARMONICS; ++k) can_polygons.list[0].harmonic.b[k] = std::nan("");
-    sink_capture out(console);
-    const pass_report report = match_pass();
+    console_capture out;
+    const pass_result report = pass(out.trace());
     char expected[512];
     std::snprintf(expected, sizeof expected, "min mean squared error is cand obj-1 and map obj-1 at %lf", 1e41);
     EXPECT_EQ(last_line(out.text()), expected);
-    EXPECT_EQ(report.cand, -1);
+    EXPECT_EQ(report.best_cand, -1);
 
     set_lists(0, 1);
-    EXPECT_EQ(match_pass().map, -1);
+    EXPECT_EQ(pass().best_map, -1);
 }
 
 }  // namespace

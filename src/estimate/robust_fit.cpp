@@ -7,10 +7,12 @@
 // determinants), and the right-hand side is 2 Re / Im of e^{-i theta} G and
 // G', G(delta) = sum conj(P) p e^{-in delta} + conj(Q) q e^{in delta}. So one
 // solve costs one sum over the harmonics, with no design matrix at all.
-#include "tools/robust_fit.h"
+#include "estimate/robust_fit.h"
 
 #include <cmath>
 #include <limits>
+
+namespace fdmatch {
 
 namespace {
 
@@ -206,3 +208,5 @@ robust_fit_result robust_fit(const harmonic_descriptor& candidate, const harmoni
     }
     return best;
 }
+
+}  // namespace fdmatch
