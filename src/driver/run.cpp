@@ -43,8 +43,8 @@ std::string read_name(std::FILE* input, const char* role, text_sink& console) {
 
 void run_fdmatch(std::FILE* input, text_sink& console) {
     const auto ws = std::make_unique<workspace>();
-    const auto map_polygons = std::make_unique<polylist_type>();
-    const auto can_polygons = std::make_unique<polylist_type>();
+    const auto map_polygons = new_polylist();
+    const auto can_polygons = new_polylist();
     const auto listings = std::make_unique<listing_files>();
     listings->open();
     console_trace trace(console, *listings);

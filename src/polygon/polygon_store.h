@@ -2,6 +2,10 @@
 // 40 polygons of 10000 points, some 19 MB: callers keep theirs on the heap.
 #pragma once
 
+#include <cstdlib>
+#include <memory>
+#include <new>
+
 namespace fdmatch {
 
 constexpr int MAX_POLYGONS = 40;    // polygons per list
@@ -41,6 +45,20 @@ typedef struct polylist {
     int num_poly;
     poly_type list[MAX_POLYGONS];
 } polylist_type;
+
+struct polylist_deleter {
+    void operator()(polylist_type* list) const { std::free(list); }
+};
+using polylist_ptr = std::unique_ptr<polylist_type, polylist_deleter>;
+
+// A zeroed list on the heap. Its memory comes straight from the system, so
+// a page is only ever touched once the list is filled that far: a run over
+// small files costs little more than the files.
+inline polylist_ptr new_polylist() {
+    void* block = std::calloc(1, sizeof(polylist_type));
+    if (block == nullptr) throw std::bad_alloc();
+    return polylist_ptr(static_cast<polylist_type*>(block));
+}
 
 // The resampling walk's cursor on one segment: r is always l + 1.
 typedef struct seg {

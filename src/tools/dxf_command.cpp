@@ -46,7 +46,7 @@ int dxf_command(const std::vector<std::string>& args) {
     if (index < 0) usage_error(command, "--index needs an index of 0 or more");
 
     const std::string& filename = line.operands[0];
-    const auto polygons = std::make_unique<polylist_type>();
+    const auto polygons = new_polylist();
     load_polygons(*polygons, filename.c_str());
     if (index >= polygons->num_poly)
         throw fdmatch_error(filename + " holds " + std::to_string(polygons->num_poly) +

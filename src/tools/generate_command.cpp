@@ -51,8 +51,8 @@ int generate_command(const std::vector<std::string>& args) {
     const double sigma = noisy ? real_option(command, "noise", line.value_or("noise", "")) : 0.0;
     if (sigma < 0) usage_error(command, "--noise needs a SIGMA of 0 or more");
 
-    const auto map_polygons = std::make_unique<polylist_type>();
-    const auto can_polygons = std::make_unique<polylist_type>();
+    const auto map_polygons = new_polylist();
+    const auto can_polygons = new_polylist();
     load_polygons(*map_polygons, line.operands[0].c_str());
     can_transform(*map_polygons, *can_polygons, line.operands[1].c_str());
     if (noisy) {

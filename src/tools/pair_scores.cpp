@@ -14,8 +14,8 @@ namespace {
 void score_with(const char* map_file, const char* candidate_file, const pair_fit& fit,
                 file_scores& out) {
     const auto ws = std::make_unique<workspace>();
-    const auto maps = std::make_unique<polylist_type>();
-    const auto candidates = std::make_unique<polylist_type>();
+    const auto maps = new_polylist();
+    const auto candidates = new_polylist();
     load_polygons(*maps, map_file);
     load_polygons(*candidates, candidate_file);
     out.passes[0] = match_pass(*candidates, *maps, fit, *ws, nullptr);

@@ -215,8 +215,8 @@ int svg_command(const std::vector<std::string>& args) {
     const auto scores = std::make_unique<file_scores>();
     score_files(map_file.c_str(), candidate_file.c_str(), choice.fit, choice.harmonics, *scores);
     // Draw the vertices as read, not the samples the fit saw.
-    const auto map_polygons = std::make_unique<polylist_type>();
-    const auto can_polygons = std::make_unique<polylist_type>();
+    const auto map_polygons = new_polylist();
+    const auto can_polygons = new_polylist();
     load_polygons(*map_polygons, map_file.c_str());
     load_polygons(*can_polygons, candidate_file.c_str());
 
