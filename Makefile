@@ -38,7 +38,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
 
 # `make bench`: a Release build of its own, the micro-benchmarks, then the
 # whole run at capacity and a 1 x 1 run, and the heap of a 40 x 40 against a
