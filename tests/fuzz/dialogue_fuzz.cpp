@@ -30,8 +30,9 @@ void remove_working_directory() {
 // The working directory of every run: two well-formed files the typed names
 // may hit, a refused one and a directory.
 void make_working_directory() {
-    char pattern[] = "/tmp/fdmatch_dialogue_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fdmatch_dialogue_fuzz_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
     working_directory = pattern;
     std::atexit(remove_working_directory);
     const struct {
