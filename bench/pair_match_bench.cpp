@@ -54,7 +54,7 @@ void pair_match_printed(benchmark::State& state) {
     }
 }
 
-void pair_match_discarded(benchmark::State& state) {
+void pair_match_untraced(benchmark::State& state) {
     prepare();
     for (auto _ : state) {
         const pair_score s = match_pair(can_polygons.list[0], 0, map_polygons.list[0], 0,
@@ -66,4 +66,4 @@ void pair_match_discarded(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(pair_match_printed)->Name("pair_match/console_to_dev_null")->Unit(benchmark::kMicrosecond);
-BENCHMARK(pair_match_discarded)->Name("pair_match/console_discarded")->Unit(benchmark::kMicrosecond);
+BENCHMARK(pair_match_untraced)->Name("pair_match/no_trace")->Unit(benchmark::kMicrosecond);
