@@ -6,8 +6,9 @@
 
 namespace fdmatch {
 
-// Gives `polygon` its harmonic count and harmonics from its points; with a
-// trace, each coordinate's rebuilt series is handed to it.
+// Gives `polygon`, resampled to NUM_SAMPLES points, its harmonic count and
+// harmonics from its points; with a trace, each coordinate's rebuilt series
+// is handed to it.
 void polygon_harmonics(poly_type& polygon, fourier_workspace& work, series_trace* trace);
 
 }  // namespace fdmatch

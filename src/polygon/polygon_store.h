@@ -10,8 +10,10 @@ namespace fdmatch {
 
 constexpr int MAX_POLYGONS = 40;    // polygons per list
 constexpr int MAX_POINTS = 10000;   // points per polygon
-constexpr int MAX_HARMONICS = 5000; // coefficients per coefficient array
 constexpr int NUM_SAMPLES = 256;    // points of a resampled polygon
+// Coefficients per coefficient array: a resampled contour has 128 harmonics,
+// and one slot beyond them stays unwritten.
+constexpr int MAX_HARMONICS = NUM_SAMPLES / 2 + 1;
 
 typedef struct ptstruct {
     double x;

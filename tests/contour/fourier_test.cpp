@@ -26,8 +26,9 @@ namespace {
 const double untouched = -12345.0;
 
 struct series {
-    std::vector<double> a = std::vector<double>(MAX_HARMONICS, untouched);
-    std::vector<double> b = std::vector<double>(MAX_HARMONICS, untouched);
+    // Room for the harmonics of any count the tests pass, not only 256.
+    std::vector<double> a = std::vector<double>(MAX_POINTS / 2 + 1, untouched);
+    std::vector<double> b = std::vector<double>(MAX_POINTS / 2 + 1, untouched);
     double a0 = untouched;
     std::string listing;
 };
