@@ -15,7 +15,8 @@ foreach(header fdmatch/matching/match_pass.h fdmatch/polygon/polygon_reader.h)
   endif()
 endforeach()
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${CONSUMER_BUILD}
-  -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${INSTALL_PREFIX})
+  -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${INSTALL_PREFIX}
+  "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${CONSUMER_BUILD})
 execute_process(COMMAND ${CONSUMER_BUILD}/consumer ${FIXTURES}/e2e/square_side_10.txt
   RESULT_VARIABLE status OUTPUT_VARIABLE out)
