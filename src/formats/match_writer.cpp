@@ -107,10 +107,15 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
         throw format_error("error creating " + s.label + ": " + session.first_failure("GDAL can't create it") +
                            "\n");
     // Ids may be any text; a Shapefile's attribute table says it is UTF-8.
+    // A FlatGeobuf's spatial index would sort the features along a curve:
+    // without it they stay in candidate order, as in every other format.
     const char* const shapefile_options[] = {"ENCODING=UTF-8", nullptr};
+    const char* const flatgeobuf_options[] = {"SPATIAL_INDEX=NO", nullptr};
+    const char* const* layer_options = format == vector_format::shapefile    ? shapefile_options
+                                       : format == vector_format::flatgeobuf ? flatgeobuf_options
+                                                                             : nullptr;
     s.layer = s.dataset->CreateLayer(layer_name_for(path).c_str(), s.map_srs.get(), wkbPolygon,
-                                     const_cast<char**>(format == vector_format::shapefile ? shapefile_options
-                                                                                           : nullptr));
+                                     const_cast<char**>(layer_options));
     if (s.layer == nullptr)
         throw format_error("error creating " + s.label + ": " + session.first_failure("GDAL can't add a layer") +
                            "\n");

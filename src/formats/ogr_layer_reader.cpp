@@ -46,21 +46,24 @@ GDALDatasetUniquePtr open_source(input_file& input, gdal_session& session, const
     const std::string& name = input.ogr_name();
     GDALDatasetUniquePtr source(GDALDataset::Open(name.c_str(), flags));
     if (!source && input.is_stream_copy()) {
-        // A CSV stream lost the extension the CSV driver goes by; text that
-        // is not JSON or XML is worth that one more try.
+        // A CSV stream lost the extension the CSV driver goes by, so the
+        // driver is named; it is kept only if it found a geometry column.
         const std::string first = session.first_failure("");
         const char* const drivers[] = {"CSV", nullptr};
-        source.reset(GDALDataset::Open(name.c_str(), flags, drivers));
+        source.reset(GDALDataset::Open(("CSV:" + name).c_str(), flags, drivers));
         if (source && source->GetLayerCount() > 0 &&
             source->GetLayer(0)->GetLayerDefn()->GetGeomFieldCount() == 0)
             source.reset();
         session.clear();
         if (!first.empty()) session.record(first);
     }
-    if (!source)
-        throw format_error("error in " + input.label() + ": " +
-                           as_user_named(session.first_failure("OGR can't read it"), input, user_name) +
-                           "\n");
+    if (!source) {
+        std::string reason = as_user_named(session.first_failure(""), input, user_name);
+        // GDAL's own words for this repeat the path the line already names.
+        if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos)
+            reason = "not a vector format OGR reads (not recognized as a supported file format)";
+        throw format_error("error in " + input.label() + ": " + reason + "\n");
+    }
     session.clear();
     return source;
 }
