@@ -91,7 +91,7 @@ inline void write_polygons(const std::string& path, const std::string& driver, c
         OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
         OGR_G_AddGeometryDirectly(polygon, ring);
         OGR_F_SetGeometryDirectly(feature, polygon);
-        OGR_L_CreateFeature(layer, feature);
+        if (OGR_L_CreateFeature(layer, feature) != OGRERR_NONE) throw std::runtime_error("can't write " + path);
         OGR_F_Destroy(feature);
     }
     if (srs != nullptr) OSRRelease(srs);

@@ -1,0 +1,51 @@
+// The projection about a shape's centre: metres true to the ground in every
+// direction, and points carried back to where they were.
+#include "formats/local_projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using fdmatch::point2;
+
+fdmatch::srs_ptr wgs84() {
+    fdmatch::srs_ptr srs(new OGRSpatialReference());
+    srs->importFromEPSG(4326);
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+TEST(local_projection, puts_the_centre_at_the_origin_and_keeps_north_up_in_metres) {
+    const auto geographic = wgs84();
+    fdmatch::local_projection projection(*geographic, {15.0, 60.0});
+    ASSERT_TRUE(projection.ready());
+    std::vector<point2> points = {{15.0, 60.0}, {15.0, 60.01}, {15.02, 60.0}};
+    ASSERT_TRUE(projection.to_local(points));
+    EXPECT_NEAR(points[0].x, 0.0, 1e-9);
+    EXPECT_NEAR(points[0].y, 0.0, 1e-9);
+    // A hundredth of a degree of latitude is 1114.1 m on the WGS 84
+    // ellipsoid at 60 N; two hundredths of longitude there are about as long
+    // (1116.0 m), which a lon/lat plot would show twice as long.
+    EXPECT_NEAR(points[1].x, 0.0, 1e-6);
+    EXPECT_NEAR(points[1].y, 1114.1, 0.1);
+    EXPECT_NEAR(points[2].x, 1116.0, 0.1);
+    EXPECT_NEAR(points[2].x / points[1].y, 1.0, 0.01);
+}
+
+TEST(local_projection, carries_points_back_where_they_were) {
+    const auto geographic = wgs84();
+    fdmatch::local_projection projection(*geographic, {-70.5, -33.4});
+    const std::vector<point2> original = {{-70.6, -33.5}, {-70.4, -33.45}, {-70.5, -33.3}};
+    std::vector<point2> points = original;
+    ASSERT_TRUE(projection.to_local(points));
+    ASSERT_TRUE(projection.to_geographic(points));
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        EXPECT_NEAR(points[i].x, original[i].x, 1e-12);
+        EXPECT_NEAR(points[i].y, original[i].y, 1e-12);
+    }
+}
+
+}  // namespace
