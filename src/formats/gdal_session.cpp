@@ -24,9 +24,10 @@ void CPL_STDCALL gather(CPLErr level, CPLErrorNum /*number*/, const char* messag
 }  // namespace
 
 gdal_session::gdal_session() {
+    // The handler first, so that what registration says is gathered too.
+    CPLPushErrorHandlerEx(gather, this);
     static std::once_flag registered;
     std::call_once(registered, [] { GDALAllRegister(); });
-    CPLPushErrorHandlerEx(gather, this);
 }
 
 gdal_session::~gdal_session() { CPLPopErrorHandler(); }

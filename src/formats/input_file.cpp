@@ -16,17 +16,14 @@ namespace fdmatch {
 
 namespace {
 
-// The extension of the last path component with its dot (".csv"), kept on
-// a copy because some drivers (CSV) go by it; empty when there is none.
-std::string extension_of(const std::string& path) {
+// The name the copy of a stream goes by: the last component of the path
+// as given, so that drivers that go by the extension (CSV) find it and a
+// layer named after its file gets the user's name ("-" is "stdin").
+std::string copy_name_for(const std::string& path) {
+    if (path == "-") return "stdin";
     const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size())
-        return "";
-    const std::string extension = path.substr(dot);
-    for (char c : extension)
-        if (c == '/' || c == ' ') return "";
-    return extension.size() <= 16 ? extension : "";
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return base.empty() || base == "." || base == ".." ? "input" : base;
 }
 
 std::string temporary_directory() {
@@ -62,6 +59,7 @@ input_file::input_file(const std::string& path, const std::string& role)
 input_file::~input_file() {
     if (owns_stream_) std::fclose(stream_);
     if (!copy_path_.empty()) ::unlink(copy_path_.c_str());
+    if (!copy_directory_.empty()) ::rmdir(copy_directory_.c_str());
 }
 
 bool input_file::holds_polygon_text() {
@@ -89,18 +87,14 @@ const std::string& input_file::ogr_name() {
 }
 
 void input_file::copy_stream() {
-    const std::string extension = extension_of(path_);
-    std::string name = temporary_directory() + "/fdmatch-input-XXXXXX" + extension;
-    const int descriptor = ::mkstemps(name.data(), static_cast<int>(extension.size()));
-    if (descriptor < 0)
+    std::string directory = temporary_directory() + "/fdmatch-input-XXXXXX";
+    if (::mkdtemp(directory.data()) == nullptr)
         throw format_error("error copying " + label_ + " to a temporary file: " + std::strerror(errno) + "\n");
-    copy_path_ = name;
-    std::FILE* copy = ::fdopen(descriptor, "wb");
-    if (copy == nullptr) {
-        const int error = errno;
-        ::close(descriptor);
-        throw format_error("error copying " + label_ + " to a temporary file: " + std::strerror(error) + "\n");
-    }
+    copy_directory_ = directory;
+    copy_path_ = directory + "/" + copy_name_for(path_);
+    std::FILE* copy = std::fopen(copy_path_.c_str(), "wbx");
+    if (copy == nullptr)
+        throw format_error("error copying " + label_ + " to a temporary file: " + std::strerror(errno) + "\n");
     // The block already looked at first, then the rest of the stream.
     const std::string_view start = lines_->peek();
     bool written = std::fwrite(start.data(), 1, start.size(), copy) == start.size();

@@ -49,6 +49,7 @@ private:
     bool owns_stream_ = false;
     std::unique_ptr<block_line_reader> lines_;
     std::string ogr_name_;
+    std::string copy_directory_;
     std::string copy_path_;
 };
 

@@ -1,7 +1,9 @@
-// Both directions are made at once: a reader needs only the forward one, but
-// PROJ resolves the pair from the same definitions for the same cost as one.
+// Building a transformation costs more than carrying a shape's points with
+// it, so the inverse, which only the writer needs, is built when first used.
 #include "formats/local_projection.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "formats/gdal_session.h"
@@ -27,15 +29,57 @@ bool transform_points(OGRCoordinateTransformation& transformation, std::vector<p
     return true;
 }
 
+namespace {
+
+// Without the C library's locale: a decimal comma would break the string.
+std::string number(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// The projection as one PROJ pipeline from longitude and latitude in
+// degrees, when the system is that simple (degrees, Greenwich): PROJ then
+// builds it from the string alone, where a pair of systems sends it
+// searching its database for operations, some 900 microseconds a shape.
+std::string direct_pipeline(const OGRSpatialReference& geographic, point2 centre) {
+    OGRErr error = OGRERR_NONE;
+    const double semi_major = geographic.GetSemiMajor(&error);
+    if (error != OGRERR_NONE) return "";
+    const double inverse_flattening = geographic.GetInvFlattening(&error);
+    if (error != OGRERR_NONE) return "";
+    const double degree = 3.14159265358979323846 / 180.0;
+    if (std::fabs(geographic.GetAngularUnits(nullptr) - degree) > 1e-15 || geographic.GetPrimeMeridian() != 0.0)
+        return "";
+    const std::string shape = inverse_flattening == 0.0 ? " +R=" + number(semi_major)
+                                                       : " +a=" + number(semi_major) + " +rf=" + number(inverse_flattening);
+    return "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=aeqd +lat_0=" +
+           number(centre.y) + " +lon_0=" + number(centre.x) + " +x_0=0 +y_0=0" + shape;
+}
+
+}  // namespace
+
 local_projection::local_projection(const OGRSpatialReference& geographic, point2 centre) {
     gdal_session session;
-    OGRSpatialReference local;
-    local.CopyGeogCSFrom(&geographic);
-    local.SetAE(centre.y, centre.x, 0.0, 0.0);
-    local.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    forward_.reset(OGRCreateCoordinateTransformation(&geographic, &local));
-    if (forward_) inverse_.reset(forward_->GetInverse());
+    const std::string pipeline = direct_pipeline(geographic, centre);
+    if (!pipeline.empty()) {
+        // No systems at either end: the points go into the pipeline as they
+        // are, longitude first.
+        OGRCoordinateTransformationOptions options;
+        options.SetCoordinateOperation(pipeline.c_str(), false);
+        forward_.reset(OGRCreateCoordinateTransformation(nullptr, nullptr, options));
+    } else {
+        forward_.reset(OGRCreateCoordinateTransformation(&geographic, local_system(geographic, centre).get()));
+    }
     if (!ready()) failure_ = session.first_failure("PROJ refused the projection");
+}
+
+srs_ptr local_system(const OGRSpatialReference& geographic, point2 centre) {
+    srs_ptr local(new OGRSpatialReference());
+    local->CopyGeogCSFrom(&geographic);
+    local->SetAE(centre.y, centre.x, 0.0, 0.0);
+    local->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return local;
 }
 
 bool local_projection::to_local(std::vector<point2>& points) {
@@ -43,7 +87,16 @@ bool local_projection::to_local(std::vector<point2>& points) {
 }
 
 bool local_projection::to_geographic(std::vector<point2>& points) {
-    return ready() && transform_points(*inverse_, points);
+    if (!ready()) return false;
+    if (!inverse_) {
+        gdal_session session;
+        inverse_.reset(forward_->GetInverse());
+        if (!inverse_) {
+            failure_ = session.first_failure("PROJ can't invert the projection");
+            return false;
+        }
+    }
+    return transform_points(*inverse_, points);
 }
 
 }  // namespace fdmatch

@@ -18,8 +18,9 @@ public:
     // projection keeps its datum and ellipsoid.
     local_projection(const OGRSpatialReference& geographic, point2 centre);
 
-    // Whether PROJ could build it; when not, failure() says why.
-    bool ready() const { return forward_ && inverse_; }
+    // Whether PROJ could build it; when not, failure() says why (as it
+    // does after to_geographic failed to build the inverse).
+    bool ready() const { return forward_ != nullptr; }
     const std::string& failure() const { return failure_; }
 
     // In place; false when some point could not be carried.
@@ -31,6 +32,10 @@ private:
     transformation_ptr inverse_;
     std::string failure_;
 };
+
+// The projected system itself, as OGR defines it: the reference the faster
+// direct pipeline is held to.
+srs_ptr local_system(const OGRSpatialReference& geographic, point2 centre);
 
 // Carries points with `transformation`, in place; false when any failed.
 bool transform_points(OGRCoordinateTransformation& transformation, std::vector<point2>& points);

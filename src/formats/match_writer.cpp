@@ -84,6 +84,7 @@ struct match_writer::state {
 match_writer::match_writer(const std::string& path, vector_format format, map_shape_index maps,
                            shape_crs candidate_crs)
     : state_(std::make_unique<state>()) {
+    gdal_session session;
     state& s = *state_;
     s.path = path;
     s.label = "output file " + (path == "-" ? std::string("standard output") : path);
@@ -96,7 +97,6 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
     s.map_srs = make_srs(s.maps.crs);
     s.candidate_srs = make_srs(s.candidate_crs);
 
-    gdal_session session;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(ogr_driver_name(format));
     if (driver == nullptr)
         throw format_error("error creating " + s.label + ": this GDAL has no " + format_title(format) +
@@ -155,7 +155,7 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
         if (!projection.ready() || !projection.to_geographic(points))
             throw format_error("error writing " + s.label + ": candidate " + candidate.id +
                                ": can't carry it back into " + (matched ? s.maps.crs : s.candidate_crs).name() +
-                               ": " + (projection.ready() ? "a point lies outside the projection" : projection.failure()) +
+                               ": " + (projection.failure().empty() ? std::string("a point lies outside the projection") : projection.failure()) +
                                "\n");
     }
 

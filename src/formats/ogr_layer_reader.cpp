@@ -200,8 +200,9 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
                 if (!projection.ready() || !projection.to_local(shape.points))
                     throw format_error("error in " + label + ": feature " + id +
                                        ": can't project it about its centre: " +
-                                       (projection.ready() ? std::string("a point lies outside the projection")
-                                                           : projection.failure()) +
+                                       (projection.failure().empty()
+                                            ? std::string("a point lies outside the projection")
+                                            : projection.failure()) +
                                        "\n");
                 frame = {true, centre.x, centre.y};
             }

@@ -24,7 +24,9 @@ struct read_options {
     // Names the file in messages: "map file", "candidate file".
     std::string role = "input file";
     std::string layer;     // empty: the first layer
-    std::string id_field;  // empty: the feature id (polygon text: the 0-based index)
+    // Empty: the feature id (polygon text: the 0-based index). A feature
+    // whose id field is null gets the empty id.
+    std::string id_field;
     std::string where;     // OGR attribute filter; empty: every feature
     part_choice parts = part_choice::largest;
     // The system the shapes are brought into before they are handed over:

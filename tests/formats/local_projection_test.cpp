@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,6 +46,33 @@ TEST(local_projection, carries_points_back_where_they_were) {
     for (std::size_t i = 0; i < original.size(); ++i) {
         EXPECT_NEAR(points[i].x, original[i].x, 1e-12);
         EXPECT_NEAR(points[i].y, original[i].y, 1e-12);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The projection is built from one PROJ pipeline string, for speed; it must
+// agree with the projected system OGR defines from the same centre.
+TEST(local_projection, agrees_with_the_system_ogr_defines_for_the_same_centre) {
+    const auto geographic = wgs84();
+    const point2 centres[] = {{15.0, 60.0}, {-70.5, -33.4}, {179.9, 0.1}, {0.0, 89.5}, {120.97, 23.75}};
+    for (const point2& centre : centres) {
+        fdmatch::local_projection projection(*geographic, centre);
+        const fdmatch::srs_ptr local = fdmatch::local_system(*geographic, centre);
+        fdmatch::transformation_ptr reference(OGRCreateCoordinateTransformation(geographic.get(), local.get()));
+        ASSERT_TRUE(reference);
+        std::vector<point2> points;
+        for (int i = 0; i < 12; ++i)
+            points.push_back({centre.x + 0.3 * std::cos(i * 0.5), std::min(89.99, centre.y + 0.2 * std::sin(i * 0.5))});
+        std::vector<point2> expected = points;
+        ASSERT_TRUE(projection.to_local(points));
+        ASSERT_TRUE(fdmatch::transform_points(*reference, expected));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(points[i].x, expected[i].x, 1e-6) << centre.x << " " << centre.y << " point " << i;
+            EXPECT_NEAR(points[i].y, expected[i].y, 1e-6) << centre.x << " " << centre.y << " point " << i;
+        }
     }
 }
 
