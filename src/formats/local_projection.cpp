@@ -38,22 +38,25 @@ std::string number(double value) {
     return std::string(text, result.ptr);
 }
 
-// The projection as one PROJ pipeline from longitude and latitude in
-// degrees, when the system is that simple (degrees, Greenwich): PROJ then
+constexpr double DEGREE = 3.14159265358979323846 / 180.0;
+
+// The projection as one PROJ string, taking longitude and latitude in
+// radians, when the system is that simple (degrees, Greenwich): PROJ then
 // builds it from the string alone, where a pair of systems sends it
-// searching its database for operations, some 900 microseconds a shape.
+// searching its database for operations (some 900 microseconds a shape
+// against 110 on this machine), and a pipeline with a unit step costs twice
+// as much to build as the bare projection.
 std::string direct_pipeline(const OGRSpatialReference& geographic, point2 centre) {
     OGRErr error = OGRERR_NONE;
     const double semi_major = geographic.GetSemiMajor(&error);
     if (error != OGRERR_NONE) return "";
     const double inverse_flattening = geographic.GetInvFlattening(&error);
     if (error != OGRERR_NONE) return "";
-    const double degree = 3.14159265358979323846 / 180.0;
-    if (std::fabs(geographic.GetAngularUnits(nullptr) - degree) > 1e-15 || geographic.GetPrimeMeridian() != 0.0)
+    if (std::fabs(geographic.GetAngularUnits(nullptr) - DEGREE) > 1e-15 || geographic.GetPrimeMeridian() != 0.0)
         return "";
     const std::string shape = inverse_flattening == 0.0 ? " +R=" + number(semi_major)
                                                        : " +a=" + number(semi_major) + " +rf=" + number(inverse_flattening);
-    return "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=aeqd +lat_0=" +
+    return "+proj=aeqd +lat_0=" +
            number(centre.y) + " +lon_0=" + number(centre.x) + " +x_0=0 +y_0=0" + shape;
 }
 
@@ -68,6 +71,7 @@ local_projection::local_projection(const OGRSpatialReference& geographic, point2
         OGRCoordinateTransformationOptions options;
         options.SetCoordinateOperation(pipeline.c_str(), false);
         forward_.reset(OGRCreateCoordinateTransformation(nullptr, nullptr, options));
+        takes_radians_ = true;
     } else {
         forward_.reset(OGRCreateCoordinateTransformation(&geographic, local_system(geographic, centre).get()));
     }
@@ -83,7 +87,10 @@ srs_ptr local_system(const OGRSpatialReference& geographic, point2 centre) {
 }
 
 bool local_projection::to_local(std::vector<point2>& points) {
-    return ready() && transform_points(*forward_, points);
+    if (!ready()) return false;
+    if (takes_radians_)
+        for (point2& p : points) p = {p.x * DEGREE, p.y * DEGREE};
+    return transform_points(*forward_, points);
 }
 
 bool local_projection::to_geographic(std::vector<point2>& points) {
@@ -96,7 +103,10 @@ bool local_projection::to_geographic(std::vector<point2>& points) {
             return false;
         }
     }
-    return transform_points(*inverse_, points);
+    if (!transform_points(*inverse_, points)) return false;
+    if (takes_radians_)
+        for (point2& p : points) p = {p.x / DEGREE, p.y / DEGREE};
+    return true;
 }
 
 }  // namespace fdmatch

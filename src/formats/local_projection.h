@@ -31,6 +31,7 @@ private:
     transformation_ptr forward_;
     transformation_ptr inverse_;
     std::string failure_;
+    bool takes_radians_ = false;  // the direct PROJ string's units
 };
 
 // The projected system itself, as OGR defines it: the reference the faster
