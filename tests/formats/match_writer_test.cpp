@@ -222,6 +222,31 @@ TEST(match_writer, writes_every_format_it_offers_one_feature_per_candidate) {
     }
 }
 
+// Ids are text in every format: leading zeros stay, and so do letters
+// outside ASCII, even in a Shapefile's attribute table.
+TEST(match_writer, carries_ids_through_every_format_as_text) {
+    const format_case cases[] = {{fdmatch::vector_format::geojson, "ids.geojson"},
+                                 {fdmatch::vector_format::geopackage, "ids.gpkg"},
+                                 {fdmatch::vector_format::shapefile, "ids.shp"},
+                                 {fdmatch::vector_format::flatgeobuf, "ids.fgb"}};
+    const std::vector<std::string> ids = {"007", "\xC3\x8Ele de R\xC3\xA9", "12.50"};
+    fdmatch::map_shape_index index;
+    index.ids = ids;
+    index.frames.resize(ids.size());
+    scratch_directory dir;
+    for (const format_case& c : cases) {
+        fdmatch::match_writer writer(dir.file(c.file), c.format, index, {});
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            match_row row = perfect_row(k, ids.size() - 1 - k, {1, 0, 0, 0}, false);
+            writer.add(row, {ids[k], {{0, 0}, {1, 0}, {0, 1}}}, shape_frame{});
+        }
+        writer.finish();
+        const layer_read written = read_layer(dir.file(c.file));
+        EXPECT_EQ(written.candidates, ids) << c.file;
+        EXPECT_EQ(written.maps, (std::vector<std::string>{ids[2], ids[1], ids[0]})) << c.file;
+    }
+}
+
 TEST(match_writer, refuses_standard_output_for_binary_formats_as_bad_usage) {
     try {
         fdmatch::match_writer writer("-", fdmatch::vector_format::geopackage, {}, {});

@@ -297,6 +297,33 @@ TEST_P(bad_file, is_refused_with_one_line_naming_the_file_and_what_is_wrong) {
 INSTANTIATE_TEST_SUITE_P(files, bad_file, ::testing::ValuesIn(bad_cases),
                          [](const ::testing::TestParamInfo<bad_case>& param_info) { return param_info.param.name; });
 
+// Every reader keeps its own GDAL objects and error handler: threads
+// reading at once, some of them refused, get what each alone would.
+TEST(read_shapes, gives_each_of_many_threads_its_own_answer) {
+    const read_result alone = read_all(fixture("parts_holes_and_lines.geojson"), by_name());
+    std::vector<std::thread> threads;
+    std::vector<int> agreed(8, 0);
+    for (std::size_t t = 0; t < agreed.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                if (t % 2 == 1) {
+                    try {
+                        read_all(fixture("truncated.geojson"), by_name());
+                    } catch (const format_error& e) {
+                        if (std::string(e.what()).find("Unterminated") != std::string::npos) ++agreed[t];
+                    }
+                    continue;
+                }
+                const read_result read = read_all(fixture("parts_holes_and_lines.geojson"), by_name());
+                if (read.shapes.size() == alone.shapes.size() && read.shapes[0].points.front().x == 10.0 &&
+                    read.summary.skipped == 2)
+                    ++agreed[t];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < agreed.size(); ++t) EXPECT_EQ(agreed[t], 5) << "thread " << t;
+}
+
 TEST(can_read_again, holds_for_regular_files_only) {
     scratch_directory dir;
     const std::string fifo = dir.file("pipe");
