@@ -4,7 +4,7 @@ the same islands as candidates in a GeoPackage, each moved, turned, scaled,
 restarted at another vertex and some traced the other way round.
 
 The outlines come from the Digital Chart of the World as packaged for GMT
-(Debian package gmt-dcw, /usr/share/gmt-dcw/dcw-gmt.nc); see LICENSE.md.
+(Debian package gmt-dcw, /usr/share/gmt-dcw/dcw-gmt.nc); see README.md.
 Needs Debian's python3-gdal and python3-netcdf4:
     apt-get install gmt-dcw python3-gdal python3-netcdf4
     /usr/bin/python3 examples/islands/make_islands.py

@@ -34,7 +34,9 @@ std::string temporary_directory() {
 }  // namespace
 
 input_file::input_file(const std::string& path, const std::string& role)
-    : path_(path), label_(role + " " + (path == "-" ? std::string("standard input") : path)) {
+    : path_(path),
+      display_name_(path == "-" ? std::string("standard input") : path),
+      label_(role + " " + display_name_) {
     if (path == "-") {
         stream_ = stdin;
     } else {

@@ -23,6 +23,8 @@ public:
 
     // "map file a.geojson", "candidate file standard input": for messages.
     const std::string& label() const { return label_; }
+    // The file as the user named it ("standard input" for "-").
+    const std::string& display_name() const { return display_name_; }
 
     // Whether it is polygon text (by its first line). Throws format_error
     // for an empty file or a failed first read.
@@ -42,6 +44,7 @@ private:
     void copy_stream();
 
     std::string path_;
+    std::string display_name_;
     std::string label_;
     bool is_directory_ = false;
     bool is_regular_ = false;

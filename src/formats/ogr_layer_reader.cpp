@@ -147,7 +147,7 @@ double part_size(const std::vector<point2>& ring, bool geographic) {
 
 read_summary read_ogr_shapes(input_file& input, const read_options& options, const shape_sink& sink) {
     const std::string& label = input.label();
-    const std::string user_name = label.substr(options.role.size() + 1);
+    const std::string& user_name = input.display_name();
     gdal_session session;
     GDALDatasetUniquePtr source = open_source(input, session, user_name);
     OGRLayer* layer = chosen_layer(*source, options, label);
@@ -165,7 +165,16 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
     session.clear();
     std::size_t position = 0;
     layer->ResetReading();
+    const auto refuse_on_failure = [&] {
+        if (session.failed())
+            throw format_error("error in " + label + ": " +
+                               as_user_named(session.first_failure(""), input, user_name) + "\n");
+    };
     for (auto& feature : *layer) {
+        // A driver that fails on a feature says so and may still hand over
+        // what it made of it: the file is refused before that reaches the
+        // sink.
+        refuse_on_failure();
         const std::size_t this_position = position++;
         const OGRGeometry* geometry = feature->GetGeometryRef();
         std::vector<std::vector<point2>> rings;
@@ -210,9 +219,7 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
             sink(shape, frame);
         }
     }
-    if (session.failed())
-        throw format_error("error in " + label + ": " +
-                           as_user_named(session.first_failure(""), input, user_name) + "\n");
+    refuse_on_failure();
     if (summary.shapes == 0) {
         const std::string filtered = options.where.empty() ? "" : " passing the filter";
         throw format_error("error in " + label + ": no polygon in layer '" + layer_name + "' (" +
