@@ -81,7 +81,10 @@ local_projection::local_projection(const OGRSpatialReference& geographic, point2
 srs_ptr local_system(const OGRSpatialReference& geographic, point2 centre) {
     srs_ptr local(new OGRSpatialReference());
     local->CopyGeogCSFrom(&geographic);
-    local->SetAE(centre.y, centre.x, 0.0, 0.0);
+    // The centre is in the system's angular unit (grads for some); OGR
+    // takes projection parameters in degrees.
+    const double to_degrees = geographic.GetAngularUnits(nullptr) / DEGREE;
+    local->SetAE(centre.y * to_degrees, centre.x * to_degrees, 0.0, 0.0);
     local->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return local;
 }

@@ -3,7 +3,10 @@
 // as the reader made them.
 #include "formats/match_writer.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -77,8 +80,10 @@ struct match_writer::state {
     shape_crs candidate_crs;
     srs_ptr map_srs;
     srs_ptr candidate_srs;
+    vector_format format = vector_format::geojson;
     GDALDatasetUniquePtr dataset;
     OGRLayer* layer = nullptr;
+    std::size_t features = 0;
 };
 
 match_writer::match_writer(const std::string& path, vector_format format, map_shape_index maps,
@@ -87,6 +92,7 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
     gdal_session session;
     state& s = *state_;
     s.path = path;
+    s.format = format;
     s.label = "output file " + (path == "-" ? std::string("standard output") : path);
     if (path == "-" && format != vector_format::geojson)
         throw format_error(std::string("error creating output file: a ") + format_title(format) +
@@ -183,6 +189,7 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
     if (s.layer->CreateFeature(&feature) != OGRERR_NONE || session.failed())
         throw format_error("error writing " + s.label + ": " + session.first_failure("GDAL refused a feature") +
                            "\n");
+    ++s.features;
 }
 
 void match_writer::finish() {
@@ -194,6 +201,36 @@ void match_writer::finish() {
     s.dataset.reset();
     if (session.failed())
         throw format_error("error writing " + s.label + ": " + session.first_failure("") + "\n");
+    if (s.path == "-") {
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw format_error("error writing " + s.label + ": " + std::strerror(errno != 0 ? errno : EIO) +
+                               "\n");
+        return;
+    }
+    // The GeoJSON and FlatGeobuf drivers do not check their writes (a full
+    // disk, a file size limit leave a cut file and no error), so every
+    // file is read back and its features counted.
+    session.clear();
+    const char* const drivers[] = {ogr_driver_name(s.format), nullptr};
+    GDALDatasetUniquePtr written(GDALDataset::Open(s.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    OGRLayer* layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
+    if (layer == nullptr)
+        throw format_error("error writing " + s.label + ": it can't be read back: " +
+                           session.first_failure("the file is cut short") + "\n");
+    // Counted one by one: a FlatGeobuf's header gives the count it was
+    // meant to hold.
+    std::size_t count = 0;
+    for (auto& feature : *layer) {
+        (void)feature;
+        ++count;
+    }
+    if (session.failed())
+        throw format_error("error writing " + s.label + ": it can't be read back: " + session.first_failure("") +
+                           "\n");
+    if (count != s.features)
+        throw format_error("error writing " + s.label + ": it holds " + std::to_string(count) + " of the " +
+                           std::to_string(s.features) + " features written\n");
 }
 
 }  // namespace fdmatch

@@ -77,3 +77,24 @@ TEST(local_projection, agrees_with_the_system_ogr_defines_for_the_same_centre) {
 }
 
 }  // namespace
+
+namespace {
+
+// A system in grads about the Paris meridian takes OGR's own projected
+// system rather than the direct string; it must still centre the shape.
+TEST(local_projection, centres_a_shape_given_in_grads_about_paris) {
+    fdmatch::srs_ptr ntf(new OGRSpatialReference());
+    ASSERT_EQ(ntf->importFromEPSG(4807), OGRERR_NONE);
+    ntf->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const point2 centre{0.5, 54.0};
+    fdmatch::local_projection projection(*ntf, centre);
+    ASSERT_TRUE(projection.ready()) << projection.failure();
+    // A hundredth of a grad of latitude is 0.009 degrees, about 1 km.
+    std::vector<point2> points = {centre, {centre.x, centre.y + 0.01}};
+    ASSERT_TRUE(projection.to_local(points));
+    EXPECT_NEAR(points[0].x, 0.0, 1e-6);
+    EXPECT_NEAR(points[0].y, 0.0, 1e-6);
+    EXPECT_NEAR(points[1].y, 1000.0, 10.0);
+}
+
+}  // namespace

@@ -8,7 +8,12 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -244,6 +249,49 @@ TEST(match_writer, carries_ids_through_every_format_as_text) {
         const layer_read written = read_layer(dir.file(c.file));
         EXPECT_EQ(written.candidates, ids) << c.file;
         EXPECT_EQ(written.maps, (std::vector<std::string>{ids[2], ids[1], ids[0]})) << c.file;
+    }
+}
+
+// Regression: a GeoJSON or FlatGeobuf cut short by a file size limit (or a
+// full disk) was reported as written.
+TEST(match_writer, refuses_a_file_cut_short_by_a_size_limit_in_every_format) {
+    const format_case cases[] = {{fdmatch::vector_format::geojson, "cut.geojson"},
+                                 {fdmatch::vector_format::geopackage, "cut.gpkg"},
+                                 {fdmatch::vector_format::shapefile, "cut.shp"},
+                                 {fdmatch::vector_format::flatgeobuf, "cut.fgb"}};
+    fdmatch::map_shape_index index;
+    index.ids = {"only"};
+    index.frames.resize(1);
+    std::vector<point2> long_ring;
+    for (int i = 0; i < 2000; ++i) long_ring.push_back({i * 1.0, i * 0.5});
+    scratch_directory dir;
+    for (const format_case& c : cases) {
+        const std::string path = dir.file(c.file);
+        // In a child, so the limit binds no other test: exit 0 when the
+        // writer refused the file in one line naming it, 3 when it did not.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {20 * 1024, 20 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                fdmatch::match_writer writer(path, c.format, index, {});
+                for (int k = 0; k < 50; ++k)
+                    writer.add(perfect_row(0, 0, {1, 0, 0, 0}, false), {"c" + std::to_string(k), long_ring}, {});
+                writer.finish();
+            } catch (const fdmatch::format_error& e) {
+                const std::string message = e.what();
+                const bool named = message.rfind("error writing output file " + path + ": ", 0) == 0 ||
+                                   message.rfind("error creating output file " + path + ": ", 0) == 0;
+                ::_exit(named && message.find('\n') == message.size() - 1 ? 0 : 3);
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.file;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.file << " was reported as written";
     }
 }
 

@@ -130,6 +130,25 @@ TEST_F(utm_and_lonlat, candidates_in_lonlat_are_brought_into_a_utm_map_as_planar
     }
 }
 
+// KML holds WGS 84 longitude and latitude as text of its own.
+TEST_F(utm_and_lonlat, kml_gives_the_shapes_geojson_gives) {
+    const std::string kml_path = dir.file("lonlat.kml");
+    ogr_scratch::translate(lonlat_path, kml_path, "KML");
+    const read_result geojson = read_all(lonlat_path, by_name());
+    read_options options;
+    options.id_field = "Name";
+    const read_result kml = read_all(kml_path, options);
+    ASSERT_EQ(kml.shapes.size(), geojson.shapes.size());
+    for (std::size_t j = 0; j < kml.shapes.size(); ++j) {
+        EXPECT_EQ(kml.shapes[j].id, geojson.shapes[j].id);
+        ASSERT_EQ(kml.shapes[j].points.size(), geojson.shapes[j].points.size());
+        for (std::size_t i = 0; i < kml.shapes[j].points.size(); ++i) {
+            EXPECT_NEAR(kml.shapes[j].points[i].x, geojson.shapes[j].points[i].x, 1e-3);
+            EXPECT_NEAR(kml.shapes[j].points[i].y, geojson.shapes[j].points[i].y, 1e-3);
+        }
+    }
+}
+
 TEST_F(utm_and_lonlat, a_layer_without_a_system_is_planar_whatever_the_map) {
     const read_result map = read_all(lonlat_path, by_name());
     read_options options = by_name();
