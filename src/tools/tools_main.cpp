@@ -1,4 +1,5 @@
 // fdmatch-tools: the scriptable companion of fdmatch.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +24,9 @@ const char* const help =
     "\n"
     "'fdmatch-tools COMMAND --help' tells more about each. Exit status: 0 on\n"
     "success, 1 on bad input (a file that can't be read or is refused), 2 on bad\n"
-    "usage. Every message goes to standard output.\n";
+    "usage. Results go to standard output or to the file named by -o; every\n"
+    "message goes to standard error, in one line. An input file named '-' is\n"
+    "standard input, and '-o -' is standard output.\n";
 
 int dispatch(int argc, char** argv) {
     if (argc < 2)
@@ -54,10 +57,14 @@ int main(int argc, char** argv) {
     try {
         status = dispatch(argc, argv);
     } catch (const fdmatch_error& e) {
-        std::fflush(stdout);
-        std::fputs(e.what(), stdout);
+        std::fputs(e.what(), stderr);
         status = e.exit_status();
     }
-    std::fflush(stdout);
+    // Help and version go to standard output; a failed write of them is
+    // reported like any other.
+    if (std::fflush(stdout) != 0 && status == 0) {
+        std::fprintf(stderr, "error writing standard output: %s\n", std::strerror(errno));
+        status = 1;
+    }
     return status;
 }

@@ -140,11 +140,15 @@ TEST(scores_command, refuses_bad_fit_options_as_bad_usage) {
     for (const auto& option : bad) {
         const run_result r = tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--fit=robust", option[0], option[1]});
         EXPECT_EQ(r.exit_status, 2) << option[0];
-        EXPECT_EQ(split(r.out, '\n').size(), 1u) << option[0];
+        EXPECT_EQ(r.out, "") << option[0];
+        EXPECT_EQ(split(r.errors, '\n').size(), 1u) << option[0];
     }
-    EXPECT_EQ(tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--harmonics", "8"}).exit_status, 2);
-    EXPECT_EQ(tools(dir, {"scores", "l_shape.txt", "missing.txt"}).out,
-              "error opening map element file missing.txt\n");
+    EXPECT_EQ(tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--fit", "classic", "--harmonics", "8"}).exit_status,
+              2);
+    const run_result missing = tools(dir, {"scores", "l_shape.txt", "missing.txt"});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.errors, "error opening candidate file missing.txt: No such file or directory\n");
 }
 
 }  // namespace

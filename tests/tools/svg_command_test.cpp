@@ -45,7 +45,7 @@ TEST(svg_command, draws_every_map_polygon_and_its_best_candidate_as_valid_xml) {
 TEST(svg_command, classic_fit_draws_too) {
     scratch_directory dir;
     dir.copy_in("l_shape.txt");
-    const run_result r = tools(dir, {"svg", "l_shape.txt", "l_shape.txt"});
+    const run_result r = tools(dir, {"svg", "l_shape.txt", "l_shape.txt", "--fit", "classic"});
     ASSERT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(count_of(r.out, "<path id=\"candidate-on-map-"), 1);
     EXPECT_NE(r.out.find(", MSE "), std::string::npos);
