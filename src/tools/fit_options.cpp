@@ -11,7 +11,7 @@ fit_choice read_fit_options(const std::string& command, const parsed_command_lin
         choice.fit = fit_kind::classic;
         choice.harmonics = MAX_HARMONICS - 1;
     } else if (fit != "robust") {
-        usage_error(command, "--fit needs classic or robust, not '" + fit + "'");
+        usage_error(command, "--fit needs robust or classic, not '" + fit + "'");
     }
     if (line.has("harmonics")) {
         if (choice.fit != fit_kind::robust)

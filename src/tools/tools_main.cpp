@@ -2,11 +2,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "common/fdmatch_error.h"
 #include "tools/commands.h"
+#include "tools/input_source.h"
 
 using namespace fdmatch;
 
@@ -45,7 +47,7 @@ int dispatch(int argc, char** argv) {
     if (name == "dxf") return dxf_command(args);
     if (name == "scores") return scores_command(args);
     if (name == "svg") return svg_command(args);
-    throw fdmatch_error("fdmatch-tools: unknown command '" + name +
+    throw fdmatch_error("fdmatch-tools: unknown command '" + shown_name(name) +
                             "' (try 'fdmatch-tools --help')\n",
                         2);
 }
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
     } catch (const fdmatch_error& e) {
         std::fputs(e.what(), stderr);
         status = e.exit_status();
+    } catch (const std::bad_alloc&) {
+        std::fputs("fdmatch-tools: out of memory\n", stderr);
+        status = 1;
     }
     // Help and version go to standard output; a failed write of them is
     // reported like any other.

@@ -159,15 +159,20 @@ TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
          "error writing output file /dev/full: No space left on device\n"},
         {{"scores", "l_shape.txt"}, 2,
          "fdmatch-tools scores: needs MAP_FILE and CANDIDATE_FILE (try 'fdmatch-tools scores --help')\n"},
+        {{"scores", "l_shape.txt", "l_shape.txt", "--fit", "two\nlines"}, 2,
+         "fdmatch-tools scores: --fit needs robust or classic, not 'two?lines' (try 'fdmatch-tools scores "
+         "--help')\n"},
+        {{"two\nlines"}, 2, "fdmatch-tools: unknown command 'two?lines' (try 'fdmatch-tools --help')\n"},
         {{"svg", "l_shape.txt", "l_shape.txt", "--fit", "classic", "--harmonics", "8"}, 2,
          "fdmatch-tools svg: --harmonics applies to the robust fit only, not to --fit classic (try "
          "'fdmatch-tools svg --help')\n"},
     };
     for (const refused_run& run : runs) {
         const run_result r = tools(dir, run.args);
-        EXPECT_EQ(r.exit_status, run.status) << run.args[0] << " " << run.args[1];
-        EXPECT_EQ(r.errors, run.message) << run.args[0] << " " << run.args[1];
-        EXPECT_EQ(r.out, "") << run.args[0] << " " << run.args[1];
+        const std::string label = run.message;
+        EXPECT_EQ(r.exit_status, run.status) << label;
+        EXPECT_EQ(r.errors, run.message) << label;
+        EXPECT_EQ(r.out, "") << label;
     }
     const run_result full = run_in(dir, "/bin/sh", {"-c", std::string("'") + FDMATCH_TOOLS_EXECUTABLE +
                                                               "' scores l_shape.txt l_shape.txt > /dev/full"});
