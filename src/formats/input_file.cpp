@@ -73,6 +73,14 @@ bool input_file::holds_polygon_text() {
     return looks_like_polygon_text(start);
 }
 
+bool input_file::is_empty() {
+    if (is_directory_) return false;
+    const std::string_view start = lines_->peek();
+    if (lines_->read_error() != 0)
+        throw format_error("error reading " + label_ + ": " + std::strerror(lines_->read_error()) + "\n");
+    return start.empty();
+}
+
 const std::string& input_file::ogr_name() {
     if (!ogr_name_.empty()) return ogr_name_;
     if (is_directory_ || is_regular_) {

@@ -29,6 +29,9 @@ public:
     // Whether it is polygon text (by its first line). Throws format_error
     // for an empty file or a failed first read.
     bool holds_polygon_text();
+    // Whether it holds no byte at all (false for a directory). Throws
+    // format_error for a failed first read.
+    bool is_empty();
     // Its lines, for the polygon text reader.
     block_line_reader& lines() { return *lines_; }
 

@@ -17,10 +17,9 @@ namespace fdmatch {
 
 namespace {
 
-read_summary read_text_shapes(input_file& input, const read_options& options, const shape_sink& sink) {
-    const std::string& label = input.label();
-    // Polygon text has one unnamed layer of bare rings: asking for more is
-    // a mistake worth a refusal, not a silent default.
+// Polygon text has one unnamed layer of bare rings: asking for more is a
+// mistake worth a refusal, not a silent default.
+void refuse_attribute_options(const std::string& label, const read_options& options) {
     if (!options.layer.empty())
         throw format_error("error in " + label + ": polygon text has no layer named '" + options.layer + "'\n");
     if (!options.id_field.empty())
@@ -28,6 +27,11 @@ read_summary read_text_shapes(input_file& input, const read_options& options, co
                            "'\n");
     if (!options.where.empty())
         throw format_error("error in " + label + ": polygon text has no attributes to filter by\n");
+}
+
+read_summary read_text_shapes(input_file& input, const read_options& options, const shape_sink& sink) {
+    const std::string& label = input.label();
+    refuse_attribute_options(label, options);
     read_summary summary;
     read_polygon_text(input.lines(), label, [&](std::size_t index, std::vector<point2>& points) {
         outline shape{std::to_string(index), std::move(points)};
@@ -44,6 +48,17 @@ read_summary read_text_shapes(input_file& input, const read_options& options, co
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink) {
     input_file input(path, options.role);
     if (input.holds_polygon_text()) return read_text_shapes(input, options, sink);
+    return read_ogr_shapes(input, options, sink);
+}
+
+read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink,
+                         const polygon_text_handler& read_text) {
+    input_file input(path, options.role);
+    if (input.is_empty() || input.holds_polygon_text()) {
+        refuse_attribute_options(input.label(), options);
+        read_text(input.lines(), input.label());
+        return read_summary{};
+    }
     return read_ogr_shapes(input, options, sink);
 }
 

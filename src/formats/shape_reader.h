@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/outline.h"
+#include "formats/block_line_reader.h"
 #include "formats/shape_crs.h"
 #include "formats/shape_frame.h"
 
@@ -62,6 +63,18 @@ using shape_sink = std::function<void(outline& shape, const shape_frame& frame)>
 // that can't be carried into the target system, or yields no usable
 // polygon; a sink's exception passes through unchanged.
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink);
+
+// Reads polygon text in read_shapes' stead, from its lines; `file_label`
+// ("map file a.txt") names it in messages.
+using polygon_text_handler = std::function<void(block_line_reader& lines, const std::string& file_label)>;
+
+// As read_shapes, for a caller that reads polygon text by rules of its own
+// (fdmatch's capacities and messages, say): polygon text, and an empty
+// file, go to `read_text` instead, and the summary it returns is empty. A
+// layer, id field or filter asked of polygon text is refused as by
+// read_shapes.
+read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink,
+                         const polygon_text_handler& read_text);
 
 // Whether `path` can be read a second time (a regular file or a
 // directory), so a caller need not keep every ring it will write later.

@@ -1,17 +1,19 @@
 // fdmatch-tools dxf: one polygon as a DXF polyline.
 #include <cstdio>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "common/fdmatch_error.h"
 #include "contour/resample.h"
 #include "polygon/polygon_store.h"
+#include "tools/command_input.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/dxf_writer.h"
+#include "tools/input_options.h"
 #include "tools/input_source.h"
 #include "tools/output_file.h"
-#include "tools/strict_polygon_reader.h"
 
 namespace fdmatch {
 
@@ -22,13 +24,17 @@ const char* const command = "fdmatch-tools dxf";
 const char* const help =
     "Usage: fdmatch-tools dxf POLYGON_FILE [--index I] [--resampled] [-o OUT]\n"
     "Writes one polygon of POLYGON_FILE ('-': standard input) as a 3D POLYLINE of\n"
-    "an ASCII DXF file.\n"
+    "an ASCII DXF file. POLYGON_FILE may be polygon text or any vector file OGR\n"
+    "reads, of at most 40 polygons of at most 10000 points (a lon/lat layer's\n"
+    "shapes in metres about their own centroids).\n"
     "\n"
     "  --index I          the polygon to write, counted from 0 (default 0)\n"
     "  --resampled        write its 256 samples evenly spaced along its path, as\n"
     "                     fdmatch matches them, instead of its points as read\n"
     "  -o, --output OUT   write to OUT instead of standard output ('-': the same)\n"
-    "      --help         show this help\n"
+    "      --help         show this help\n";
+
+const char* const help_end =
     "\n"
     "Coordinates are written in fixed point with six decimals; z is 1.0 for a\n"
     "point as read. The polyline carries no closed flag: a contour is drawn\n"
@@ -37,10 +43,14 @@ const char* const help =
 }  // namespace
 
 int dxf_command(const std::vector<std::string>& args) {
-    const parsed_command_line line = parse_command_line(
-        command, args, {{"index", 0, true}, {"resampled", 0, false}, {"output", 'o', true}});
+    std::vector<known_option> options{{"index", 0, true}, {"resampled", 0, false}, {"output", 'o', true}};
+    const std::vector<known_option> input_options = input_option_list(false);
+    options.insert(options.end(), input_options.begin(), input_options.end());
+    const parsed_command_line line = parse_command_line(command, args, options);
     if (line.has("help")) {
         std::fputs(help, stdout);
+        std::fputs(input_options_help(false), stdout);
+        std::fputs(help_end, stdout);
         return 0;
     }
     if (line.operands.size() != 1) usage_error(command, "needs one POLYGON_FILE");
@@ -48,7 +58,9 @@ int dxf_command(const std::vector<std::string>& args) {
     if (index < 0) usage_error(command, "--index needs an index of 0 or more");
 
     const std::string& filename = line.operands[0];
-    const polylist_ptr polygons = read_polygon_file(filename, "polygon file");
+    const command_input input = read_command_input(filename, input_reading(command, line, "", "polygon file"));
+    std::fputs(skipped_note(input, filename, "polygon file").c_str(), stderr);
+    const polylist_ptr& polygons = input.polygons;
     if (index >= polygons->num_poly)
         throw fdmatch_error(shown_name(filename) + " holds " + std::to_string(polygons->num_poly) +
                             " polygons: there is no polygon " + std::to_string(index) + "\n");

@@ -1,14 +1,16 @@
 // fdmatch-tools generate: synthetic candidates as a polygon file.
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "polygon/polygon_store.h"
 #include "tools/candidate_generator.h"
+#include "tools/command_input.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/input_options.h"
 #include "tools/output_file.h"
 #include "tools/polygon_writer.h"
-#include "tools/strict_polygon_reader.h"
 
 namespace fdmatch {
 
@@ -19,8 +21,10 @@ const char* const command = "fdmatch-tools generate";
 const char* const help =
     "Usage: fdmatch-tools generate MAP_FILE TRANSFORM_FILE [--noise SIGMA] [-o OUT]\n"
     "Makes candidate polygons from the polygons of MAP_FILE as TRANSFORM_FILE says\n"
-    "and writes them as a polygon file, the format fdmatch reads. Either file may\n"
-    "be '-', standard input.\n"
+    "and writes them as a polygon file, the format fdmatch reads. MAP_FILE may be\n"
+    "polygon text or any vector file OGR reads, of at most 40 polygons of at most\n"
+    "10000 points (a lon/lat layer's shapes in metres about their own centroids).\n"
+    "Either file may be '-', standard input.\n"
     "\n"
     "TRANSFORM_FILE holds the number of candidates (0 to 40), then one line per\n"
     "candidate:  map_element rotate scalex scaley transx transy\n"
@@ -34,17 +38,23 @@ const char* const help =
     "                     move every polygon by about SIGMA/2 in +x and +y. The\n"
     "                     sequence is the same in every run.\n"
     "  -o, --output OUT   write to OUT instead of standard output ('-': the same)\n"
-    "      --help         show this help\n"
+    "      --help         show this help\n";
+
+const char* const help_end =
     "\n"
     "Reals are written with 17 significant digits, so they read back exactly.\n";
 
 }  // namespace
 
 int generate_command(const std::vector<std::string>& args) {
-    const parsed_command_line line =
-        parse_command_line(command, args, {{"noise", 0, true}, {"output", 'o', true}});
+    std::vector<known_option> options{{"noise", 0, true}, {"output", 'o', true}};
+    const std::vector<known_option> input_options = input_option_list(false);
+    options.insert(options.end(), input_options.begin(), input_options.end());
+    const parsed_command_line line = parse_command_line(command, args, options);
     if (line.has("help")) {
         std::fputs(help, stdout);
+        std::fputs(input_options_help(false), stdout);
+        std::fputs(help_end, stdout);
         return 0;
     }
     if (line.operands.size() != 2)
@@ -53,9 +63,11 @@ int generate_command(const std::vector<std::string>& args) {
     const double sigma = noisy ? real_option(command, "noise", line.value_or("noise", "")) : 0.0;
     if (sigma < 0) usage_error(command, "--noise needs a SIGMA of 0 or more");
 
-    const polylist_ptr map_polygons = read_polygon_file(line.operands[0], "map file");
+    const command_input maps =
+        read_command_input(line.operands[0], input_reading(command, line, "", "map file"));
+    std::fputs(skipped_note(maps, line.operands[0], "map file").c_str(), stderr);
     const auto can_polygons = new_polylist();
-    can_transform(*map_polygons, *can_polygons, line.operands[1]);
+    can_transform(*maps.polygons, *can_polygons, line.operands[1]);
     if (noisy) {
         noise_random random;
         add_noise(*can_polygons, sigma, random);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/fdmatch_error.h"
+#include "formats/format_error.h"
 #include "tools/commands.h"
 #include "tools/input_source.h"
 
@@ -28,7 +29,9 @@ const char* const help =
     "success, 1 on bad input (a file that can't be read or is refused), 2 on bad\n"
     "usage. Results go to standard output or to the file named by -o; every\n"
     "message goes to standard error, in one line. An input file named '-' is\n"
-    "standard input, and '-o -' is standard output.\n";
+    "standard input, and '-o -' is standard output. Inputs are polygon text or any\n"
+    "vector file OGR reads (GeoJSON, Shapefile, GeoPackage, FlatGeobuf, KML, CSV\n"
+    "with WKT, GML).\n";
 
 int dispatch(int argc, char** argv) {
     if (argc < 2)
@@ -59,6 +62,9 @@ int main(int argc, char** argv) {
     try {
         status = dispatch(argc, argv);
     } catch (const fdmatch_error& e) {
+        std::fputs(e.what(), stderr);
+        status = e.exit_status();
+    } catch (const format_error& e) {
         std::fputs(e.what(), stderr);
         status = e.exit_status();
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,15 +145,26 @@ TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
     dir.copy_in("l_shape.txt");
     dir.copy_in("strict/headed_xy_csv.txt");
     dir.copy_in("strict/text_after_last_polygon.txt");
+    std::filesystem::copy_file(std::string(FDMATCH_FIXTURES) + "/bad_input/forty_one_polygons.txt",
+                               dir.path() / "forty_one_polygons.txt");
     ::mkdir((dir.path() / "folder").c_str(), 0700);
     const refused_run runs[] = {
         {{"scores", "l_shape.txt", "missing.txt"}, 1,
          "error opening candidate file missing.txt: No such file or directory\n"},
         {{"svg", "missing.txt", "l_shape.txt"}, 1, "error opening map file missing.txt: No such file or directory\n"},
         {{"dxf", "missing.txt"}, 1, "error opening polygon file missing.txt: No such file or directory\n"},
-        {{"scores", "l_shape.txt", "folder"}, 1, "error reading candidate file folder: Is a directory\n"},
+        // A folder may be a data source (of Shapefiles), and a file that is
+        // not polygon text by its first line goes to OGR: both are refused
+        // by it, in one line.
+        {{"scores", "l_shape.txt", "folder"}, 1,
+         "error in candidate file folder: not a vector format OGR reads (not recognized as a supported file "
+         "format)\n"},
         {{"scores", "l_shape.txt", "headed_xy_csv.txt"}, 1,
-         "error in candidate file headed_xy_csv.txt line 1: expected a polygon count from 0 to 40, found 'x,y'\n"},
+         "error in candidate file headed_xy_csv.txt: not a vector format OGR reads (not recognized as a "
+         "supported file format)\n"},
+        {{"svg", "l_shape.txt", "forty_one_polygons.txt"}, 1,
+         "error in candidate file forty_one_polygons.txt line 1: expected a polygon count from 0 to 40, found "
+         "41\n"},
         {{"svg", "text_after_last_polygon.txt", "l_shape.txt"}, 1,
          "error in map file text_after_last_polygon.txt line 6: text after the last polygon\n"},
         {{"scores", "l_shape.txt", "l_shape.txt", "-o", "/dev/full"}, 1,

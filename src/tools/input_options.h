@@ -1,0 +1,28 @@
+// The options that choose what is read of a command's GIS inputs: the
+// layer, the id field, an attribute filter and the parts of multipolygons,
+// for every input at once or (where a command reads two) for one alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/shape_reader.h"
+#include "tools/command_line.h"
+
+namespace fdmatch {
+
+// --layer, --id-field, --where and --parts; with `two_inputs` also the
+// --map-* and --candidate-* forms of the first three.
+std::vector<known_option> input_option_list(bool two_inputs);
+
+// The reading of one input: `side` ("map", "candidate", or "" for a
+// command of one input) picks the --SIDE-* options, which take precedence
+// over the shared ones; `role` names the file in messages. A --parts other
+// than largest or all is a usage error of `command`.
+read_options input_reading(const std::string& command, const parsed_command_line& line,
+                           const std::string& side, const std::string& role);
+
+// The help lines of those options, for a command of one or two inputs.
+const char* input_options_help(bool two_inputs);
+
+}  // namespace fdmatch

@@ -1,0 +1,80 @@
+// One input of the commands: polygon text as the strict reader reads it,
+// other formats through the formats layer, with ids and frames.
+#include "tools/command_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/fdmatch_error.h"
+#include "formats/format_error.h"
+
+using namespace fdmatch;
+
+namespace {
+
+const std::string formats_fixtures = std::string(FDMATCH_FIXTURES) + "/formats/";
+
+TEST(command_input, polygon_text_keeps_its_closing_point_as_fdmatch_does_and_other_formats_drop_it) {
+    read_options by_name;
+    by_name.role = "map file";
+    by_name.id_field = "name";
+    const command_input text = read_command_input(formats_fixtures + "three_outlines.txt", read_options{});
+    const command_input geojson = read_command_input(formats_fixtures + "three_outlines.geojson", by_name);
+    ASSERT_EQ(text.polygons->num_poly, 3);
+    ASSERT_EQ(geojson.polygons->num_poly, 3);
+    EXPECT_EQ(text.ids, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(geojson.ids, (std::vector<std::string>{"square", "kite", "notch"}));
+    EXPECT_EQ(text.polygons->list[1].num_points, 5);
+    EXPECT_EQ(geojson.polygons->list[1].num_points, 4);
+    for (int j = 0; j < 3; ++j) {
+        const poly_type& a = text.polygons->list[j];
+        const poly_type& b = geojson.polygons->list[j];
+        for (int k = 0; k < b.num_points; ++k) {
+            EXPECT_EQ(a.points[k].x, b.points[k].x) << j << " " << k;
+            EXPECT_EQ(a.points[k].y, b.points[k].y) << j << " " << k;
+            EXPECT_EQ(b.points[k].z, 1.0);
+        }
+        EXPECT_FALSE(geojson.frames[j].local);
+    }
+    EXPECT_TRUE(text.crs.empty());
+    EXPECT_FALSE(geojson.crs.empty());
+}
+
+TEST(command_input, polygon_text_is_refused_with_the_strict_readers_messages) {
+    const std::string empty = std::string(FDMATCH_FIXTURES) + "/bad_input/empty_file.txt";
+    read_options options;
+    options.role = "map file";
+    try {
+        read_command_input(empty, options);
+        ADD_FAILURE() << "an empty file was read";
+    } catch (const fdmatch_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "error in map file " + empty + " line 1: expected a polygon count from 0 to 40, found the end of the file\n");
+    }
+}
+
+TEST(command_input, a_lon_lat_layer_comes_in_metres_about_each_centroid) {
+    // A square of about 1.1 km at 60 degrees north.
+    const std::string path = ::testing::TempDir() + "lon_lat_square.geojson";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"type\": \"FeatureCollection\", \"features\": [{\"type\": \"Feature\", \"properties\": {}, "
+               "\"geometry\": {\"type\": \"Polygon\", \"coordinates\": [[[10, 60], [10.02, 60], [10.02, 60.01], "
+               "[10, 60.01], [10, 60]]]}}]}",
+               f);
+    std::fclose(f);
+    const command_input input = read_command_input(path, read_options{});
+    ASSERT_EQ(input.polygons->num_poly, 1);
+    ASSERT_TRUE(input.frames[0].local);
+    EXPECT_NEAR(input.frames[0].centre_y, 60.005, 1e-3);
+    const poly_type& square = input.polygons->list[0];
+    const double width = square.points[1].x - square.points[0].x;
+    const double height = square.points[2].y - square.points[1].y;
+    // 0.02 degrees of longitude at 60 degrees are as long as 0.01 of latitude.
+    EXPECT_NEAR(width / height, 1.0, 0.01);
+    EXPECT_NEAR(height, 1113, 5);
+    std::remove(path.c_str());
+}
+
+}  // namespace

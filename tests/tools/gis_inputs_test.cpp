@@ -1,0 +1,239 @@
+// The commands' GIS inputs: the same shapes from every format give the same
+// scores, ids reach the labels, the reading options choose what is read,
+// and bad files are refused in one line naming them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/ogr_scratch.h"
+#include "tools/tool_run.h"
+
+using namespace tool_run;
+
+namespace {
+
+const std::string formats_fixtures = std::string(FDMATCH_FIXTURES) + "/formats/";
+
+// The square, kite and notch in one format, made in (or copied to) `dir`.
+struct format_case {
+    const char* name;
+    std::function<std::string(const scratch_directory& dir)> make;
+};
+
+std::string copied(const scratch_directory& dir, const std::string& from, const std::string& name) {
+    dir.write(name, read_file(from));
+    return name;
+}
+
+std::string translated(const scratch_directory& dir, const std::string& name, const std::string& driver) {
+    ogr_scratch::translate(formats_fixtures + "three_outlines.geojson", (dir.path() / name).string(), driver);
+    return name;
+}
+
+const format_case format_cases[] = {
+    {"geojson", [](const scratch_directory& d) { return copied(d, formats_fixtures + "three_outlines.geojson", "three.geojson"); }},
+    {"shapefile", [](const scratch_directory& d) { return translated(d, "three.shp", "ESRI Shapefile"); }},
+    {"geopackage", [](const scratch_directory& d) { return translated(d, "three.gpkg", "GPKG"); }},
+    {"wkt_csv", [](const scratch_directory& d) { return copied(d, formats_fixtures + "three_outlines.csv", "three.csv"); }},
+    {"polygon_text", [](const scratch_directory& d) { return copied(d, fixtures / "gis/three_outlines.txt", "three.txt"); }},
+};
+
+// Candidates made from the polygon text by generate, as polygon text.
+void make_candidates(const scratch_directory& dir) {
+    dir.copy_in("gis/three_outlines.txt");
+    dir.copy_in("gis/candidate_transforms.txt");
+    ASSERT_EQ(tools(dir, {"generate", "three_outlines.txt", "candidate_transforms.txt", "-o", "candidates.txt"})
+                  .exit_status,
+              0);
+}
+
+TEST(gis_inputs, every_format_gives_the_scores_of_polygon_text_for_both_fits) {
+    scratch_directory dir;
+    make_candidates(dir);
+    for (const char* fit : {"robust", "classic"}) {
+        const run_result expected = tools(dir, {"scores", "three_outlines.txt", "candidates.txt", "--fit", fit});
+        ASSERT_EQ(expected.exit_status, 0) << expected.errors;
+        ASSERT_EQ(split(expected.out, '\n').size(), 1u + 2 * 9 + 2);
+        const std::string against_itself =
+            tools(dir, {"scores", "three_outlines.txt", "three_outlines.txt", "--fit", fit}).out;
+        for (const format_case& c : format_cases) {
+            const std::string map = c.make(dir);
+            const run_result as_map = tools(dir, {"scores", map, "candidates.txt", "--fit", fit});
+            EXPECT_EQ(as_map.exit_status, 0) << c.name << ": " << as_map.errors;
+            EXPECT_EQ(as_map.errors, "") << c.name;
+            EXPECT_EQ(as_map.out, expected.out) << c.name << ", " << fit << " fit";
+            // And as the candidates, against the polygon text as the map.
+            const run_result reversed = tools(dir, {"scores", "three_outlines.txt", map, "--fit", fit});
+            EXPECT_EQ(reversed.out, against_itself) << c.name << ", " << fit << " fit";
+        }
+    }
+}
+
+TEST(gis_inputs, generate_and_dxf_read_any_format_as_polygon_text) {
+    scratch_directory dir;
+    make_candidates(dir);
+    const std::string from_text = dir.read("candidates.txt");
+    const std::string dxf_text = tools(dir, {"dxf", "three_outlines.txt", "--index", "2"}).out;
+    for (const format_case& c : format_cases) {
+        const std::string map = c.make(dir);
+        const run_result generated = tools(dir, {"generate", map, "candidate_transforms.txt"});
+        EXPECT_EQ(generated.exit_status, 0) << c.name << ": " << generated.errors;
+        EXPECT_EQ(generated.out, from_text) << c.name;
+        EXPECT_EQ(tools(dir, {"dxf", map, "--index", "2"}).out, dxf_text) << c.name;
+    }
+}
+
+TEST(gis_inputs, svg_labels_carry_the_ids_of_the_id_field) {
+    scratch_directory dir;
+    make_candidates(dir);
+    copied(dir, formats_fixtures + "three_outlines.geojson", "three.geojson");
+    for (const char* layout : {"in-place", "grid"}) {
+        const run_result r = tools(dir, {"svg", "three.geojson", "three.geojson", "--id-field", "name",
+                                         "--layout", layout});
+        ASSERT_EQ(r.exit_status, 0) << r.errors;
+        for (const char* id : {"square", "kite", "notch"}) {
+            EXPECT_NE(r.out.find(std::string(">map ") + id + "</text>"), std::string::npos) << layout << " " << id;
+            EXPECT_NE(r.out.find(std::string(">cand ") + id), std::string::npos) << layout << " " << id;
+        }
+    }
+    // The map's ids from its field, the candidates' by their side's option.
+    const run_result sides = tools(dir, {"svg", "three.geojson", "candidates.txt", "--map-id-field", "name",
+                                         "--layout", "grid"});
+    ASSERT_EQ(sides.exit_status, 0) << sides.errors;
+    EXPECT_NE(sides.out.find(">map kite</text>"), std::string::npos);
+    EXPECT_NE(sides.out.find(">cand 2</text>"), std::string::npos);
+}
+
+TEST(gis_inputs, where_and_layer_choose_what_is_read) {
+    scratch_directory dir;
+    make_candidates(dir);
+    translated(dir, "three.gpkg", "GPKG");
+    const run_result kite = tools(dir, {"scores", "three.gpkg", "candidates.txt", "--map-where", "name = 'kite'",
+                                        "--map-layer", "three_outlines"});
+    ASSERT_EQ(kite.exit_status, 0) << kite.errors;
+    // Three candidates against the one map polygon left, and back.
+    EXPECT_EQ(split(kite.out, '\n').size(), 1u + 3 + 3 + 2);
+}
+
+struct refusal {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+
+TEST(gis_inputs, bad_files_and_options_are_refused_in_one_line) {
+    scratch_directory dir;
+    make_candidates(dir);
+    copied(dir, formats_fixtures + "three_outlines.geojson", "three.geojson");
+    copied(dir, formats_fixtures + "truncated.geojson", "truncated.geojson");
+    copied(dir, formats_fixtures + "collection_of_lines.geojson", "lines.geojson");
+    std::string many = "{\"type\": \"FeatureCollection\", \"features\": [";
+    for (int k = 0; k < 41; ++k)
+        many += std::string(k ? "," : "") +
+                "{\"type\": \"Feature\", \"properties\": {}, \"geometry\": {\"type\": \"Polygon\", "
+                "\"coordinates\": [[[0, 0], [1, 0], [0, 1], [0, 0]]]}}";
+    dir.write("forty_one.geojson", many + "]}");
+    std::string ring = "[[0, 0]";
+    // GeoJSON is lon/lat: a zigzag of 10001 points a few metres apart.
+    for (int k = 1; k <= 10000; ++k)
+        ring += ", [" + std::to_string(k * 1e-5) + ", " + std::to_string((k % 2) * 1e-5) + "]";
+    dir.write("long_ring.geojson", "{\"type\": \"FeatureCollection\", \"features\": [{\"type\": \"Feature\", "
+                                   "\"properties\": {}, \"geometry\": {\"type\": \"Polygon\", \"coordinates\": [" +
+                                       ring + ", [0, 0]]]}}]}");
+    const refusal refusals[] = {
+        {{"scores", "three.geojson", "forty_one.geojson"}, 1,
+         "error in candidate file forty_one.geojson: more than 40 polygons, the most this command takes "
+         "(fdmatch-tools match takes any number)\n"},
+        {{"svg", "long_ring.geojson", "three.geojson"}, 1,
+         "error in map file long_ring.geojson: shape '0' has 10001 points, more than the 10000 this command takes\n"},
+        {{"dxf", "three.geojson", "--layer", "roads"}, 1, nullptr},
+        {{"generate", "three.geojson", "candidate_transforms.txt", "--id-field", "colour"}, 1, nullptr},
+        {{"scores", "truncated.geojson", "three.geojson"}, 1, nullptr},
+        {{"svg", "three.geojson", "lines.geojson"}, 1, nullptr},
+        {{"scores", "three_outlines.txt", "candidates.txt", "--layer", "first"}, 1,
+         "error in map file three_outlines.txt: polygon text has no layer named 'first'\n"},
+        {{"scores", "three.geojson", "three.geojson", "--parts", "some"}, 2,
+         "fdmatch-tools scores: --parts needs largest or all, not 'some' (try 'fdmatch-tools scores --help')\n"},
+        {{"svg", "three.geojson", "three.geojson", "--layout", "spiral"}, 2,
+         "fdmatch-tools svg: --layout needs in-place or grid, not 'spiral' (try 'fdmatch-tools svg --help')\n"},
+    };
+    for (const refusal& r : refusals) {
+        const run_result ran = tools(dir, r.args);
+        const std::string label = r.args[0] + " " + r.args[1] + " " + r.args[2];
+        EXPECT_EQ(ran.exit_status, r.status) << label;
+        EXPECT_EQ(ran.out, "") << label;
+        EXPECT_EQ(split(ran.errors, '\n').size(), 1u) << label << ": " << ran.errors;
+        if (r.message != nullptr) {
+            EXPECT_EQ(ran.errors, r.message) << label;
+        } else {
+            // Named by its role and file.
+            EXPECT_EQ(ran.errors.rfind("error in ", 0), 0u) << label << ": " << ran.errors;
+            EXPECT_NE(ran.errors.find(r.args[1] == "three.geojson" && r.args[0] != "dxf" && r.args[0] != "generate"
+                                          ? r.args[2]
+                                          : r.args[1]),
+                      std::string::npos)
+                << label << ": " << ran.errors;
+        }
+    }
+}
+
+bool have_python() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+
+// Long ids, ids of many-byte characters and of markup: each label is cut
+// to fit, and every label's box (at 0.6 em a character) lies inside its
+// cell, which is clipped to itself.
+TEST(gis_inputs, grid_labels_stay_inside_their_cells) {
+    if (!have_python()) GTEST_SKIP() << "python3 parses the SVG";
+    scratch_directory dir;
+    const std::string long_id(300, 'W');
+    const std::vector<std::string> ids = {long_id, "<&>\"' markup", std::string(120, 'x') + "\xC3\xA9\xE2\x82\xAC",
+                                          "short"};
+    std::string json = "{\"type\": \"FeatureCollection\", \"features\": [";
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        std::string quoted;
+        for (const char c : ids[k]) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+        const double s = 1.0 + k;
+        json += std::string(k ? "," : "") + "{\"type\": \"Feature\", \"properties\": {\"name\": \"" + quoted +
+                "\"}, \"geometry\": {\"type\": \"Polygon\", \"coordinates\": [[[0, 0], [" + std::to_string(3 * s) +
+                ", 0], [" + std::to_string(s) + ", " + std::to_string(2 * s) + "], [0, " + std::to_string(s) +
+                "], [0, 0]]]}}";
+    }
+    dir.write("long_ids.geojson", json + "]}");
+    const run_result r = tools(dir, {"svg", "long_ids.geojson", "long_ids.geojson", "--id-field", "name",
+                                     "--layout", "grid", "-o", "grid.svg"});
+    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    dir.write("check.py",
+              "import xml.dom.minidom\n"
+              "d = xml.dom.minidom.parse('grid.svg')\n"
+              "cells = [g for g in d.getElementsByTagName('g') if g.getAttribute('id').startswith('cell-')]\n"
+              "assert len(cells) == 4, len(cells)\n"
+              "boxes = []\n"
+              "for g in cells:\n"
+              "    assert g.getAttribute('clip-path') == 'url(#clip-%s)' % g.getAttribute('id')[5:]\n"
+              "    rect = [e for e in g.getElementsByTagName('rect') if e.getAttribute('class') == 'cell'][0]\n"
+              "    x0, y0 = float(rect.getAttribute('x')), float(rect.getAttribute('y'))\n"
+              "    x1, y1 = x0 + float(rect.getAttribute('width')), y0 + float(rect.getAttribute('height'))\n"
+              "    boxes.append((x0, y0, x1, y1))\n"
+              "    texts = g.getElementsByTagName('text')\n"
+              "    assert len(texts) == 3\n"
+              "    for t in texts:\n"
+              "        s = t.firstChild.data\n"
+              "        size = float(t.parentNode.getAttribute('font-size'))\n"
+              "        w = len(s) * 0.6 * size\n"
+              "        x, y = float(t.getAttribute('x')), float(t.getAttribute('y'))\n"
+              "        assert x0 <= x - w / 2 and x + w / 2 <= x1, (s, x, w, x0, x1)\n"
+              "        assert y0 <= y - size and y + 0.25 * size <= y1, (s, y, y0, y1)\n"
+              "for i, a in enumerate(boxes):\n"
+              "    for b in boxes[i + 1:]:\n"
+              "        assert a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1], (a, b)\n"
+              "labels = [t.firstChild.data for t in d.getElementsByTagName('text')]\n"
+              "assert any(l.startswith('map WWW') and l.endswith('\\u2026') for l in labels), labels\n"
+              "assert 'map <&>\"\\' markup' in labels, labels\n"
+              "assert 'map short' in labels and 'cand short' in labels, labels\n");
+    EXPECT_EQ(std::system(("cd '" + dir.path().string() + "' && python3 check.py").c_str()), 0);
+}
+
+}  // namespace
