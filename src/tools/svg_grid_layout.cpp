@@ -44,6 +44,7 @@ std::size_t code_points(std::string_view text) {
 std::string fitted_label(std::string_view text, std::size_t characters) {
     const std::string valid = valid_utf8(text);
     if (code_points(valid) <= characters) return valid;
+    if (characters == 0) return "";
     // Cut at a code point's first byte, leaving room for the ellipsis.
     std::size_t kept = 0;
     std::size_t end = 0;
