@@ -18,6 +18,7 @@ namespace fdmatch {
 namespace {
 
 constexpr double title_band = 30;  // pixels above the first row, for the legend
+constexpr double legend_width = 360;
 
 struct box {
     double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
@@ -96,10 +97,11 @@ void write_grid_picture(std::FILE* out, const match_picture& picture) {
     std::vector<carried_point> candidate_points(MAX_POINTS);
     const std::vector<int> best = best_candidates(pass);
 
-    write_svg_start(out, picture, grid_width(count), grid_height(count, title_band));
+    // A page of one cell still holds the legend.
+    write_svg_start(out, picture, std::max(grid_width(count), legend_width), grid_height(count, title_band));
     std::fprintf(out,
                  "  <text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#111111\">"
-                 "blue: each map polygon; red dashed: its best candidate, carried onto it (%s fit)</text>\n",
+                 "blue: map polygon; red dashed: best candidate (%s fit)</text>\n",
                  GRID_PADDING, title_band - 12, fit_name(picture.fit));
     for (int j = 0; j < count; ++j) {
         const grid_cell cell = grid_cell_at(j, count, title_band);
