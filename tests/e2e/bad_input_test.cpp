@@ -8,9 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/scratch_run.h"
+#include "e2e/fdmatch_run.h"
 
-using namespace scratch_run;
+using namespace e2e;
+
+namespace {
+
+fs::path bad_input_fixture(const std::string& name) { return fixture("bad_input/" + name); }
+
+}  // namespace
 
 namespace {
 
@@ -88,7 +94,7 @@ bool place(const scratch_directory& dir, const bad_input& row) {
     const fs::path path = dir.path() / row.name;
     switch (row.how) {
     case placed::copied:
-        dir.copy_in(row.name);
+        dir.copy_in(bad_input_fixture(row.name));
         return true;
     case placed::missing:
         return true;
@@ -98,7 +104,7 @@ bool place(const scratch_directory& dir, const bad_input& row) {
     case placed::unreadable:
         // Root reads a file whatever its mode says.
         if (geteuid() == 0) return false;
-        fs::copy_file(fixtures / good_file, path);
+        fs::copy_file(bad_input_fixture(good_file), path);
         fs::permissions(path, fs::perms::none);
         return true;
     }
@@ -106,7 +112,7 @@ bool place(const scratch_directory& dir, const bad_input& row) {
 }
 
 void expect_listing_files_empty(const scratch_directory& dir, const std::string& what) {
-    for (const char* name : listing_file_names) {
+    for (const std::string& name : listing_file_names) {
         const fs::path path = dir.path() / name;
         EXPECT_TRUE(fs::is_regular_file(path)) << what << ": " << name << " is missing";
         EXPECT_EQ(read_file(path), "") << what << ": " << name << " holds output";
@@ -119,13 +125,13 @@ TEST(bad_input, every_bad_map_file_is_refused_with_one_line_and_leaves_the_listi
     for (const bad_input& row : bad_inputs) {
         scratch_directory dir;
         if (!place(dir, row)) continue;
-        dir.copy_in(good_file);
+        dir.copy_in(bad_input_fixture(good_file));
         const std::string what = std::string(row.name) + " as the map file";
-        const run_result run = run_fdmatch_in(dir, std::string(row.name) + "\n" + good_file + "\n");
+        const run_result run = run_fdmatch(dir, std::string(row.name) + "\n" + good_file + "\n");
         ASSERT_FALSE(run.timed_out) << what;
         EXPECT_EQ(run.exit_status, 1) << what;
-        EXPECT_EQ(run.console, map_prompt + row.message + "\n") << what;
-        EXPECT_EQ(run.errors, "") << what;
+        EXPECT_EQ(run.out, map_prompt + row.message + "\n") << what;
+        EXPECT_EQ(run.err, "") << what;
         expect_listing_files_empty(dir, what);
     }
 }
@@ -136,13 +142,13 @@ TEST(bad_input, every_bad_candidate_file_is_refused_with_one_line_and_leaves_the
     for (const bad_input& row : bad_inputs) {
         scratch_directory dir;
         if (!place(dir, row)) continue;
-        dir.copy_in(good_file);
+        dir.copy_in(bad_input_fixture(good_file));
         const std::string what = std::string(row.name) + " as the candidate file";
-        const run_result run = run_fdmatch_in(dir, std::string(good_file) + "\n" + row.name + "\n");
+        const run_result run = run_fdmatch(dir, std::string(good_file) + "\n" + row.name + "\n");
         ASSERT_FALSE(run.timed_out) << what;
         EXPECT_EQ(run.exit_status, 1) << what;
-        EXPECT_EQ(run.console, map_prompt + can_prompt + row.message + "\n") << what;
-        EXPECT_EQ(run.errors, "") << what;
+        EXPECT_EQ(run.out, map_prompt + can_prompt + row.message + "\n") << what;
+        EXPECT_EQ(run.err, "") << what;
         expect_listing_files_empty(dir, what);
     }
 }
@@ -156,18 +162,18 @@ TEST(bad_input, the_unreadable_file_row_runs_unless_the_tests_run_as_root) {
 TEST(bad_input, a_point_line_with_100_kB_of_trailing_text_is_read_whole) {
     const std::string long_file = "point_line_with_long_trailing_text.txt";
     scratch_directory plain;
-    plain.copy_in(good_file);
-    const run_result expected = run_fdmatch_in(plain, std::string(good_file) + "\n" + good_file + "\n");
+    plain.copy_in(bad_input_fixture(good_file));
+    const run_result expected = run_fdmatch(plain, std::string(good_file) + "\n" + good_file + "\n");
     scratch_directory dir;
-    dir.copy_in(good_file);
-    dir.copy_in(long_file);
-    const run_result run = run_fdmatch_in(dir, long_file + "\n" + good_file + "\n");
+    dir.copy_in(bad_input_fixture(good_file));
+    dir.copy_in(bad_input_fixture(long_file));
+    const run_result run = run_fdmatch(dir, long_file + "\n" + good_file + "\n");
 
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.console, expected.console);
-    for (const char* name : listing_file_names)
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, expected.out);
+    for (const std::string& name : listing_file_names)
         EXPECT_EQ(read_file(dir.path() / name), read_file(plain.path() / name)) << name;
 }
 

@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "matrix/console_capture.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "matrix/matrix.h"
 #include "estimate/literal_amatrix.h"
 

@@ -13,17 +13,11 @@
 
 #include "common/fdmatch_error.h"
 #include "polygon/line_reader.h"
+#include "common/scratch_polygon_lists.h"
 
 using namespace fdmatch;
 
 namespace {
-
-// Scratch polygon lists shared by the tests below; every test sets what it
-// reads.
-const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
-const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
-polylist_type& map_polygons = *map_list;
-polylist_type& can_polygons = *can_list;
 
 std::string fixture(const std::string& name) { return std::string(FDMATCH_FIXTURES) + "/reader/" + name; }
 

@@ -12,17 +12,11 @@
 #include "common/fdmatch_error.h"
 #include "polygon/polygon_store.h"
 #include "tools/noise_random.h"
+#include "common/scratch_polygon_lists.h"
 
 using namespace fdmatch;
 
 namespace {
-
-// Scratch polygon lists shared by the tests below; every test sets what it
-// reads.
-const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
-const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
-polylist_type& map_polygons = *map_list;
-polylist_type& can_polygons = *can_list;
 
 const std::string transforms = std::string(FDMATCH_FIXTURES) + "/tools/transform/";
 

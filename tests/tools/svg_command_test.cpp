@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
@@ -19,8 +19,8 @@ int count_of(const std::string& text, const std::string& what) {
 
 TEST(svg_command, draws_every_map_polygon_and_its_best_candidate_as_valid_xml) {
     scratch_directory dir;
-    dir.copy_in("l_shape_and_pentagon.txt");
-    dir.copy_in("transform/three_candidates_of_two_maps.txt");
+    dir.copy_in(tools_fixture("l_shape_and_pentagon.txt"));
+    dir.copy_in(tools_fixture("transform/three_candidates_of_two_maps.txt"));
     ASSERT_EQ(tools(dir, {"generate", "l_shape_and_pentagon.txt", "three_candidates_of_two_maps.txt",
                           "-o", "candidates & more.txt"}).exit_status, 0);
     const run_result r = tools(dir, {"svg", "l_shape_and_pentagon.txt", "candidates & more.txt",
@@ -44,7 +44,7 @@ TEST(svg_command, draws_every_map_polygon_and_its_best_candidate_as_valid_xml) {
 
 TEST(svg_command, classic_fit_draws_too) {
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
     const run_result r = tools(dir, {"svg", "l_shape.txt", "l_shape.txt"});
     ASSERT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(count_of(r.out, "<path id=\"candidate-on-map-"), 1);
