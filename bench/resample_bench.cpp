@@ -7,9 +7,10 @@
 
 #include "bench_polygons.h"
 #include "contour/resample.h"
-#include "contour/literal_resample.h"
+#include "literal/literal_resample.h"
 
 using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 

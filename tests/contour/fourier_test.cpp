@@ -17,10 +17,11 @@
 #include "common/sink_capture.h"
 #include "common/console_capture.h"
 #include "common/double_bits.h"
-#include "contour/literal_fourier.h"
+#include "literal/literal_fourier.h"
 #include "common/text_lines.h"
 
 using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
