@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <ostream>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "e2e/fdmatch_run.h"
 
@@ -15,10 +18,6 @@ using namespace e2e;
 namespace {
 
 fs::path bad_input_fixture(const std::string& name) { return fixture("bad_input/" + name); }
-
-}  // namespace
-
-namespace {
 
 // How a bad file is put in the working directory under the name typed.
 enum class placed { copied, missing, directory, unreadable };
@@ -111,51 +110,52 @@ bool place(const scratch_directory& dir, const bad_input& row) {
     return false;
 }
 
-void expect_listing_files_empty(const scratch_directory& dir, const std::string& what) {
+void expect_listing_files_empty(const scratch_directory& dir) {
     for (const std::string& name : listing_file_names) {
         const fs::path path = dir.path() / name;
-        EXPECT_TRUE(fs::is_regular_file(path)) << what << ": " << name << " is missing";
-        EXPECT_EQ(read_file(path), "") << what << ": " << name << " holds output";
+        EXPECT_TRUE(fs::is_regular_file(path)) << name << " is missing";
+        EXPECT_EQ(read_file(path), "") << name << " holds output";
     }
 }
 
-}  // namespace
+// Which prompt the bad file is typed at. The candidate file is loaded before
+// the first pass writes anything, so its refusal leaves the listings as
+// empty as the map file's.
+enum class role { map_file, candidate_file };
 
-TEST(bad_input, every_bad_map_file_is_refused_with_one_line_and_leaves_the_listings_empty) {
-    for (const bad_input& row : bad_inputs) {
-        scratch_directory dir;
-        if (!place(dir, row)) continue;
-        dir.copy_in(bad_input_fixture(good_file));
-        const std::string what = std::string(row.name) + " as the map file";
-        const run_result run = run_fdmatch(dir, std::string(row.name) + "\n" + good_file + "\n");
-        ASSERT_FALSE(run.timed_out) << what;
-        EXPECT_EQ(run.exit_status, 1) << what;
-        EXPECT_EQ(run.out, map_prompt + row.message + "\n") << what;
-        EXPECT_EQ(run.err, "") << what;
-        expect_listing_files_empty(dir, what);
-    }
+void PrintTo(role as, std::ostream* os) { *os << (as == role::map_file ? "map file" : "candidate file"); }
+void PrintTo(const bad_input& row, std::ostream* os) { *os << row.name; }
+
+class bad_input_run : public ::testing::TestWithParam<std::tuple<role, bad_input>> {};
+
+TEST_P(bad_input_run, is_refused_with_one_line_naming_the_file_and_leaves_the_listings_empty) {
+    const auto& [as, row] = GetParam();
+    scratch_directory dir;
+    if (!place(dir, row)) GTEST_SKIP() << "root reads a file whatever its mode says";
+    dir.copy_in(bad_input_fixture(good_file));
+    const bool as_map = as == role::map_file;
+    const std::string typed = as_map ? std::string(row.name) + "\n" + good_file + "\n"
+                                     : std::string(good_file) + "\n" + row.name + "\n";
+    const run_result run = run_fdmatch(dir, typed);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, (as_map ? map_prompt : map_prompt + can_prompt) + row.message + "\n");
+    EXPECT_EQ(run.err, "");
+    expect_listing_files_empty(dir);
 }
 
-// The candidate file is loaded before the first pass writes anything, so its
-// refusal leaves the listings as empty as the map file's.
-TEST(bad_input, every_bad_candidate_file_is_refused_with_one_line_and_leaves_the_listings_empty) {
-    for (const bad_input& row : bad_inputs) {
-        scratch_directory dir;
-        if (!place(dir, row)) continue;
-        dir.copy_in(bad_input_fixture(good_file));
-        const std::string what = std::string(row.name) + " as the candidate file";
-        const run_result run = run_fdmatch(dir, std::string(good_file) + "\n" + row.name + "\n");
-        ASSERT_FALSE(run.timed_out) << what;
-        EXPECT_EQ(run.exit_status, 1) << what;
-        EXPECT_EQ(run.out, map_prompt + can_prompt + row.message + "\n") << what;
-        EXPECT_EQ(run.err, "") << what;
-        expect_listing_files_empty(dir, what);
-    }
+std::string case_name(const ::testing::TestParamInfo<bad_input_run::ParamType>& info) {
+    std::string name = std::string(std::get<0>(info.param) == role::map_file ? "map_" : "candidates_") +
+                       std::get<1>(info.param).name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
-TEST(bad_input, the_unreadable_file_row_runs_unless_the_tests_run_as_root) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode says";
-}
+INSTANTIATE_TEST_SUITE_P(every_bad_file_in_either_role, bad_input_run,
+                         ::testing::Combine(::testing::Values(role::map_file, role::candidate_file),
+                                            ::testing::ValuesIn(bad_inputs)),
+                         case_name);
 
 // Cut at any fixed length, the rest of the long line would be read as the
 // next point line and refused; read whole, the file is the square itself.
@@ -177,3 +177,5 @@ TEST(bad_input, a_point_line_with_100_kB_of_trailing_text_is_read_whole) {
         EXPECT_EQ(read_file(dir.path() / name), read_file(plain.path() / name)) << name;
 }
 
+
+}  // namespace
