@@ -175,7 +175,11 @@ TEST(read_shapes, reads_the_named_layer_and_applies_the_attribute_filter) {
 
 TEST(read_shapes, reads_a_fifo_once_whatever_its_format) {
     scratch_directory dir;
-    for (const char* name : {"three_outlines.geojson", "three_outlines.txt"}) {
+    const struct {
+        const char* name;
+        read_options options;
+    } sources[] = {{"three_outlines.geojson", by_name()}, {"three_outlines.txt", read_options{}}};
+    for (const auto& [name, options] : sources) {
         const std::string fifo = dir.file(std::string("pipe_") + name);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         std::thread writer([&] {
@@ -183,8 +187,7 @@ TEST(read_shapes, reads_a_fifo_once_whatever_its_format) {
             std::ofstream out(fifo, std::ios::binary);
             out << in.rdbuf();
         });
-        const bool text = std::string(name).size() > 4 && std::string(name).substr(std::string(name).size() - 4) == ".txt";
-        const read_result read = read_all(fifo, text ? read_options{} : by_name());
+        const read_result read = read_all(fifo, options);
         writer.join();
         ASSERT_EQ(read.shapes.size(), 3u) << name;
         EXPECT_EQ(read.shapes[1].points[2].y, 6650300.75) << name;
