@@ -1,6 +1,7 @@
 // Independent of src/contour (see literal_resample.h).
 #include "literal/literal_resample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -22,13 +23,13 @@ double literal_total_dist(const poly_type& polygon) {
 void literal_resample(poly_type& polygon) {
     std::vector<pt_type> samples(NUM_SAMPLES);
     const int num_points = polygon.num_points;
-    if (num_points < 2) {
-        // No segment to walk: 256 copies of the only point, or of the origin.
-        const pt_type only = num_points == 1 ? polygon.points[0] : pt_type{0.0, 0.0, 0.0, 0.0};
-        for (int j = 0; j < NUM_SAMPLES; ++j) {
-            polygon.points[j] = only;
-            polygon.points[j].distance = 0.0;
-        }
+    // No segment to walk: every sample is the only point (the origin when
+    // there is none), at arc length 0.
+    if (num_points <= 1) {
+        pt_type sample{0.0, 0.0, 0.0, 0.0};
+        if (num_points == 1) sample = polygon.points[0];
+        sample.distance = 0.0;
+        std::fill(polygon.points, polygon.points + NUM_SAMPLES, sample);
         polygon.num_points = NUM_SAMPLES;
         return;
     }
