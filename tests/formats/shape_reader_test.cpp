@@ -18,6 +18,7 @@
 
 #include "formats/format_error.h"
 #include "ogr_scratch.h"
+#include "shape_reading.h"
 
 namespace {
 
@@ -28,27 +29,6 @@ using fdmatch::read_options;
 using fdmatch::shape_frame;
 using ogr_scratch::fixture;
 using ogr_scratch::scratch_directory;
-
-struct read_result {
-    std::vector<outline> shapes;
-    std::vector<shape_frame> frames;
-    fdmatch::read_summary summary;
-};
-
-read_result read_all(const std::string& path, const read_options& options) {
-    read_result result;
-    result.summary = fdmatch::read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
-        result.shapes.push_back(std::move(shape));
-        result.frames.push_back(frame);
-    });
-    return result;
-}
-
-read_options by_name() {
-    read_options options;
-    options.id_field = "name";
-    return options;
-}
 
 // The three outlines as every format must give them: each ring as stored
 // (clockwise, as a Shapefile insists on), without its closing point.
