@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "formats/ogr_scratch.h"
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct format_case {
     std::function<std::string(const scratch_directory& dir)> make;
 };
 
-std::string copied(const scratch_directory& dir, const std::string& from, const std::string& name) {
+std::string copied(const scratch_directory& dir, const fs::path& from, const std::string& name) {
     dir.write(name, read_file(from));
     return name;
 }
@@ -38,13 +38,13 @@ const format_case format_cases[] = {
     {"shapefile", [](const scratch_directory& d) { return translated(d, "three.shp", "ESRI Shapefile"); }},
     {"geopackage", [](const scratch_directory& d) { return translated(d, "three.gpkg", "GPKG"); }},
     {"wkt_csv", [](const scratch_directory& d) { return copied(d, formats_fixtures + "three_outlines.csv", "three.csv"); }},
-    {"polygon_text", [](const scratch_directory& d) { return copied(d, fixtures / "gis/three_outlines.txt", "three.txt"); }},
+    {"polygon_text", [](const scratch_directory& d) { return copied(d, tools_fixture("gis/three_outlines.txt"), "three.txt"); }},
 };
 
 // Candidates made from the polygon text by generate, as polygon text.
 void make_candidates(const scratch_directory& dir) {
-    dir.copy_in("gis/three_outlines.txt");
-    dir.copy_in("gis/candidate_transforms.txt");
+    dir.copy_in(tools_fixture("gis/three_outlines.txt"));
+    dir.copy_in(tools_fixture("gis/candidate_transforms.txt"));
     ASSERT_EQ(tools(dir, {"generate", "three_outlines.txt", "candidate_transforms.txt", "-o", "candidates.txt"})
                   .exit_status,
               0);
@@ -55,15 +55,15 @@ TEST(gis_inputs, every_format_gives_the_scores_of_polygon_text_for_both_fits) {
     make_candidates(dir);
     for (const char* fit : {"robust", "classic"}) {
         const run_result expected = tools(dir, {"scores", "three_outlines.txt", "candidates.txt", "--fit", fit});
-        ASSERT_EQ(expected.exit_status, 0) << expected.errors;
+        ASSERT_EQ(expected.exit_status, 0) << expected.err;
         ASSERT_EQ(split(expected.out, '\n').size(), 1u + 2 * 9 + 2);
         const std::string against_itself =
             tools(dir, {"scores", "three_outlines.txt", "three_outlines.txt", "--fit", fit}).out;
         for (const format_case& c : format_cases) {
             const std::string map = c.make(dir);
             const run_result as_map = tools(dir, {"scores", map, "candidates.txt", "--fit", fit});
-            EXPECT_EQ(as_map.exit_status, 0) << c.name << ": " << as_map.errors;
-            EXPECT_EQ(as_map.errors, "") << c.name;
+            EXPECT_EQ(as_map.exit_status, 0) << c.name << ": " << as_map.err;
+            EXPECT_EQ(as_map.err, "") << c.name;
             EXPECT_EQ(as_map.out, expected.out) << c.name << ", " << fit << " fit";
             // And as the candidates, against the polygon text as the map.
             const run_result reversed = tools(dir, {"scores", "three_outlines.txt", map, "--fit", fit});
@@ -80,7 +80,7 @@ TEST(gis_inputs, generate_and_dxf_read_any_format_as_polygon_text) {
     for (const format_case& c : format_cases) {
         const std::string map = c.make(dir);
         const run_result generated = tools(dir, {"generate", map, "candidate_transforms.txt"});
-        EXPECT_EQ(generated.exit_status, 0) << c.name << ": " << generated.errors;
+        EXPECT_EQ(generated.exit_status, 0) << c.name << ": " << generated.err;
         EXPECT_EQ(generated.out, from_text) << c.name;
         EXPECT_EQ(tools(dir, {"dxf", map, "--index", "2"}).out, dxf_text) << c.name;
     }
@@ -93,7 +93,7 @@ TEST(gis_inputs, svg_labels_carry_the_ids_of_the_id_field) {
     for (const char* layout : {"in-place", "grid"}) {
         const run_result r = tools(dir, {"svg", "three.geojson", "three.geojson", "--id-field", "name",
                                          "--layout", layout});
-        ASSERT_EQ(r.exit_status, 0) << r.errors;
+        ASSERT_EQ(r.exit_status, 0) << r.err;
         for (const char* id : {"square", "kite", "notch"}) {
             EXPECT_NE(r.out.find(std::string(">map ") + id + "</text>"), std::string::npos) << layout << " " << id;
             EXPECT_NE(r.out.find(std::string(">cand ") + id), std::string::npos) << layout << " " << id;
@@ -102,7 +102,7 @@ TEST(gis_inputs, svg_labels_carry_the_ids_of_the_id_field) {
     // The map's ids from its field, the candidates' by their side's option.
     const run_result sides = tools(dir, {"svg", "three.geojson", "candidates.txt", "--map-id-field", "name",
                                          "--layout", "grid"});
-    ASSERT_EQ(sides.exit_status, 0) << sides.errors;
+    ASSERT_EQ(sides.exit_status, 0) << sides.err;
     EXPECT_NE(sides.out.find(">map kite</text>"), std::string::npos);
     EXPECT_NE(sides.out.find(">cand 2</text>"), std::string::npos);
 }
@@ -113,7 +113,7 @@ TEST(gis_inputs, where_and_layer_choose_what_is_read) {
     translated(dir, "three.gpkg", "GPKG");
     const run_result kite = tools(dir, {"scores", "three.gpkg", "candidates.txt", "--map-where", "name = 'kite'",
                                         "--map-layer", "three_outlines"});
-    ASSERT_EQ(kite.exit_status, 0) << kite.errors;
+    ASSERT_EQ(kite.exit_status, 0) << kite.err;
     // Three candidates against the one map polygon left, and back.
     EXPECT_EQ(split(kite.out, '\n').size(), 1u + 3 + 3 + 2);
 }
@@ -165,17 +165,17 @@ TEST(gis_inputs, bad_files_and_options_are_refused_in_one_line) {
         const std::string label = r.args[0] + " " + r.args[1] + " " + r.args[2];
         EXPECT_EQ(ran.exit_status, r.status) << label;
         EXPECT_EQ(ran.out, "") << label;
-        EXPECT_EQ(split(ran.errors, '\n').size(), 1u) << label << ": " << ran.errors;
+        EXPECT_EQ(split(ran.err, '\n').size(), 1u) << label << ": " << ran.err;
         if (r.message != nullptr) {
-            EXPECT_EQ(ran.errors, r.message) << label;
+            EXPECT_EQ(ran.err, r.message) << label;
         } else {
             // Named by its role and file.
-            EXPECT_EQ(ran.errors.rfind("error in ", 0), 0u) << label << ": " << ran.errors;
-            EXPECT_NE(ran.errors.find(r.args[1] == "three.geojson" && r.args[0] != "dxf" && r.args[0] != "generate"
+            EXPECT_EQ(ran.err.rfind("error in ", 0), 0u) << label << ": " << ran.err;
+            EXPECT_NE(ran.err.find(r.args[1] == "three.geojson" && r.args[0] != "dxf" && r.args[0] != "generate"
                                           ? r.args[2]
                                           : r.args[1]),
                       std::string::npos)
-                << label << ": " << ran.errors;
+                << label << ": " << ran.err;
         }
     }
 }
@@ -204,7 +204,7 @@ TEST(gis_inputs, grid_labels_stay_inside_their_cells) {
     dir.write("long_ids.geojson", json + "]}");
     const run_result r = tools(dir, {"svg", "long_ids.geojson", "long_ids.geojson", "--id-field", "name",
                                      "--layout", "grid", "-o", "grid.svg"});
-    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    ASSERT_EQ(r.exit_status, 0) << r.err;
     dir.write("check.py",
               "import xml.dom.minidom\n"
               "d = xml.dom.minidom.parse('grid.svg')\n"
