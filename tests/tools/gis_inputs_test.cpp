@@ -72,6 +72,55 @@ TEST(gis_inputs, every_format_gives_the_scores_of_polygon_text_for_both_fits) {
     }
 }
 
+// The fields of the pair rows of a scores CSV: candidate, map, scale, score.
+struct pair_row {
+    std::string candidate, map;
+    double scale, score;
+};
+
+std::vector<pair_row> pass_one_rows(const std::string& csv) {
+    std::vector<pair_row> rows;
+    for (const std::string& line : split(csv, '\n')) {
+        const std::vector<std::string> f = split(line, ',');
+        if (f[0] == "pair" && f[1] == "1")
+            rows.push_back({f[2], f[3], std::strtod(f[4].c_str(), nullptr), std::strtod(f[7].c_str(), nullptr)});
+    }
+    return rows;
+}
+
+TEST(gis_inputs, lon_lat_shapes_match_as_their_projected_selves_do) {
+    scratch_directory dir;
+    make_candidates(dir);
+    const std::string utm = copied(dir, formats_fixtures + "three_outlines.geojson", "utm.geojson");
+    ogr_scratch::translate(formats_fixtures + "three_outlines.geojson", dir.file("lon_lat.geojson"), "GeoJSON",
+                           {"-t_srs", "EPSG:4326"});
+    const std::vector<pair_row> expected = pass_one_rows(tools(dir, {"scores", utm, "candidates.txt"}).out);
+    ASSERT_EQ(expected.size(), 9u);
+
+    // A lon/lat map: each shape in metres about its own centroid, which
+    // UTM's scale factor (0.9996 on the central meridian, more off it) and
+    // its small distortion alone set apart.
+    const run_result lon_lat_map = tools(dir, {"scores", "lon_lat.geojson", "candidates.txt"});
+    ASSERT_EQ(lon_lat_map.exit_status, 0) << lon_lat_map.err;
+    const std::vector<pair_row> got = pass_one_rows(lon_lat_map.out);
+    ASSERT_EQ(got.size(), 9u);
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].candidate + "," + got[k].map, expected[k].candidate + "," + expected[k].map);
+        EXPECT_NEAR(got[k].scale / expected[k].scale, 1, 2e-3) << k;
+        EXPECT_NEAR(got[k].score, expected[k].score, 1e-5 + 1e-3 * expected[k].score) << k;
+    }
+
+    // Lon/lat candidates against the UTM map are brought into UTM first:
+    // the very shapes of the map, to the rounding of the round trip.
+    const run_result into_map = tools(dir, {"scores", utm, "lon_lat.geojson"});
+    ASSERT_EQ(into_map.exit_status, 0) << into_map.err;
+    for (const pair_row& row : pass_one_rows(into_map.out)) {
+        if (row.candidate != row.map) continue;
+        EXPECT_LT(row.score, 1e-12) << row.candidate;
+        EXPECT_NEAR(row.scale, 1, 1e-9) << row.candidate;
+    }
+}
+
 TEST(gis_inputs, generate_and_dxf_read_any_format_as_polygon_text) {
     scratch_directory dir;
     make_candidates(dir);
