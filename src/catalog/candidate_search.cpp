@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "catalog/outline_alignment.h"
 
@@ -87,10 +88,11 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                                                search_workspace& workspace, bool exhaustive) {
     std::vector<shortlist_entry> kept;
     if (!candidate.usable || maps.size() == 0) return kept;
-    const std::size_t keep = std::max<std::size_t>(options.shortlist, 2);
+    const std::size_t keep = std::max<std::size_t>(POOL_PER_ENTRY * options.shortlist, 2);
     const int harmonics = maps.harmonics();
     const std::size_t k_count = static_cast<std::size_t>(harmonics);
     const std::size_t width = 2 * k_count;
+    const std::size_t level = level_for(candidate.vertices);
 
     workspace.magnitudes.resize(2 * width);
     float* traced = workspace.magnitudes.data();
@@ -115,8 +117,8 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     auto& bounds = workspace.bounds;
     bounds.assign(maps.size(), {2.0, 2.0});
     for (std::size_t m = 0; m < maps.size(); ++m) {
-        if (!maps.shape(m).usable) continue;
-        const float* u = maps.magnitudes(m);
+        if (!maps.shape(level, m).usable) continue;
+        const float* u = maps.magnitudes(level, m);
         const double b0 = use_traced ? bound_of(dot(traced, u, width)) : 2.0;
         const double b1 = use_swapped ? bound_of(dot(swapped, u, width)) : 2.0;
         bounds[m] = {b0, b1};
@@ -144,10 +146,11 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             if (!exhaustive && full && b > limit) continue;
             const phase_fit fit =
                 fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
-                              maps.shape(m).coefficients.data(), harmonics, workspace.fit);
+                              maps.shape(level, m).coefficients.data(), harmonics, workspace.fit);
             if (std::isnan(fit.score)) continue;
             if (!found || fit.score < best.fourier_score) {
                 best.map = m;
+                best.level = level;
                 best.fourier_score = fit.score;
                 best.score = fit.score;
                 best.ratio = fit.ratio;
@@ -168,10 +171,27 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               search_workspace& workspace, bool exhaustive) {
     std::vector<shortlist_entry> entries =
         fourier_shortlist(maps, candidate, options, workspace, exhaustive);
+    const std::size_t wanted = std::max<std::size_t>(options.shortlist, 2);
+    if (options.shortlist > 0 && entries.size() > wanted) {
+        std::vector<std::pair<double, std::size_t>> coarse;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            const shortlist_entry& e = entries[j];
+            coarse.emplace_back(align_rings(candidate.ring, maps.shape(e.level, e.map).ring, e.ratio,
+                                            e.mirrored, COARSE_ROUNDS, COARSE_STRIDE)
+                                    .distance,
+                                j);
+        }
+        // Ties keep the Fourier order.
+        std::stable_sort(coarse.begin(), coarse.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<shortlist_entry> chosen;
+        for (std::size_t j = 0; j < wanted; ++j) chosen.push_back(entries[coarse[j].second]);
+        entries = std::move(chosen);
+    }
     const int rounds = options.shortlist > 0 ? ALIGNMENT_ROUNDS : 0;
     for (shortlist_entry& e : entries) {
         const ring_alignment a =
-            align_rings(candidate.ring, maps.shape(e.map).ring, e.ratio, e.mirrored, rounds);
+            align_rings(candidate.ring, maps.shape(e.level, e.map).ring, e.ratio, e.mirrored, rounds);
         if (rounds > 0) {
             e.ratio = a.ratio;
             e.shift = a.shift;

@@ -42,7 +42,7 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     row.candidate = index;
     if (chosen >= entries.size()) return row;
     const shortlist_entry& e = entries[chosen];
-    const shape_descriptor& map = maps.shape(e.map);
+    const shape_descriptor& map = maps.shape(e.level, e.map);
     row.map = e.map;
     row.score = e.score;
     row.fourier_score = e.fourier_score;

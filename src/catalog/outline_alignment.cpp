@@ -177,11 +177,12 @@ bool fit_similarity(const std::vector<pair_match>& forward, std::size_t forward_
     return true;
 }
 
-std::vector<cplx> widened(const std::vector<std::complex<float>>& ring, bool mirrored) {
+std::vector<cplx> widened(const std::vector<std::complex<float>>& ring, bool mirrored,
+                          std::size_t stride) {
     std::vector<cplx> out;
-    out.reserve(ring.size());
-    for (const std::complex<float>& z : ring)
-        out.emplace_back(z.real(), mirrored ? -z.imag() : z.imag());
+    out.reserve(ring.size() / stride + 1);
+    for (std::size_t j = 0; j < ring.size(); j += stride)
+        out.emplace_back(ring[j].real(), mirrored ? -ring[j].imag() : ring[j].imag());
     return out;
 }
 
@@ -189,9 +190,9 @@ std::vector<cplx> widened(const std::vector<std::complex<float>>& ring, bool mir
 
 ring_alignment align_rings(const std::vector<std::complex<float>>& candidate_ring,
                            const std::vector<std::complex<float>>& map_ring, cplx ratio,
-                           bool mirrored, int rounds) {
-    const std::vector<cplx> candidate = widened(candidate_ring, mirrored);
-    const std::vector<cplx> map = widened(map_ring, false);
+                           bool mirrored, int rounds, std::size_t stride) {
+    const std::vector<cplx> candidate = widened(candidate_ring, mirrored, stride);
+    const std::vector<cplx> map = widened(map_ring, false, stride);
     std::vector<cplx> moved(candidate.size());
     std::vector<pair_match> forward, backward;
     forward.reserve(candidate.size());

@@ -28,10 +28,11 @@ struct ring_alignment {
 // `candidate` and `map` are closed rings (last point not repeated) of at
 // least two points; `ratio` the starting alignment (shift zero, as both
 // rings are centred); `mirrored` conjugates the candidate first. Zero
-// `rounds` measures the starting alignment only.
+// `rounds` measures the starting alignment only. A `stride` above 1 uses
+// every stride-th point of both rings: a coarse, cheaper alignment.
 ring_alignment align_rings(const std::vector<std::complex<float>>& candidate,
                            const std::vector<std::complex<float>>& map,
                            std::complex<double> ratio, bool mirrored,
-                           int rounds = ALIGNMENT_ROUNDS);
+                           int rounds = ALIGNMENT_ROUNDS, std::size_t stride = 1);
 
 }  // namespace fdmatch

@@ -63,11 +63,18 @@ std::vector<std::complex<float>> resampled(const std::vector<cplx>& ring,
 
 }  // namespace
 
+std::vector<point2> cleaned_ring(const std::vector<point2>& points) {
+    std::vector<point2> out;
+    for (const cplx& z : ring_of(points)) out.push_back({z.real(), z.imag()});
+    return out;
+}
+
 shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics) {
     shape_descriptor d;
     d.harmonics = harmonics;
     d.coefficients.assign(2 * static_cast<std::size_t>(std::max(harmonics, 0)), cplx(0, 0));
     const std::vector<cplx> ring = ring_of(points);
+    d.vertices = ring.size();
     if (harmonics < 1 || distinct_count(ring) < 3) return d;
 
     const std::size_t n = ring.size();

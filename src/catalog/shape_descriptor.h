@@ -19,6 +19,9 @@ struct shape_descriptor {
     // field below is zero.
     bool usable = false;
     int harmonics = 0;  // K
+    // Distinct vertices of the ring as read (after dropping repeats): its
+    // level of detail.
+    std::size_t vertices = 0;
     // Mean of the outline over its arc length, and the root mean square
     // distance of the outline from it: z_normalised = (z - centroid) / size.
     point2 centroid{0, 0};
@@ -32,6 +35,10 @@ struct shape_descriptor {
     // the first vertex, in tracing order.
     std::vector<std::complex<float>> ring;
 };
+
+// The ring as described: repeats of the previous point and the closing
+// repeat dropped; empty when a coordinate is not finite.
+std::vector<point2> cleaned_ring(const std::vector<point2>& points);
 
 // Describes a closed ring (a repeated last point is dropped, as are
 // consecutive repeats). The coefficients are the exact integrals over the
