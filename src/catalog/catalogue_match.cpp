@@ -90,15 +90,6 @@ std::vector<std::vector<shortlist_entry>> search_all(const map_catalogue& maps,
     return results;
 }
 
-// An unmatched candidate must cost more than any reshuffle that matches it,
-// so with no limit it costs more than every edge together.
-double unmatched_cost_of(const std::vector<assignment_edge>& edges, double max_score) {
-    if (std::isfinite(max_score)) return max_score;
-    double total = 1;
-    for (const assignment_edge& e : edges) total += std::fabs(e.cost);
-    return 2 * total;
-}
-
 }  // namespace
 
 std::vector<match_row> match_described(const map_catalogue& maps,
@@ -119,7 +110,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         for (const shortlist_entry& e : results[c]) edges.push_back({c, e.map, e.score});
     const std::vector<std::size_t> assigned =
         assign_one_to_one(candidates.size(), maps.size(), edges,
-                          unmatched_cost_of(edges, options.max_score));
+                          options.max_score);
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         std::size_t chosen = results[c].size();
         for (std::size_t j = 0; j < results[c].size(); ++j)
