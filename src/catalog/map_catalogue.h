@@ -1,0 +1,60 @@
+// The map side of a catalogue match, filled one outline at a time so that a
+// reader never holds more than the descriptors and the outline being read.
+//
+// A coarse candidate (a dozen vertices where the map outline has hundreds)
+// keeps the shape but not the arc-length parametrisation: the map's small
+// wiggles hold much of its length. So each map outline is also described
+// simplified to a few levels of detail, and a candidate is compared with
+// every map outline at the finest level no finer than its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "catalog/shape_descriptor.h"
+#include "common/outline.h"
+
+namespace fdmatch {
+
+// Vertex counts of the simplified levels; level 0 is the outline as read.
+constexpr std::array<std::size_t, 4> DETAIL_LEVELS = {8, 16, 32, 64};
+constexpr std::size_t LEVEL_COUNT = DETAIL_LEVELS.size() + 1;
+
+// The level a candidate of `vertices` vertices is compared at: the
+// smallest simplified level holding at least as many, else 0.
+std::size_t level_for(std::size_t vertices);
+
+// |c_k| over the 2K coefficients scaled to unit length (all zero for an
+// unusable shape): invariant to rotation, start point and size.
+void unit_magnitudes(const shape_descriptor& shape, float* out);
+
+class map_catalogue {
+public:
+    explicit map_catalogue(int harmonics = 32);
+
+    // Describes the ring at every level and keeps it; indexes follow the
+    // order of adding.
+    void add(const std::vector<point2>& points);
+
+    std::size_t size() const { return slots_[0].size(); }
+    int harmonics() const { return harmonics_; }
+    // Map outline `index` at `level`: the outline as read when it has no
+    // more vertices than the level.
+    const shape_descriptor& shape(std::size_t level, std::size_t index) const {
+        return shapes_[slots_[level][index]];
+    }
+    // Its unit magnitude vector, 2K values.
+    const float* magnitudes(std::size_t level, std::size_t index) const {
+        return magnitudes_[level].data() + index * 2 * static_cast<std::size_t>(harmonics_);
+    }
+
+private:
+    int harmonics_;
+    std::vector<shape_descriptor> shapes_;  // each distinct description once
+    std::array<std::vector<std::size_t>, LEVEL_COUNT> slots_;  // map index -> shapes_
+    // Per level, size() rows of 2K side by side for the bound's scan.
+    std::array<std::vector<float>, LEVEL_COUNT> magnitudes_;
+};
+
+}  // namespace fdmatch
