@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -22,7 +23,23 @@ struct match_options {
     assign_mode assign = assign_mode::best;
 };
 
-// One row per candidate, in candidate order; identical for every thread count.
+class map_catalogue;
+struct shape_descriptor;
+
+// Called as candidates finish, with how many are done of how many; from any
+// worker thread, never two calls at once.
+using match_progress = std::function<void(std::size_t done, std::size_t total)>;
+
+// One row per candidate, in candidate order; identical for every thread
+// count. The candidates must be described with the catalogue's harmonic
+// count (describe_outline(points, maps.harmonics())), which overrides
+// options.harmonics.
+std::vector<match_row> match_described(const map_catalogue& maps,
+                                       const std::vector<shape_descriptor>& candidates,
+                                       const match_options& options,
+                                       const match_progress& progress = {});
+
+// The same from the outlines themselves.
 std::vector<match_row> match_outlines(const std::vector<outline>& maps,
                                       const std::vector<outline>& candidates,
                                       const match_options& options);

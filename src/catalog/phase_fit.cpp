@@ -1,0 +1,186 @@
+// The grid spacing of 2 pi / (8K) or finer is a quarter of a period of the
+// fastest term of |H|^2 (degree 2K), so every peak of |H|^2 lies within one
+// grid step of a grid point that is a local maximum; a few of the highest
+// such points, polished, give the global maximum.
+#include "catalog/phase_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fdmatch {
+namespace {
+
+using cplx = std::complex<double>;
+
+constexpr double pi = 3.141592653589793;
+constexpr double two_pi = 6.283185307179586;
+constexpr int PEAKS_POLISHED = 3;
+constexpr int NEWTON_ROUNDS = 12;
+
+std::size_t grid_length(int harmonics) {
+    std::size_t length = 16;
+    while (length < 8 * static_cast<std::size_t>(harmonics)) length *= 2;
+    return length;
+}
+
+double wrapped(double x) {
+    double r = std::remainder(x, two_pi);
+    if (r <= -pi) r += two_pi;
+    return r;
+}
+
+struct phase_value {
+    cplx h;
+    double f;    // |H|^2
+    double df;   // its first and second derivatives by the phase
+    double d2f;
+};
+
+phase_value evaluate(const cplx* products, int harmonics, double phase) {
+    const cplx step(std::cos(phase), -std::sin(phase));  // e^{-i phase}
+    cplx power = step;
+    cplx h(0, 0), dh(0, 0), d2h(0, 0);
+    for (int k = 0; k < harmonics; ++k) {
+        const double n = k + 1;
+        const cplx plus = products[k] * power;                     // term of +k
+        const cplx minus = products[harmonics + k] * std::conj(power);  // term of -k
+        h += plus + minus;
+        dh += cplx(0, -n) * (plus - minus);
+        d2h += -n * n * (plus + minus);
+        power *= step;
+    }
+    const double f = std::norm(h);
+    const double df = 2 * (std::conj(h) * dh).real();
+    const double d2f = 2 * (std::norm(dh) + (std::conj(h) * d2h).real());
+    return {h, f, df, d2f};
+}
+
+// Newton's method on f' within one grid step either side of a grid peak,
+// keeping the best point seen.
+phase_value polish(const cplx* products, int harmonics, double centre, double step,
+                   double& best_phase) {
+    phase_value best = evaluate(products, harmonics, centre);
+    best_phase = centre;
+    double phase = centre;
+    phase_value at = best;
+    for (int round = 0; round < NEWTON_ROUNDS; ++round) {
+        double move;
+        if (at.d2f < 0)
+            move = -at.df / at.d2f;
+        else
+            move = (at.df > 0 ? 1 : -1) * step / 4;  // not concave here: climb
+        const double next = std::clamp(phase + move, centre - step, centre + step);
+        if (next == phase) break;
+        const phase_value there = evaluate(products, harmonics, next);
+        if (!(there.f >= at.f) && at.d2f < 0) {
+            // Newton overshot: halve the step until f no longer falls.
+            double half = (next - phase) / 2;
+            phase_value tried = there;
+            double tried_phase = next;
+            for (int h = 0; h < 30 && tried.f < at.f; ++h, half /= 2) {
+                tried_phase = phase + half;
+                tried = evaluate(products, harmonics, tried_phase);
+            }
+            if (!(tried.f > at.f)) break;
+            phase = tried_phase;
+            at = tried;
+        } else {
+            phase = next;
+            at = there;
+        }
+        if (at.f > best.f) {
+            best = at;
+            best_phase = phase;
+        }
+        if (std::fabs(move) < 1e-14) break;
+    }
+    return best;
+}
+
+}  // namespace
+
+phase_fit_workspace::phase_fit_workspace(int harmonics)
+    : harmonics_(harmonics),
+      fft_(grid_length(harmonics)),
+      products_(2 * static_cast<std::size_t>(std::max(harmonics, 0))),
+      grid_(grid_length(harmonics)) {}
+
+phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
+                        phase_fit_workspace& workspace) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double candidate_energy = 0;
+    double map_energy = 0;
+    for (int k = 0; k < 2 * harmonics; ++k) {
+        candidate_energy += std::norm(candidate[k]);
+        map_energy += std::norm(map[k]);
+        workspace.products_[static_cast<std::size_t>(k)] = std::conj(candidate[k]) * map[k];
+    }
+    if (!(candidate_energy > 0) || !(map_energy > 0) || !std::isfinite(candidate_energy) ||
+        !std::isfinite(map_energy))
+        return {nan, nan, cplx(nan, nan)};
+
+    const cplx* products = workspace.products_.data();
+    cplx* grid = workspace.grid_.data();
+    const std::size_t length = workspace.fft_.length();
+    std::fill(grid, grid + length, cplx(0, 0));
+    for (int k = 0; k < harmonics; ++k) {
+        grid[static_cast<std::size_t>(k + 1)] += products[k];
+        grid[length - static_cast<std::size_t>(k + 1)] += products[harmonics + k];
+    }
+    workspace.fft_.forward(grid);
+
+    // The highest local maxima of |H|^2 on the circular grid, best first
+    // (ties to the lower index, so the answer never depends on anything but
+    // the inputs).
+    std::size_t peaks[PEAKS_POLISHED];
+    double peak_values[PEAKS_POLISHED];
+    int peak_count = 0;
+    for (std::size_t j = 0; j < length; ++j) {
+        const double f = std::norm(grid[j]);
+        const double before = std::norm(grid[(j + length - 1) % length]);
+        const double after = std::norm(grid[(j + 1) % length]);
+        if (!(f >= before && f >= after)) continue;
+        int at = peak_count;
+        while (at > 0 && peak_values[at - 1] < f) --at;
+        if (at >= PEAKS_POLISHED) continue;
+        const int last = std::min(peak_count, PEAKS_POLISHED - 1);
+        for (int m = last; m > at; --m) {
+            peaks[m] = peaks[m - 1];
+            peak_values[m] = peak_values[m - 1];
+        }
+        peaks[at] = j;
+        peak_values[at] = f;
+        peak_count = std::min(peak_count + 1, PEAKS_POLISHED);
+    }
+    if (peak_count == 0) {  // a flat |H|^2: every phase is as good
+        peaks[0] = 0;
+        peak_count = 1;
+    }
+
+    const double step = two_pi / static_cast<double>(length);
+    phase_value best{};
+    double best_phase = 0;
+    bool found = false;
+    for (int p = 0; p < peak_count; ++p) {
+        double phase;
+        const phase_value v =
+            polish(products, harmonics, step * static_cast<double>(peaks[p]), step, phase);
+        if (!found || v.f > best.f) {
+            best = v;
+            best_phase = phase;
+            found = true;
+        }
+    }
+    const double explained = best.f / (candidate_energy * map_energy);
+    if (!std::isfinite(explained)) return {nan, nan, cplx(nan, nan)};
+    const double score = std::clamp(1.0 - explained, 0.0, 1.0);
+    return {score, wrapped(best_phase), best.h / candidate_energy};
+}
+
+phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics) {
+    phase_fit_workspace workspace(harmonics);
+    return fit_harmonics(candidate, map, harmonics, workspace);
+}
+
+}  // namespace fdmatch
