@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "catalog/complex_product.h"
+
 namespace fdmatch {
 namespace {
 
@@ -43,16 +45,18 @@ phase_value evaluate(const cplx* products, int harmonics, double phase) {
     cplx h(0, 0), dh(0, 0), d2h(0, 0);
     for (int k = 0; k < harmonics; ++k) {
         const double n = k + 1;
-        const cplx plus = products[k] * power;                     // term of +k
-        const cplx minus = products[harmonics + k] * std::conj(power);  // term of -k
-        h += plus + minus;
-        dh += cplx(0, -n) * (plus - minus);
-        d2h += -n * n * (plus + minus);
-        power *= step;
+        const cplx plus = times(products[k], power);                          // term of +k
+        const cplx minus = times(products[harmonics + k], std::conj(power));  // term of -k
+        const cplx sum = plus + minus;
+        const cplx difference = plus - minus;
+        h += sum;
+        dh += cplx(n * difference.imag(), -n * difference.real());  // -i n (plus - minus)
+        d2h -= n * n * sum;
+        power = times(power, step);
     }
     const double f = std::norm(h);
-    const double df = 2 * (std::conj(h) * dh).real();
-    const double d2f = 2 * (std::norm(dh) + (std::conj(h) * d2h).real());
+    const double df = 2 * (h.real() * dh.real() + h.imag() * dh.imag());
+    const double d2f = 2 * (std::norm(dh) + h.real() * d2h.real() + h.imag() * d2h.imag());
     return {h, f, df, d2f};
 }
 
@@ -104,7 +108,8 @@ phase_fit_workspace::phase_fit_workspace(int harmonics)
     : harmonics_(harmonics),
       fft_(grid_length(harmonics)),
       products_(2 * static_cast<std::size_t>(std::max(harmonics, 0))),
-      grid_(grid_length(harmonics)) {}
+      grid_real_(grid_length(harmonics)),
+      grid_imag_(grid_length(harmonics)) {}
 
 phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
                         phase_fit_workspace& workspace) {
@@ -114,21 +119,30 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
     for (int k = 0; k < 2 * harmonics; ++k) {
         candidate_energy += std::norm(candidate[k]);
         map_energy += std::norm(map[k]);
-        workspace.products_[static_cast<std::size_t>(k)] = std::conj(candidate[k]) * map[k];
+        workspace.products_[static_cast<std::size_t>(k)] = conj_times(candidate[k], map[k]);
     }
     if (!(candidate_energy > 0) || !(map_energy > 0) || !std::isfinite(candidate_energy) ||
         !std::isfinite(map_energy))
         return {nan, nan, cplx(nan, nan)};
 
     const cplx* products = workspace.products_.data();
-    cplx* grid = workspace.grid_.data();
+    double* grid_real = workspace.grid_real_.data();
+    double* grid_imag = workspace.grid_imag_.data();
     const std::size_t length = workspace.fft_.length();
-    std::fill(grid, grid + length, cplx(0, 0));
+    std::fill(grid_real, grid_real + length, 0.0);
+    std::fill(grid_imag, grid_imag + length, 0.0);
     for (int k = 0; k < harmonics; ++k) {
-        grid[static_cast<std::size_t>(k + 1)] += products[k];
-        grid[length - static_cast<std::size_t>(k + 1)] += products[harmonics + k];
+        const std::size_t plus = static_cast<std::size_t>(k + 1);
+        const std::size_t minus = length - plus;
+        grid_real[plus] += products[k].real();
+        grid_imag[plus] += products[k].imag();
+        grid_real[minus] += products[harmonics + k].real();
+        grid_imag[minus] += products[harmonics + k].imag();
     }
-    workspace.fft_.forward(grid);
+    workspace.fft_.forward(grid_real, grid_imag);
+    const auto power = [&](std::size_t j) {
+        return grid_real[j] * grid_real[j] + grid_imag[j] * grid_imag[j];
+    };
 
     // The highest local maxima of |H|^2 on the circular grid, best first
     // (ties to the lower index, so the answer never depends on anything but
@@ -137,9 +151,9 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
     double peak_values[PEAKS_POLISHED];
     int peak_count = 0;
     for (std::size_t j = 0; j < length; ++j) {
-        const double f = std::norm(grid[j]);
-        const double before = std::norm(grid[(j + length - 1) % length]);
-        const double after = std::norm(grid[(j + 1) % length]);
+        const double f = power(j);
+        const double before = power((j + length - 1) % length);
+        const double after = power((j + 1) % length);
         if (!(f >= before && f >= after)) continue;
         int at = peak_count;
         while (at > 0 && peak_values[at - 1] < f) --at;

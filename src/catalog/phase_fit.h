@@ -37,7 +37,8 @@ private:
     int harmonics_;
     small_fft fft_;
     std::vector<std::complex<double>> products_;  // conj(candidate_k) map_k
-    std::vector<std::complex<double>> grid_;
+    std::vector<double> grid_real_;
+    std::vector<double> grid_imag_;
 };
 
 // Both arrays hold 2K harmonics laid out k = 1..K, then k = -1..-K (the

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/complex_product.h"
+
 namespace fdmatch {
 namespace {
 
@@ -105,9 +107,9 @@ shape_descriptor describe_outline(const std::vector<point2>& points, int harmoni
         const cplx step(std::cos(phi), -std::sin(phi));  // e^{-i phi}
         cplx power = step;
         for (std::size_t k = 0; k < count; ++k) {
-            positive[k] += power * turn;
-            negative[k] += std::conj(power) * turn;
-            power *= step;
+            positive[k] += times(power, turn);
+            negative[k] += conj_times(power, turn);
+            power = times(power, step);
         }
     }
     double energy = 0;
