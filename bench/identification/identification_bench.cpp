@@ -5,14 +5,16 @@
 //
 //   identification_bench [--candidates N] [--seed S] [--threads N]
 //                        [--harmonics K] [--shortlist N] [--only TEXT]
-//                        [--misses] SET[:LIMIT]...
+//                        [--misses] [--classic] SET[:LIMIT]...
 //
 // SET is a polygon file written by bench/outlines/build_outline_sets.py
 // (its .names beside it); LIMIT keeps only its first outlines. Each set gets
 // at least N candidates per scenario (default 1000): every outline is
 // degraded ceil(N / outlines) times, each with its own seed. --only keeps the
 // scenarios whose name contains TEXT; --misses lists every wrong answer on
-// standard error.
+// standard error. --classic also identifies every candidate by today's
+// robust harmonic fit against every map outline (both ways round), and
+// gives its top-1 and time beside the matcher's.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +26,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "common/fdmatch_error.h"
+#include "identification/classic_identification.h"
 #include "identification/identification_scenario.h"
 #include "identification/outline_set_file.h"
 
@@ -34,6 +37,7 @@ struct bench_settings {
     std::uint64_t seed = 20261223;
     std::string only;
     bool list_misses = false;
+    bool classic = false;
     fdmatch::match_options options;
     std::vector<std::string> sets;
 };
@@ -43,13 +47,15 @@ struct cell {
     std::size_t top1 = 0;
     std::size_t top2 = 0;
     double seconds = 0.0;
+    std::size_t classic_top1 = 0;
+    double classic_seconds = 0.0;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "identification_bench: %s\n"
                  "usage: identification_bench [--candidates N] [--seed S] [--threads N] [--harmonics K]\n"
-                 "                            [--shortlist N] [--only TEXT] [--misses] SET[:LIMIT]...\n",
+                 "                            [--shortlist N] [--only TEXT] [--misses] [--classic] SET[:LIMIT]...\n",
                  why);
     std::exit(2);
 }
@@ -76,6 +82,7 @@ bench_settings parse_arguments(int argc, char** argv) {
             if (i + 1 >= argc) usage("--only needs a text");
             settings.only = argv[++i];
         } else if (arg == "--misses") settings.list_misses = true;
+        else if (arg == "--classic") settings.classic = true;
         else if (arg.size() > 1 && arg[0] == '-') usage(("unknown option " + arg).c_str());
         else settings.sets.push_back(arg);
     }
@@ -145,6 +152,14 @@ cell run_scenario(const named_set& set, std::size_t scenario_index, const bench_
                          row.second_map < n ? set.outlines[row.second_map].id.c_str() : "none", row.second_score);
         }
     }
+    if (settings.classic) {
+        const auto classic_start = std::chrono::steady_clock::now();
+        const std::vector<std::size_t> best = fdmatch::classic_best_maps(
+            set.outlines, candidates, settings.options.harmonics, settings.options.threads);
+        result.classic_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - classic_start).count();
+        for (std::size_t c = 0; c < best.size(); ++c)
+            if (best[c] == truth[c]) ++result.classic_top1;
+    }
     return result;
 }
 
@@ -158,9 +173,12 @@ int main(int argc, char** argv) {
 
         std::printf("Top-1 identification, each outline against its whole set; time is the matcher's, wall clock.\n\n");
         std::printf("| scenario |");
-        for (const named_set& set : sets) std::printf(" %s |", set.label.c_str());
+        for (const named_set& set : sets) {
+            std::printf(" %s |", set.label.c_str());
+            if (settings.classic) std::printf(" %s, robust fit |", set.label.c_str());
+        }
         std::printf("\n|---|");
-        for (std::size_t s = 0; s < sets.size(); ++s) std::printf("---|");
+        for (std::size_t s = 0; s < sets.size(); ++s) std::printf(settings.classic ? "---|---|" : "---|");
         std::printf("\n");
         std::fflush(stdout);
         const auto& scenarios = fdmatch::identification_scenarios();
@@ -171,6 +189,9 @@ int main(int argc, char** argv) {
                 const cell c = run_scenario(set, k, settings);
                 std::printf(" %.1f %% (top-2 %.1f %%), %zu in %.2f s |", 100.0 * static_cast<double>(c.top1) / static_cast<double>(c.candidates),
                             100.0 * static_cast<double>(c.top2) / static_cast<double>(c.candidates), c.candidates, c.seconds);
+                if (settings.classic)
+                    std::printf(" %.1f %% in %.1f s |",
+                                100.0 * static_cast<double>(c.classic_top1) / static_cast<double>(c.candidates), c.classic_seconds);
                 std::fflush(stdout);
             }
             std::printf("\n");
