@@ -33,7 +33,7 @@ TEST(identification_scenario, every_scenario_gives_its_vertex_count_and_a_scale_
                 std::mt19937_64 rng(fdmatch::mixed_seed(1, k, candidate));
                 const std::vector<point2> ring = fdmatch::degraded_candidate(map_ring, scenario, rng);
                 const std::size_t traced = std::max<std::size_t>(map_vertices, fdmatch::RETRACE_VERTICES);
-                if (scenario.fewest_vertices > 0) {
+                if (scenario.simplifier != fdmatch::simplification::none) {
                     ASSERT_GE(ring.size(), scenario.fewest_vertices) << scenario.name;
                     ASSERT_LE(ring.size(), scenario.most_vertices) << scenario.name;
                 } else if (scenario.cut_fraction > 0.0) {
