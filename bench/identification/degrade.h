@@ -222,10 +222,14 @@ inline std::vector<point2> with_gaussian_noise(std::vector<point2> ring, double 
 
 // ------------------------------------------------------------ simplification
 
-// Visvalingam-Whyatt: removes, one at a time, the vertex whose triangle with
+// Two simplifications to an exact vertex count, keeping a subset of the
+// vertices in their order.
+
+
+// Visvalingam-Whyatt run to a vertex count: removes, one at a time, the vertex whose triangle with
 // its two neighbours has the least area, until `target` vertices (at least 3)
 // remain. Ties go to the lower index, so the result is fully determined.
-inline std::vector<point2> simplified_to(const std::vector<point2>& ring, std::size_t target) {
+inline std::vector<point2> visvalingam_simplified_to(const std::vector<point2>& ring, std::size_t target) {
     const std::size_t n = ring.size();
     target = std::max<std::size_t>(target, 3);
     if (n <= target) return ring;
@@ -271,6 +275,80 @@ inline std::vector<point2> simplified_to(const std::vector<point2>& ring, std::s
     out.reserve(target);
     for (std::size_t i = 0; i < n; ++i)
         if (!removed[i]) out.push_back(ring[i]);
+    return out;
+}
+
+inline double distance_to_segment(const point2& p, const point2& a, const point2& b) {
+    const double ex = b.x - a.x;
+    const double ey = b.y - a.y;
+    const double length_sq = ex * ex + ey * ey;
+    double t = length_sq > 0.0 ? ((p.x - a.x) * ex + (p.y - a.y) * ey) / length_sq : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    return std::hypot(p.x - (a.x + t * ex), p.y - (a.y + t * ey));
+}
+
+// Douglas-Peucker run to a vertex count: from the vertex farthest from
+// vertex 0 and the vertex farthest from that, repeatedly keeps the vertex
+// farthest from the chord over the run of dropped vertices it lies in, until
+// `target` vertices (at least 3) are kept. Each vertex kept is the worst
+// error left at its turn, so the outline's extremes stay; Visvalingam-Whyatt
+// at a dozen vertices keeps the area but can lose a peninsula. Ties go to
+// the lower index.
+inline std::vector<point2> peucker_simplified_to(const std::vector<point2>& ring, std::size_t target) {
+    const std::size_t n = ring.size();
+    target = std::max<std::size_t>(target, 3);
+    if (n <= target) return ring;
+    auto farthest_from = [&](std::size_t from) {
+        std::size_t best = from;
+        double best_distance = -1.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = distance_between(ring[from], ring[i]);
+            if (d > best_distance) {
+                best_distance = d;
+                best = i;
+            }
+        }
+        return best;
+    };
+    struct dropped_run {
+        double error;       // distance of `worst` from the chord; -1 when the run is empty
+        std::size_t from;   // kept vertex before the run
+        std::size_t to;     // kept vertex after it, walking forward
+        std::size_t worst;  // the run's vertex farthest from the chord from-to
+        bool operator<(const dropped_run& other) const {
+            return error != other.error ? error < other.error : worst > other.worst;
+        }
+    };
+    auto make_run = [&](std::size_t from, std::size_t to) {
+        dropped_run run{-1.0, from, to, from};
+        for (std::size_t i = (from + 1) % n; i != to; i = (i + 1) % n) {
+            const double d = distance_to_segment(ring[i], ring[from], ring[to]);
+            if (d > run.error) {
+                run.error = d;
+                run.worst = i;
+            }
+        }
+        return run;
+    };
+    const std::size_t first = farthest_from(0);
+    const std::size_t second = farthest_from(first);
+    std::vector<bool> kept(n, false);
+    kept[first] = true;
+    kept[second] = true;
+    std::priority_queue<dropped_run> queue;
+    queue.push(make_run(first, second));
+    queue.push(make_run(second, first));
+    for (std::size_t count = 2; count < target; ++count) {
+        const dropped_run top = queue.top();
+        queue.pop();
+        kept[top.worst] = true;
+        queue.push(make_run(top.from, top.worst));
+        queue.push(make_run(top.worst, top.to));
+    }
+    std::vector<point2> out;
+    out.reserve(target);
+    for (std::size_t i = 0; i < n; ++i)
+        if (kept[i]) out.push_back(ring[i]);
     return out;
 }
 

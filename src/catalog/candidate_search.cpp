@@ -146,7 +146,8 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             if (!exhaustive && full && b > limit) continue;
             const phase_fit fit =
                 fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
-                              maps.shape(level, m).coefficients.data(), harmonics, workspace.fit);
+                              maps.shape(level, m).coefficients.data(), harmonics, workspace.fit,
+                              exhaustive || !full ? 2.0 : limit);
             if (std::isnan(fit.score)) continue;
             if (!found || fit.score < best.fourier_score) {
                 best.map = m;

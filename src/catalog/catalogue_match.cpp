@@ -59,34 +59,53 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     return row;
 }
 
+unsigned thread_count(unsigned wanted, std::size_t jobs) {
+    unsigned threads = wanted ? wanted : std::thread::hardware_concurrency();
+    threads = std::max(1u, threads);
+    if (jobs < threads) threads = static_cast<unsigned>(std::max<std::size_t>(1, jobs));
+    return threads;
+}
+
+// Runs job(0..count-1) on the threads, each job exactly once; job(j) must
+// write only what belongs to j. `make_state` gives each thread its scratch.
+template <typename state_maker, typename job_type>
+void in_parallel_with(std::size_t count, unsigned wanted, state_maker make_state, job_type job) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() {
+        auto state = make_state();
+        for (;;) {
+            const std::size_t j = next.fetch_add(1);
+            if (j >= count) return;
+            job(j, state);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < thread_count(wanted, count); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+template <typename job_type>
+void in_parallel(std::size_t count, unsigned wanted, job_type job) {
+    in_parallel_with(count, wanted, [] { return 0; }, [&](std::size_t j, int&) { job(j); });
+}
+
 std::vector<std::vector<shortlist_entry>> search_all(const map_catalogue& maps,
                                                      const std::vector<shape_descriptor>& candidates,
                                                      const match_options& options,
                                                      const match_progress& progress) {
     std::vector<std::vector<shortlist_entry>> results(candidates.size());
-    unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
-    threads = std::max(1u, threads);
-    if (threads > candidates.size()) threads = static_cast<unsigned>(std::max<std::size_t>(1, candidates.size()));
-
-    std::atomic<std::size_t> next{0};
     std::size_t done = 0;
     std::mutex progress_lock;
-    const auto work = [&]() {
-        search_workspace workspace(maps.harmonics());
-        for (;;) {
-            const std::size_t c = next.fetch_add(1);
-            if (c >= candidates.size()) return;
+    in_parallel_with(
+        candidates.size(), options.threads, [&] { return search_workspace(maps.harmonics()); },
+        [&](std::size_t c, search_workspace& workspace) {
             results[c] = ranked_shortlist(maps, candidates[c], options, workspace);
             if (progress) {
                 std::lock_guard<std::mutex> hold(progress_lock);
                 progress(++done, candidates.size());
             }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+        });
     return results;
 }
 
@@ -123,11 +142,19 @@ std::vector<match_row> match_described(const map_catalogue& maps,
 std::vector<match_row> match_outlines(const std::vector<outline>& maps,
                                       const std::vector<outline>& candidates,
                                       const match_options& options) {
+    std::vector<map_description> map_descriptions(maps.size());
+    std::vector<shape_descriptor> described(candidates.size());
+    const std::size_t total = maps.size() + candidates.size();
+    in_parallel(total, options.threads, [&](std::size_t j) {
+        if (j < maps.size())
+            map_descriptions[j] = describe_map_outline(maps[j].points, options.harmonics);
+        else
+            described[j - maps.size()] =
+                describe_outline(candidates[j - maps.size()].points, options.harmonics);
+    });
     map_catalogue catalogue(options.harmonics);
-    for (const outline& m : maps) catalogue.add(m.points);
-    std::vector<shape_descriptor> described;
-    described.reserve(candidates.size());
-    for (const outline& c : candidates) described.push_back(describe_outline(c.points, options.harmonics));
+    for (map_description& m : map_descriptions) catalogue.add(std::move(m));
+    map_descriptions.clear();
     return match_described(catalogue, described, options);
 }
 

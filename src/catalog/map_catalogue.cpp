@@ -1,6 +1,7 @@
 #include "catalog/map_catalogue.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "catalog/ring_simplification.h"
@@ -22,32 +23,40 @@ void unit_magnitudes(const shape_descriptor& shape, float* out) {
 
 map_catalogue::map_catalogue(int harmonics) : harmonics_(harmonics) {}
 
-void map_catalogue::add(const std::vector<point2>& points) {
-    const std::size_t width = 2 * static_cast<std::size_t>(harmonics_);
-    const auto keep = [&](std::size_t level, std::size_t slot) {
-        slots_[level].push_back(slot);
-        std::vector<float>& rows = magnitudes_[level];
-        rows.resize(rows.size() + width);
-        unit_magnitudes(shapes_[slot], rows.data() + rows.size() - width);
-    };
-    shapes_.push_back(describe_outline(points, harmonics_));
-    const std::size_t full = shapes_.size() - 1;
-    keep(0, full);
+map_description describe_map_outline(const std::vector<point2>& points, int harmonics) {
+    map_description out;
+    out.shapes.push_back(describe_outline(points, harmonics));
+    out.slots.fill(0);
+    if (!out.shapes[0].usable) return out;
     const std::vector<point2> ring = cleaned_ring(points);
     for (std::size_t l = 0; l < DETAIL_LEVELS.size(); ++l) {
-        if (!shapes_[full].usable || ring.size() <= DETAIL_LEVELS[l]) {
-            keep(l + 1, full);
-            continue;
-        }
-        shapes_.push_back(describe_outline(simplified_ring(ring, DETAIL_LEVELS[l]), harmonics_));
+        if (ring.size() <= DETAIL_LEVELS[l]) continue;
+        shape_descriptor coarse = describe_outline(simplified_ring(ring, DETAIL_LEVELS[l]), harmonics);
         // A simplification that collapses (three collinear survivors) is no
         // better than the outline itself.
-        if (!shapes_.back().usable) {
-            shapes_.pop_back();
-            keep(l + 1, full);
-            continue;
-        }
-        keep(l + 1, shapes_.size() - 1);
+        if (!coarse.usable) continue;
+        out.slots[l + 1] = out.shapes.size();
+        out.shapes.push_back(std::move(coarse));
+    }
+    return out;
+}
+
+void map_catalogue::add(const std::vector<point2>& points) {
+    add(describe_map_outline(points, harmonics_));
+}
+
+void map_catalogue::add(map_description described) {
+    if (described.shapes.empty() || described.shapes[0].harmonics != harmonics_)
+        throw std::invalid_argument("map_catalogue: outline described with another harmonic count");
+    const std::size_t width = 2 * static_cast<std::size_t>(harmonics_);
+    const std::size_t base = shapes_.size();
+    for (shape_descriptor& shape : described.shapes) shapes_.push_back(std::move(shape));
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) {
+        const std::size_t slot = base + described.slots[l];
+        slots_[l].push_back(slot);
+        std::vector<float>& rows = magnitudes_[l];
+        rows.resize(rows.size() + width);
+        unit_magnitudes(shapes_[slot], rows.data() + rows.size() - width);
     }
 }
 

@@ -29,6 +29,14 @@ std::size_t level_for(std::size_t vertices);
 // unusable shape): invariant to rotation, start point and size.
 void unit_magnitudes(const shape_descriptor& shape, float* out);
 
+// One map outline described at every level, ready to be kept; what a
+// reader may compute on many threads before adding in order.
+struct map_description {
+    std::vector<shape_descriptor> shapes;         // each distinct description once
+    std::array<std::size_t, LEVEL_COUNT> slots{};  // level -> shapes
+};
+map_description describe_map_outline(const std::vector<point2>& points, int harmonics);
+
 class map_catalogue {
 public:
     explicit map_catalogue(int harmonics = 32);
@@ -36,6 +44,8 @@ public:
     // Describes the ring at every level and keeps it; indexes follow the
     // order of adding.
     void add(const std::vector<point2>& points);
+    // Keeps a map outline described with this catalogue's harmonic count.
+    void add(map_description described);
 
     std::size_t size() const { return slots_[0].size(); }
     int harmonics() const { return harmonics_; }

@@ -1,7 +1,12 @@
 // The grid spacing of 2 pi / (8K) or finer is a quarter of a period of the
 // fastest term of |H|^2 (degree 2K), so every peak of |H|^2 lies within one
 // grid step of a grid point that is a local maximum; a few of the highest
-// such points, polished, give the global maximum.
+// such points, polished, give the global maximum. Near its peak |H|^2 falls
+// by at most max|f''| (h/2)^2 / 2 within half a grid step h, and
+//     |f''| <= 2 (S1^2 + S0 S2),  S_j = sum_k |k|^j |conj(c_k) m_k|,
+// so a grid value plus that margin bounds every peak near it: peaks that
+// cannot beat the best one polished are left alone, and a fit that cannot
+// come under a caller's limit stops before any polishing.
 #include "catalog/phase_fit.h"
 
 #include <algorithm>
@@ -107,12 +112,13 @@ phase_value polish(const cplx* products, int harmonics, double centre, double st
 phase_fit_workspace::phase_fit_workspace(int harmonics)
     : harmonics_(harmonics),
       fft_(grid_length(harmonics)),
+      coarse_fft_(grid_length(harmonics) / 2),
       products_(2 * static_cast<std::size_t>(std::max(harmonics, 0))),
       grid_real_(grid_length(harmonics)),
       grid_imag_(grid_length(harmonics)) {}
 
 phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
-                        phase_fit_workspace& workspace) {
+                        phase_fit_workspace& workspace, double give_up_above) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double candidate_energy = 0;
     double map_energy = 0;
@@ -126,23 +132,51 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
         return {nan, nan, cplx(nan, nan)};
 
     const cplx* products = workspace.products_.data();
+    double s0 = 0, s1 = 0, s2 = 0;
+    for (int k = 0; k < harmonics; ++k) {
+        const double n = k + 1;
+        const double size = std::sqrt(std::norm(products[k])) + std::sqrt(std::norm(products[harmonics + k]));
+        s0 += size;
+        s1 += n * size;
+        s2 += n * n * size;
+    }
+    // Rounding in the grid's sums is far below the slack.
+    const auto margin_at = [&](double step) {
+        return step * step / 4 * (s1 * s1 + s0 * s2) * (1 + 1e-9) + 1e-12 * s0 * s0;
+    };
+    const double energies = candidate_energy * map_energy;
+
     double* grid_real = workspace.grid_real_.data();
     double* grid_imag = workspace.grid_imag_.data();
-    const std::size_t length = workspace.fft_.length();
-    std::fill(grid_real, grid_real + length, 0.0);
-    std::fill(grid_imag, grid_imag + length, 0.0);
-    for (int k = 0; k < harmonics; ++k) {
-        const std::size_t plus = static_cast<std::size_t>(k + 1);
-        const std::size_t minus = length - plus;
-        grid_real[plus] += products[k].real();
-        grid_imag[plus] += products[k].imag();
-        grid_real[minus] += products[harmonics + k].real();
-        grid_imag[minus] += products[harmonics + k].imag();
-    }
-    workspace.fft_.forward(grid_real, grid_imag);
+    const auto transform_on = [&](const small_fft& fft) {
+        const std::size_t length = fft.length();
+        std::fill(grid_real, grid_real + length, 0.0);
+        std::fill(grid_imag, grid_imag + length, 0.0);
+        for (int k = 0; k < harmonics; ++k) {
+            const std::size_t plus = static_cast<std::size_t>(k + 1);
+            const std::size_t minus = length - plus;
+            grid_real[plus] += products[k].real();
+            grid_imag[plus] += products[k].imag();
+            grid_real[minus] += products[harmonics + k].real();
+            grid_imag[minus] += products[harmonics + k].imag();
+        }
+        fft.forward(grid_real, grid_imag);
+    };
     const auto power = [&](std::size_t j) {
         return grid_real[j] * grid_real[j] + grid_imag[j] * grid_imag[j];
     };
+
+    // A search with a limit first tries the half grid: its wider margin
+    // still rejects most fits, at half the cost.
+    if (give_up_above < 1) {
+        transform_on(workspace.coarse_fft_);
+        double highest = 0;
+        for (std::size_t j = 0; j < workspace.coarse_fft_.length(); ++j) highest = std::max(highest, power(j));
+        const double proven = 1.0 - (highest + margin_at(two_pi / static_cast<double>(workspace.coarse_fft_.length()))) / energies;
+        if (proven > give_up_above) return {proven, nan, cplx(nan, nan)};
+    }
+    transform_on(workspace.fft_);
+    const std::size_t length = workspace.fft_.length();
 
     // The highest local maxima of |H|^2 on the circular grid, best first
     // (ties to the lower index, so the answer never depends on anything but
@@ -169,14 +203,20 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
     }
     if (peak_count == 0) {  // a flat |H|^2: every phase is as good
         peaks[0] = 0;
+        peak_values[0] = power(0);
         peak_count = 1;
     }
 
     const double step = two_pi / static_cast<double>(length);
+    const double margin = margin_at(step);
+    const double proven = 1.0 - (peak_values[0] + margin) / energies;
+    if (proven > give_up_above) return {proven, nan, cplx(nan, nan)};
+
     phase_value best{};
     double best_phase = 0;
     bool found = false;
     for (int p = 0; p < peak_count; ++p) {
+        if (found && peak_values[p] + margin < best.f) break;  // sorted: none after can either
         double phase;
         const phase_value v =
             polish(products, harmonics, step * static_cast<double>(peaks[p]), step, phase);
@@ -186,7 +226,7 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
             found = true;
         }
     }
-    const double explained = best.f / (candidate_energy * map_energy);
+    const double explained = best.f / energies;
     if (!std::isfinite(explained)) return {nan, nan, cplx(nan, nan)};
     const double score = std::clamp(1.0 - explained, 0.0, 1.0);
     return {score, wrapped(best_phase), best.h / candidate_energy};

@@ -33,9 +33,10 @@ public:
 
 private:
     friend phase_fit fit_harmonics(const std::complex<double>*, const std::complex<double>*,
-                                   int, phase_fit_workspace&);
+                                   int, phase_fit_workspace&, double);
     int harmonics_;
     small_fft fft_;
+    small_fft coarse_fft_;  // half the points, for rejecting early
     std::vector<std::complex<double>> products_;  // conj(candidate_k) map_k
     std::vector<double> grid_real_;
     std::vector<double> grid_imag_;
@@ -44,8 +45,13 @@ private:
 // Both arrays hold 2K harmonics laid out k = 1..K, then k = -1..-K (the
 // layout of shape_descriptor::coefficients). The workspace must be made for
 // the same K. Prints nothing, allocates nothing.
+//
+// When the grid alone proves the score above `give_up_above`, the fit stops
+// there and returns that proven lower bound as its score (phase and ratio
+// NaN): a search that only wants fits under a limit skips the polishing.
 phase_fit fit_harmonics(const std::complex<double>* candidate, const std::complex<double>* map,
-                        int harmonics, phase_fit_workspace& workspace);
+                        int harmonics, phase_fit_workspace& workspace,
+                        double give_up_above = 2.0);
 
 // The same with a workspace of its own.
 phase_fit fit_harmonics(const std::complex<double>* candidate, const std::complex<double>* map,

@@ -121,21 +121,35 @@ TEST(degrade, noise_has_the_asked_share_of_the_size) {
     EXPECT_NEAR(sigma / fdmatch::outline_size(ring), 0.05, 0.0025);
 }
 
+struct simplifier_case {
+    const char* name;
+    std::vector<point2> (*simplify)(const std::vector<point2>&, std::size_t);
+};
+
+const simplifier_case simplifiers[] = {
+    {"Visvalingam-Whyatt", fdmatch::visvalingam_simplified_to},
+    {"Douglas-Peucker", fdmatch::peucker_simplified_to},
+};
+
 TEST(degrade, simplification_keeps_the_asked_count_of_the_original_vertices_in_order) {
     const std::vector<point2> ring = star(300);
-    for (const std::size_t target : {3u, 10u, 14u, 20u, 30u, 299u, 300u, 400u}) {
-        const std::vector<point2> simple = fdmatch::simplified_to(ring, target);
-        ASSERT_EQ(simple.size(), std::min<std::size_t>(target, ring.size())) << "target " << target;
-        std::size_t at = 0;
-        for (const point2& p : simple) {
-            while (at < ring.size() && (ring[at].x != p.x || ring[at].y != p.y)) ++at;
-            ASSERT_LT(at, ring.size()) << "target " << target << ": a vertex not of the input, or out of order";
+    for (const simplifier_case& s : simplifiers) {
+        for (const std::size_t target : {3u, 10u, 14u, 20u, 30u, 299u, 300u, 400u}) {
+            const std::vector<point2> simple = s.simplify(ring, target);
+            ASSERT_EQ(simple.size(), std::min<std::size_t>(target, ring.size())) << s.name << ", target " << target;
+            std::size_t at = 0;
+            for (const point2& p : simple) {
+                while (at < ring.size() && (ring[at].x != p.x || ring[at].y != p.y)) ++at;
+                ASSERT_LT(at, ring.size()) << s.name << ", target " << target
+                                           << ": a vertex not of the input, or out of order";
+            }
         }
     }
 }
 
-TEST(degrade, simplification_removes_points_on_straight_runs_first) {
-    // A square traced through 40 points, 10 per side: only the corners carry area.
+TEST(degrade, simplification_to_four_keeps_the_corners_of_a_traced_square) {
+    // 40 points, 10 per side: the points along the sides carry no area and
+    // lie on the chords between corners.
     std::vector<point2> ring;
     const point2 corners[] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
     for (int side = 0; side < 4; ++side) {
@@ -143,11 +157,23 @@ TEST(degrade, simplification_removes_points_on_straight_runs_first) {
         const point2& b = corners[(side + 1) % 4];
         for (int i = 0; i < 10; ++i) ring.push_back(point2{a.x + (b.x - a.x) * i / 10.0, a.y + (b.y - a.y) * i / 10.0});
     }
-    const std::vector<point2> simple = fdmatch::simplified_to(ring, 4);
-    ASSERT_EQ(simple.size(), 4u);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(simple[i].x, corners[i].x);
-        EXPECT_EQ(simple[i].y, corners[i].y);
+    for (const simplifier_case& s : simplifiers) {
+        const std::vector<point2> simple = s.simplify(ring, 4);
+        ASSERT_EQ(simple.size(), 4u) << s.name;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(simple[i].x, corners[i].x) << s.name;
+            EXPECT_EQ(simple[i].y, corners[i].y) << s.name;
+        }
+    }
+}
+
+TEST(degrade, peucker_keeps_the_tips_and_valleys_of_a_star) {
+    // The extremes go last: 16 vertices are the 8 spike tips (radius 13)
+    // and the 8 valleys between them (radius 7), not points on the flanks.
+    const std::vector<point2> ring = star(400);
+    for (const point2& p : fdmatch::peucker_simplified_to(ring, 16)) {
+        const double r = std::hypot(p.x - 3.0, p.y + 7.0);
+        EXPECT_TRUE(r > 12.9 || r < 7.1) << "a vertex at radius " << r;
     }
 }
 
