@@ -193,9 +193,11 @@ TEST(match_command, geopackage_lays_each_perfect_match_on_its_map_polygon) {
         ASSERT_EQ(features[i].map, want.map);
         const auto& map = map_shapes[std::stoul(want.map)];
         ASSERT_EQ(features[i].ring.size(), map.size() + 1) << "closed as OGR writes rings";
-        // The quarter and half turns are exact in binary; a general rotation
-        // leaves the alignment's own rounding.
-        const double tolerance = i < 2 ? 1e-9 : 1e-7;
+        // The quarter and half turns come out exact. The restarted house and
+        // the 3-4-5 turn keep the rounding of the alignment that re-ranks
+        // the shortlist, which works on single-precision rings: up to about
+        // 3e-9 of the size, so they are held to 1e-8.
+        const double tolerance = i < 2 ? 1e-9 : 1e-8;
         EXPECT_LT(farthest_from(features[i].ring, map), tolerance * want.size);
     }
 }
