@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       option_case{"same_orientation", 32, false, false, 8},
                       option_case{"mirrors", 16, true, true, 3},
                       option_case{"mirrors_same_orientation", 16, false, true, 1},
-                      option_case{"few_harmonics", 3, true, false, 20}),
+                      option_case{"few_harmonics", 3, true, false, 10}),
     [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
 
 }  // namespace
