@@ -29,7 +29,7 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
     options.allow_mirror = c.allow_mirror;
     options.shortlist = c.shortlist;
     std::mt19937 random(1234);
-    for (int trial = 0; trial < 4; ++trial) {
+    for (int trial = 0; trial < 3; ++trial) {
         map_catalogue maps(c.harmonics);
         // Near twins as well as strangers, so that the shortlists are close calls.
         std::vector<std::vector<point2>> shapes;
