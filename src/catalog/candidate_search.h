@@ -46,7 +46,7 @@ struct search_workspace {
 // among: a degraded candidate's true map outline is often just outside the
 // Fourier shortlist.
 constexpr std::size_t POOL_PER_ENTRY = 8;
-constexpr std::size_t COARSE_STRIDE = 4;
+constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
 
 // The best Fourier fits of `candidate` over the catalogue:
