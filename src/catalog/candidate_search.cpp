@@ -92,7 +92,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     const int harmonics = maps.harmonics();
     const std::size_t k_count = static_cast<std::size_t>(harmonics);
     const std::size_t width = 2 * k_count;
-    const std::size_t level = level_for(candidate.vertices);
+    const candidate_levels levels = levels_for(candidate.vertices);
 
     workspace.magnitudes.resize(2 * width);
     float* traced = workspace.magnitudes.data();
@@ -115,14 +115,20 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     auto& order = workspace.order;
     order.clear();
     auto& bounds = workspace.bounds;
-    bounds.assign(maps.size(), {2.0, 2.0});
+    bounds.assign(maps.size(), {2.0, 2.0, 2.0, 2.0});
     for (std::size_t m = 0; m < maps.size(); ++m) {
-        if (!maps.shape(level, m).usable) continue;
-        const float* u = maps.magnitudes(level, m);
-        const double b0 = use_traced ? bound_of(dot(traced, u, width)) : 2.0;
-        const double b1 = use_swapped ? bound_of(dot(swapped, u, width)) : 2.0;
-        bounds[m] = {b0, b1};
-        order.emplace_back(std::min(b0, b1), m);
+        if (!maps.shape(0, m).usable) continue;
+        double lowest = 2.0;
+        for (std::size_t l = 0; l < levels.count; ++l) {
+            // Two levels may be one description (a map outline with fewer
+            // vertices than the count): fitted once.
+            if (l > 0 && &maps.shape(levels.level[l], m) == &maps.shape(levels.level[0], m)) break;
+            const float* u = maps.magnitudes(levels.level[l], m);
+            bounds[m][2 * l] = use_traced ? bound_of(dot(traced, u, width)) : 2.0;
+            bounds[m][2 * l + 1] = use_swapped ? bound_of(dot(swapped, u, width)) : 2.0;
+            lowest = std::min({lowest, bounds[m][2 * l], bounds[m][2 * l + 1]});
+        }
+        order.emplace_back(lowest, m);
     }
     // A heap rather than a sort: the search usually stops after a few pops.
     const auto later = [](const std::pair<double, std::size_t>& a,
@@ -140,10 +146,12 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
 
         shortlist_entry best;
         bool found = false;
+        for (std::size_t l = 0; l < levels.count; ++l)
         for (int v = 0; v < 4; ++v) {
             if (!allowed(VARIANTS[v], options)) continue;
-            const double b = VARIANTS[v].swapped ? bounds[m].second : bounds[m].first;
-            if (!exhaustive && full && b > limit) continue;
+            const double b = bounds[m][2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+            if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
+            const std::size_t level = levels.level[l];
             const phase_fit fit =
                 fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
                               maps.shape(level, m).coefficients.data(), harmonics, workspace.fit,

@@ -3,6 +3,7 @@
 // alignment.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -36,15 +37,16 @@ struct search_workspace {
     phase_fit_workspace fit;
     std::vector<float> magnitudes;  // the candidate's, as traced and swapped
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
-    std::vector<std::pair<double, double>> bounds;         // as traced, swapped
+    // Per map outline and candidate level: as traced, and swapped.
+    std::vector<std::array<double, 4>> bounds;
     std::vector<std::complex<double>> variants;
 };
 
 // How many Fourier fits per re-ranked entry a coarse alignment chooses
 // among: a degraded candidate's true map outline is often just outside the
 // Fourier shortlist.
-constexpr std::size_t POOL_PER_ENTRY = 4;
-constexpr std::size_t COARSE_STRIDE = 4;
+constexpr std::size_t POOL_PER_ENTRY = 8;
+constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
 
 // The best Fourier fits of `candidate` over the catalogue:

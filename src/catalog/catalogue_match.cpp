@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "catalog/assignment.h"
@@ -115,6 +116,9 @@ std::vector<match_row> match_described(const map_catalogue& maps,
                                        const std::vector<shape_descriptor>& candidates,
                                        const match_options& options,
                                        const match_progress& progress) {
+    for (const shape_descriptor& c : candidates)
+        if (c.coefficients.size() != 2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0)))
+            throw std::invalid_argument("match_described: candidate described with another harmonic count");
     const std::vector<std::vector<shortlist_entry>> results =
         search_all(maps, candidates, options, progress);
     std::vector<match_row> rows;

@@ -8,10 +8,10 @@
 
 namespace fdmatch {
 
-std::size_t level_for(std::size_t vertices) {
+candidate_levels levels_for(std::size_t vertices) {
     for (std::size_t l = 0; l < DETAIL_LEVELS.size(); ++l)
-        if (vertices <= DETAIL_LEVELS[l]) return l + 1;
-    return 0;
+        if (vertices <= DETAIL_LEVELS[l]) return {2, {1 + l, 1 + DETAIL_LEVELS.size() + l}};
+    return {1, {0, 0}};
 }
 
 void unit_magnitudes(const shape_descriptor& shape, float* out) {
@@ -29,9 +29,12 @@ map_description describe_map_outline(const std::vector<point2>& points, int harm
     out.slots.fill(0);
     if (!out.shapes[0].usable) return out;
     const std::vector<point2> ring = cleaned_ring(points);
-    for (std::size_t l = 0; l < DETAIL_LEVELS.size(); ++l) {
-        if (ring.size() <= DETAIL_LEVELS[l]) continue;
-        shape_descriptor coarse = describe_outline(simplified_ring(ring, DETAIL_LEVELS[l]), harmonics);
+    const std::size_t counts = DETAIL_LEVELS.size();
+    for (std::size_t l = 0; l < 2 * counts; ++l) {
+        const std::size_t target = DETAIL_LEVELS[l % counts];
+        if (ring.size() <= target) continue;
+        shape_descriptor coarse = describe_outline(
+            l < counts ? farthest_point_ring(ring, target) : simplified_ring(ring, target), harmonics);
         // A simplification that collapses (three collinear survivors) is no
         // better than the outline itself.
         if (!coarse.usable) continue;

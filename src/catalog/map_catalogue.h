@@ -4,8 +4,11 @@
 // A coarse candidate (a dozen vertices where the map outline has hundreds)
 // keeps the shape but not the arc-length parametrisation: the map's small
 // wiggles hold much of its length. So each map outline is also described
-// simplified to a few levels of detail, and a candidate is compared with
-// every map outline at the finest level no finer than its own.
+// simplified to a few levels of detail, two ways (keeping the farthest
+// points, as Douglas-Peucker does, and keeping the area, as
+// Visvalingam-Whyatt does: a coarse candidate may come from either), and a
+// candidate is compared with every map outline at the finest level no finer
+// than its own, both ways, the better counting.
 #pragma once
 
 #include <array>
@@ -17,13 +20,19 @@
 
 namespace fdmatch {
 
-// Vertex counts of the simplified levels; level 0 is the outline as read.
+// Vertex counts of the simplified levels. Level 0 is the outline as read;
+// level 1 + j keeps the farthest points down to DETAIL_LEVELS[j] vertices,
+// level 1 + DETAIL_LEVELS.size() + j the area.
 constexpr std::array<std::size_t, 4> DETAIL_LEVELS = {8, 16, 32, 64};
-constexpr std::size_t LEVEL_COUNT = DETAIL_LEVELS.size() + 1;
+constexpr std::size_t LEVEL_COUNT = 2 * DETAIL_LEVELS.size() + 1;
 
-// The level a candidate of `vertices` vertices is compared at: the
-// smallest simplified level holding at least as many, else 0.
-std::size_t level_for(std::size_t vertices);
+// The levels a candidate of `vertices` vertices is compared at: the two of
+// the smallest count holding at least as many, else level 0 alone.
+struct candidate_levels {
+    std::size_t count;
+    std::size_t level[2];
+};
+candidate_levels levels_for(std::size_t vertices);
 
 // |c_k| over the 2K coefficients scaled to unit length (all zero for an
 // unusable shape): invariant to rotation, start point and size.

@@ -11,7 +11,7 @@ namespace fdmatch {
 
 // Share of the closest-point distances, in each direction, left out of the
 // fit and the score: the worst ones, where a candidate misses a part.
-constexpr double ALIGNMENT_TRIM = 0.2;
+constexpr double ALIGNMENT_TRIM = 0.1;
 constexpr int ALIGNMENT_ROUNDS = 4;
 
 struct ring_alignment {

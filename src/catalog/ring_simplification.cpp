@@ -1,5 +1,6 @@
 #include "catalog/ring_simplification.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,68 @@ std::vector<point2> simplified_ring(const std::vector<point2>& ring, std::size_t
     out.reserve(target);
     for (std::size_t j = 0; j < n; ++j)
         if (!gone[j]) out.push_back(ring[j]);
+    return out;
+}
+
+std::vector<point2> farthest_point_ring(const std::vector<point2>& ring, std::size_t target) {
+    const std::size_t n = ring.size();
+    if (target < 3) target = 3;
+    if (n <= target) return ring;
+    const auto distance_from_chord = [&](std::size_t j, std::size_t a, std::size_t b) {
+        const double dx = ring[b].x - ring[a].x, dy = ring[b].y - ring[a].y;
+        const double wx = ring[j].x - ring[a].x, wy = ring[j].y - ring[a].y;
+        const double dd = dx * dx + dy * dy;
+        if (!(dd > 0)) return std::hypot(wx, wy);
+        const double u = std::clamp((wx * dx + wy * dy) / dd, 0.0, 1.0);
+        return std::hypot(wx - u * dx, wy - u * dy);
+    };
+    struct stretch {
+        double distance;
+        std::size_t farthest;
+        std::size_t from, to;  // kept ends; the stretch runs from..to round the ring
+        bool operator<(const stretch& o) const {
+            return distance != o.distance ? distance < o.distance : farthest > o.farthest;
+        }
+    };
+    const auto stretch_of = [&](std::size_t from, std::size_t to) {
+        stretch s{-1, from, from, to};
+        for (std::size_t j = (from + 1) % n; j != to; j = (j + 1) % n) {
+            const double d = distance_from_chord(j, from, to);
+            if (d > s.distance || (d == s.distance && j < s.farthest)) {
+                s.distance = d;
+                s.farthest = j;
+            }
+        }
+        return s;
+    };
+    std::vector<bool> kept(n, false);
+    kept[0] = true;
+    std::size_t far = 0;
+    double far_distance = -1;
+    for (std::size_t j = 1; j < n; ++j) {
+        const double d = std::hypot(ring[j].x - ring[0].x, ring[j].y - ring[0].y);
+        if (d > far_distance) {
+            far_distance = d;
+            far = j;
+        }
+    }
+    kept[far] = true;
+    std::priority_queue<stretch> queue;
+    queue.push(stretch_of(0, far));
+    queue.push(stretch_of(far, 0));
+    std::size_t count = 2;
+    while (count < target && !queue.empty()) {
+        const stretch top = queue.top();
+        queue.pop();
+        if (top.distance < 0) continue;  // no vertex inside
+        kept[top.farthest] = true;
+        ++count;
+        queue.push(stretch_of(top.from, top.farthest));
+        queue.push(stretch_of(top.farthest, top.to));
+    }
+    std::vector<point2> out;
+    for (std::size_t j = 0; j < n; ++j)
+        if (kept[j]) out.push_back(ring[j]);
     return out;
 }
 

@@ -15,4 +15,10 @@ namespace fdmatch {
 // least 3) remain. The ring is closed, without a repeated last point.
 std::vector<point2> simplified_ring(const std::vector<point2>& ring, std::size_t target);
 
+// Douglas-Peucker run to a count: from the first vertex and the one farthest
+// from it, the vertex farthest from the chord of its stretch is kept next
+// (ties to the lower index) until `target` vertices (at least 3) are kept.
+// Keeps the extremes, as a simplifying export does.
+std::vector<point2> farthest_point_ring(const std::vector<point2>& ring, std::size_t target);
+
 }  // namespace fdmatch

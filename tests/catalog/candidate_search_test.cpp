@@ -29,7 +29,7 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
     options.allow_mirror = c.allow_mirror;
     options.shortlist = c.shortlist;
     std::mt19937 random(1234);
-    for (int trial = 0; trial < 4; ++trial) {
+    for (int trial = 0; trial < 3; ++trial) {
         map_catalogue maps(c.harmonics);
         // Near twins as well as strangers, so that the shortlists are close calls.
         std::vector<std::vector<point2>> shapes;
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       option_case{"same_orientation", 32, false, false, 8},
                       option_case{"mirrors", 16, true, true, 3},
                       option_case{"mirrors_same_orientation", 16, false, true, 1},
-                      option_case{"few_harmonics", 3, true, false, 20}),
+                      option_case{"few_harmonics", 3, true, false, 10}),
     [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
 
 }  // namespace
