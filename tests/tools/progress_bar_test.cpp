@@ -33,11 +33,10 @@ std::string drawn(bool terminal, std::size_t total) {
     if (terminal) {
         ssize_t got = 0;
         std::fclose(stream);
-        // Read what is waiting without blocking on an empty terminal.
-        while ((got = read(controller, buffer, sizeof buffer)) > 0) {
+        // With the terminal's device closed, reading ends (EIO) once
+        // everything written has been read.
+        while ((got = read(controller, buffer, sizeof buffer)) > 0)
             text.append(buffer, static_cast<std::size_t>(got));
-            if (got < static_cast<ssize_t>(sizeof buffer)) break;
-        }
         close(controller);
     } else {
         std::rewind(stream);
