@@ -8,6 +8,7 @@
 #include <ogr_api.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,61 @@ TEST(match_command, geopackage_lays_each_perfect_match_on_its_map_polygon) {
         const double tolerance = i < 2 ? 1e-9 : 1e-8;
         EXPECT_LT(farthest_from(features[i].ring, map), tolerance * want.size);
     }
+}
+
+// label -> (truth, reversed) as the example's builder recorded them.
+std::map<std::string, std::pair<std::string, std::string>> island_truths(const std::string& path) {
+    GDALAllRegister();
+    std::map<std::string, std::pair<std::string, std::string>> truths;
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (dataset == nullptr) return truths;
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        const auto field = [&](const char* name) {
+            return std::string(OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, name)));
+        };
+        truths[field("label")] = {field("truth"), field("reversed") == "1" ? "true" : "false"};
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    return truths;
+}
+
+TEST(match_command, names_every_island_of_the_lon_lat_example_by_its_ids) {
+    const fs::path islands = fs::path(FDMATCH_FIXTURES) / "../../examples/islands";
+    scratch_directory dir;
+    for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"})
+        fs::copy_file(islands / name, dir.path() / name);
+    const auto truths = island_truths((dir.path() / "islands_candidates.gpkg").string());
+    ASSERT_EQ(truths.size(), 12u);
+    const std::vector<std::string> ids = {"islands_map.geojson", "islands_candidates.gpkg", "--map-id-field",
+                                          "code", "--candidate-id-field", "label"};
+    std::vector<std::string> args = {"match"};
+    args.insert(args.end(), ids.begin(), ids.end());
+    const run_result run = tools(dir, args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.errors;
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 13u);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = fields_of(lines[i]);
+        SCOPED_TRACE(f[0]);
+        ASSERT_EQ(truths.count(f[0]), 1u);
+        EXPECT_EQ(f[1], truths.at(f[0]).first);
+        EXPECT_EQ(f[9], truths.at(f[0]).second) << "reversed";
+        // Turned by up to 40 degrees, scaled by 0.8 to 1.25, shifted by up
+        // to 20 km, in metres about each island's centre.
+        EXPECT_LT(std::abs(real_of(f[6])), 40 * pi / 180 + 1e-3);
+        EXPECT_GT(real_of(f[5]), 0.79);
+        EXPECT_LT(real_of(f[5]), 1.26);
+        EXPECT_LT(std::hypot(real_of(f[7]), real_of(f[8])), 30000.0);
+    }
+
+    args.insert(args.end(), {"--candidate-where", "truth = 'IS'"});
+    const run_result filtered = tools(dir, args);
+    ASSERT_EQ(filtered.exit_status, 0) << filtered.out << filtered.errors;
+    const std::vector<std::string> only = split(filtered.out, '\n');
+    ASSERT_EQ(only.size(), 2u);
+    EXPECT_EQ(fields_of(only[1])[1], "IS");
 }
 
 TEST(match_command, candidates_from_standard_input_give_what_the_file_gives_in_every_output) {
