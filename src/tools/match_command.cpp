@@ -1,11 +1,14 @@
 // fdmatch-tools match: which map polygon each candidate is, with the
 // transform that carries it there, for catalogues of any size.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "catalog/catalogue_match.h"
 #include "common/fdmatch_error.h"
 #include "formats/format_error.h"
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
 #include "tools/match_output.h"
@@ -81,7 +84,21 @@ void write_table(const match_request& request, const std::vector<match_row>& row
     out.finish();
 }
 
+// A layer replaces any dataset of its name before the candidates are read
+// again, and a table is written over what was read: either would destroy an
+// input, so an output that is one is refused before anything is read.
+void refuse_output_over_an_input(const match_request& request) {
+    const std::string& output = request.destination.path;
+    if (output.empty() || output == "-") return;
+    for (const std::string* input : {&request.map_path, &request.candidate_path}) {
+        std::error_code failed;
+        if (*input != "-" && std::filesystem::equivalent(output, *input, failed))
+            usage_error("fdmatch-tools match", "the output file " + output + " is the input " + *input);
+    }
+}
+
 int run_match(match_request& request) {
+    refuse_output_over_an_input(request);
     const unsigned threads = request.matching.threads;
     const map_input maps =
         read_map_input(request.map_path, request.map_reading, request.matching.harmonics, threads);

@@ -392,6 +392,11 @@ TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
     }
     expect_one_line_refusal(tools(dir, {"match", "l_shape_triangle_house.txt"}), 2, "MAP and CANDIDATES");
     expect_one_line_refusal(tools(dir, {"match", "-", "-"}), 2, "standard input");
+    const std::string candidates_before = dir.read("moved_copies.txt");
+    expect_one_line_refusal(
+        tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "./moved_copies.txt"}), 2,
+        "the output file ./moved_copies.txt is the input moved_copies.txt");
+    EXPECT_EQ(dir.read("moved_copies.txt"), candidates_before) << "an input is never written over";
 }
 
 TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1) {
