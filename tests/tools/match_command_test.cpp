@@ -125,6 +125,44 @@ TEST(match_command, json_output_is_one_valid_document_with_the_csv_values) {
     }
 }
 
+TEST(match_command, ids_of_any_text_come_through_csv_quoting_and_json_escaping) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt"});
+    // One L-shape per id, each a feature of its own.
+    const std::string ring = R"([[[0,0],[30,0],[30,10],[10,10],[10,20],[0,20],[0,0]]])";
+    const std::vector<std::pair<std::string, std::string>> ids = {
+        {R"(a \"quoted\", comma)", "\"a \"\"quoted\"\", comma\""},
+        {R"(tab\there)", "tab\there"},
+        {R"(line\nbreak)", "\"line\nbreak\""},
+        {"caf\u00e9", "caf\u00e9"},
+    };
+    std::string geojson = R"({"type": "FeatureCollection", "features": [)";
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        geojson += std::string(i ? "," : "") + R"({"type": "Feature", "properties": {"name": ")" +
+                   ids[i].first + R"("}, "geometry": {"type": "Polygon", "coordinates": )" + ring + "}}";
+    dir.write("named.geojson", geojson + "]}");
+
+    const run_result csv =
+        tools(dir, {"match", "l_shape_triangle_house.txt", "named.geojson", "--candidate-id-field", "name"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.out << csv.errors;
+    std::size_t at = csv.out.find('\n') + 1;
+    for (const auto& id : ids) {
+        EXPECT_EQ(csv.out.substr(at, id.second.size() + 3), id.second + ",0,") << id.second;
+        at = csv.out.find("\n", csv.out.find(",0,", at)) + 1;
+    }
+
+    const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "named.geojson",
+                                        "--candidate-id-field", "name", "--format", "json"});
+    CPLJSONDocument document;
+    ASSERT_TRUE(document.LoadMemory(json.out)) << json.out;
+    const CPLJSONArray matches = document.GetRoot().GetArray("matches");
+    ASSERT_EQ(matches.Size(), 4);
+    EXPECT_EQ(matches[0].GetString("candidate"), "a \"quoted\", comma");
+    EXPECT_EQ(matches[1].GetString("candidate"), "tab\there");
+    EXPECT_EQ(matches[2].GetString("candidate"), "line\nbreak");
+    EXPECT_EQ(matches[3].GetString("candidate"), "caf\u00e9");
+}
+
 struct written_feature {
     std::string candidate;
     std::string map;
