@@ -100,8 +100,11 @@ void refuse_output_over_an_input(const match_request& request) {
 int run_match(match_request& request) {
     refuse_output_over_an_input(request);
     const unsigned threads = request.matching.threads;
+    progress_bar reading_maps(stderr, "reading the map file:");
     const map_input maps =
-        read_map_input(request.map_path, request.map_reading, request.matching.harmonics, threads);
+        read_map_input(request.map_path, request.map_reading, request.matching.harmonics, threads,
+                       [&](std::size_t shapes) { reading_maps.count(shapes); });
+    reading_maps.finish();
     report_skipped(maps.summary, request.map_path);
 
     request.candidate_reading.target = maps.summary.crs;
@@ -109,9 +112,12 @@ int run_match(match_request& request) {
     // again (a stream): otherwise the descriptors are all the match holds.
     const bool keep_rings =
         request.destination.layer.has_value() && !can_read_again(request.candidate_path);
+    progress_bar reading_candidates(stderr, "reading the candidate file:");
     const candidate_input candidates =
         read_candidate_input(request.candidate_path, request.candidate_reading,
-                             request.matching.harmonics, threads, keep_rings);
+                             request.matching.harmonics, threads, keep_rings,
+                             [&](std::size_t shapes) { reading_candidates.count(shapes); });
+    reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
 
     progress_bar bar(stderr, "matching");

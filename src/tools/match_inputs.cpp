@@ -59,7 +59,7 @@ private:
 }  // namespace
 
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads) {
+                         unsigned threads, const read_progress& progress) {
     map_input input(harmonics);
     shape_batch batch;
     std::vector<map_description> described;
@@ -74,6 +74,7 @@ map_input read_map_input(const std::string& path, const read_options& options, i
             input.index.frames.push_back(batch.frames[i]);
         }
         batch.clear();
+        if (progress) progress(input.index.ids.size());
     };
     input.summary = read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
         if (batch.add(shape, frame)) flush();
@@ -84,7 +85,8 @@ map_input read_map_input(const std::string& path, const read_options& options, i
 }
 
 candidate_input read_candidate_input(const std::string& path, const read_options& options,
-                                     int harmonics, unsigned threads, bool keep_rings) {
+                                     int harmonics, unsigned threads, bool keep_rings,
+                                     const read_progress& progress) {
     candidate_input input;
     shape_batch batch;
     const auto flush = [&] {
@@ -101,6 +103,7 @@ candidate_input read_candidate_input(const std::string& path, const read_options
             }
         }
         batch.clear();
+        if (progress) progress(input.ids.size());
     };
     input.summary = read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
         if (batch.add(shape, frame)) flush();

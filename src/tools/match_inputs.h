@@ -3,6 +3,8 @@
 // memory follows the number of shapes, not the size of the files.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "formats/shape_reader.h"
 
 namespace fdmatch {
+
+// Told how many shapes have been read so far, after each batch.
+using read_progress = std::function<void(std::size_t shapes)>;
 
 struct map_input {
     explicit map_input(int harmonics) : catalogue(harmonics) {}
@@ -34,10 +39,11 @@ struct candidate_input {
 // `threads` threads (0: every core) a bounded batch at a time. Throws
 // format_error as read_shapes does.
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads);
+                         unsigned threads, const read_progress& progress = {});
 
 // Reads the candidate file the same way; `keep_rings` keeps every ring too.
 candidate_input read_candidate_input(const std::string& path, const read_options& options,
-                                     int harmonics, unsigned threads, bool keep_rings);
+                                     int harmonics, unsigned threads, bool keep_rings,
+                                     const read_progress& progress = {});
 
 }  // namespace fdmatch

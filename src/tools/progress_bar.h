@@ -22,6 +22,9 @@ public:
     // Shown once the work holds LONG_COUNT items or has run for a second,
     // and redrawn at most ten times a second; calls must not overlap.
     void update(std::size_t done, std::size_t total);
+    // For work of unknown size (a file being read): "LABEL N", shown once
+    // the work has run for a second, redrawn at most ten times a second.
+    void count(std::size_t done);
     // Wipes the bar if it was drawn.
     void finish();
 
@@ -36,6 +39,8 @@ private:
     clock::time_point start_;
     clock::time_point last_draw_;
     std::size_t width_ = 0;  // of the line last drawn
+
+    void draw(const std::string& line, clock::time_point now);
 };
 
 }  // namespace fdmatch

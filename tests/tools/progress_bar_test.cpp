@@ -6,13 +6,16 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
-// What the bar writes to a pseudo-terminal, or to a plain file.
-std::string drawn(bool terminal, std::size_t total) {
+// What `work` makes the bar write to a pseudo-terminal, or to a plain file.
+template <typename work_type>
+std::string written(bool terminal, work_type work) {
     int controller = -1;
     int device = -1;
     std::FILE* stream = nullptr;
@@ -24,7 +27,7 @@ std::string drawn(bool terminal, std::size_t total) {
     }
     {
         fdmatch::progress_bar bar(stream, "matching");
-        for (std::size_t done = 1; done <= total; ++done) bar.update(done, total);
+        work(bar);
         bar.finish();
     }
     std::fflush(stream);
@@ -44,6 +47,12 @@ std::string drawn(bool terminal, std::size_t total) {
         std::fclose(stream);
     }
     return text;
+}
+
+std::string drawn(bool terminal, std::size_t total) {
+    return written(terminal, [&](fdmatch::progress_bar& bar) {
+        for (std::size_t done = 1; done <= total; ++done) bar.update(done, total);
+    });
 }
 
 TEST(progress_bar, draws_nothing_where_no_one_watches) {
@@ -66,6 +75,17 @@ TEST(progress_bar, draws_a_long_run_to_its_end_and_wipes_it) {
     EXPECT_EQ(tail.front(), '\r');
     EXPECT_EQ(tail.back(), '\r');
     EXPECT_EQ(tail.find_first_not_of(" \r"), std::string::npos) << "nothing of the bar stays";
+}
+
+TEST(progress_bar, counts_work_of_unknown_size_only_once_it_has_run_a_second) {
+    const std::string text = written(true, [](fdmatch::progress_bar& bar) {
+        bar.count(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        bar.count(7);
+    });
+    EXPECT_EQ(text.find("matching 5"), std::string::npos);
+    EXPECT_NE(text.find("\rmatching 7"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind('\r', text.size() - 2)), "\r" + std::string(10, ' ') + "\r");
 }
 
 }  // namespace
