@@ -15,9 +15,6 @@
 
 namespace fdmatch {
 
-// The CSV header, exactly.
-extern const char MATCH_CSV_HEADER[];
-
 // The ids the rows' indexes refer to.
 struct match_ids {
     const std::vector<std::string>& candidates;

@@ -5,11 +5,11 @@
 
 namespace fdmatch {
 
-const char MATCH_CSV_HEADER[] =
-    "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
-    "rms_distance";
-
 namespace {
+
+constexpr char header[] =
+    "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
+    "rms_distance\n";
 
 // RFC 4180: a field with a separator, a quote or a line end is quoted, its
 // quotes doubled.
@@ -37,8 +37,7 @@ void append_real(std::string& line, double value) {
 }  // namespace
 
 void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
-    std::fputs(MATCH_CSV_HEADER, out);
-    std::fputc('\n', out);
+    std::fputs(header, out);
     std::string line;
     for (const match_row& row : rows) {
         line.clear();
