@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/json_text.h"
 #include "tools/match_output.h"
+#include "tools/text_escaping.h"
 
 namespace fdmatch {
 
@@ -29,7 +29,7 @@ void append_id(std::string& text, const char* name, const std::vector<std::strin
     if (index == NO_MATCH)
         text += "null";
     else
-        append_json_string(text, ids.at(index));
+        text += json_quoted(ids.at(index));
 }
 
 void append_flag(std::string& text, const char* name, bool matched, bool value) {
@@ -48,7 +48,7 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
         const match_row& row = rows[r];
         const bool matched = row.map != NO_MATCH;
         text = r == 0 ? "\n    {\"candidate\": " : ",\n    {\"candidate\": ";
-        append_json_string(text, ids.candidates.at(row.candidate));
+        text += json_quoted(ids.candidates.at(row.candidate));
         append_id(text, "map", ids.maps, row.map);
         // An unmatched row's numbers are NaN, so they come out as null too.
         append_real(text, "score", row.score);
