@@ -9,6 +9,12 @@
 // Visvalingam-Whyatt does: a coarse candidate may come from either), and a
 // candidate is compared with every map outline at the finest level no finer
 // than its own, both ways, the better counting.
+//
+// Memory per map outline, K = 32: each description holds 2K complex
+// coefficients (1 KB) and a ring of RING_SAMPLES float points (1 KB); an
+// outline of more than 64 vertices has nine descriptions (about 18 KB), one
+// of 8 vertices or fewer has one; every level adds a row of 2K float
+// magnitudes (256 B) for the bound's scan.
 #pragma once
 
 #include <array>
