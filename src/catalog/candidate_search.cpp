@@ -3,13 +3,13 @@
 // with u the unit magnitude vectors. Reversal swaps the +k and -k
 // magnitudes and so does a mirror; both together restore them. Map outlines
 // are fitted in increasing bound until the next bound exceeds the worst
-// score on the shortlist, which leaves the shortlist exactly what fitting
-// every map outline would give.
+// score on the pool, which leaves the pool exactly what fitting every map
+// outline would give. A coarse candidate is fitted against both simplified
+// levels of each map outline, the bound being the lower of the two.
 #include "catalog/candidate_search.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <utility>
 
 #include "catalog/outline_alignment.h"
