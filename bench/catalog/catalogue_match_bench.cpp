@@ -53,6 +53,22 @@ void catalogue_best_match(benchmark::State& state) {
 }
 BENCHMARK(catalogue_best_match)->Arg(40)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a catalogue holds per map outline of 80-120 vertices (every level
+// distinct), reported as a counter.
+void catalogue_bytes_per_outline(benchmark::State& state) {
+    const catalogue_inputs in = make_inputs(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        map_catalogue maps(32);
+        for (const outline& o : in.maps) maps.add(o.points);
+        bytes = maps.memory_bytes();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes_per_outline"] =
+        static_cast<double>(bytes) / static_cast<double>(in.maps.size());
+}
+BENCHMARK(catalogue_bytes_per_outline)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The parts on their own, one thread: describing, and the pair fit.
 void describe_one_outline(benchmark::State& state) {
     std::mt19937 random(1);

@@ -3,13 +3,13 @@
 // with u the unit magnitude vectors. Reversal swaps the +k and -k
 // magnitudes and so does a mirror; both together restore them. Map outlines
 // are fitted in increasing bound until the next bound exceeds the worst
-// score on the shortlist, which leaves the shortlist exactly what fitting
-// every map outline would give.
+// score on the pool, which leaves the pool exactly what fitting every map
+// outline would give. A coarse candidate is fitted against both simplified
+// levels of each map outline, the bound being the lower of the two.
 #include "catalog/candidate_search.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <utility>
 
 #include "catalog/outline_alignment.h"
@@ -146,27 +146,31 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
 
         shortlist_entry best;
         bool found = false;
-        for (std::size_t l = 0; l < levels.count; ++l)
-        for (int v = 0; v < 4; ++v) {
-            if (!allowed(VARIANTS[v], options)) continue;
-            const double b = bounds[m][2 * l + (VARIANTS[v].swapped ? 1 : 0)];
-            if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
+        for (std::size_t l = 0; l < levels.count; ++l) {
             const std::size_t level = levels.level[l];
-            const phase_fit fit =
-                fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
-                              maps.shape(level, m).coefficients.data(), harmonics, workspace.fit,
-                              exhaustive || !full ? 2.0 : limit);
-            if (std::isnan(fit.score)) continue;
-            if (!found || fit.score < best.fourier_score) {
-                best.map = m;
-                best.level = level;
-                best.fourier_score = fit.score;
-                best.score = fit.score;
-                best.ratio = fit.ratio;
-                best.shift = cplx(0, 0);
-                best.reversed = VARIANTS[v].reversed;
-                best.mirrored = VARIANTS[v].mirrored;
-                found = true;
+            const cplx* map_coefficients = nullptr;  // widened when first fitted
+            for (int v = 0; v < 4; ++v) {
+                if (!allowed(VARIANTS[v], options)) continue;
+                const double b = bounds[m][2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+                if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
+                if (!map_coefficients)
+                    map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
+                const phase_fit fit =
+                    fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
+                                  map_coefficients, harmonics, workspace.fit,
+                                  exhaustive || !full ? 2.0 : limit);
+                if (std::isnan(fit.score)) continue;
+                if (!found || fit.score < best.fourier_score) {
+                    best.map = m;
+                    best.level = level;
+                    best.fourier_score = fit.score;
+                    best.score = fit.score;
+                    best.ratio = fit.ratio;
+                    best.shift = cplx(0, 0);
+                    best.reversed = VARIANTS[v].reversed;
+                    best.mirrored = VARIANTS[v].mirrored;
+                    found = true;
+                }
             }
         }
         if (found) offer(kept, keep, best);
@@ -185,10 +189,11 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
         std::vector<std::pair<double, std::size_t>> coarse;
         for (std::size_t j = 0; j < entries.size(); ++j) {
             const shortlist_entry& e = entries[j];
-            coarse.emplace_back(align_rings(candidate.ring, maps.shape(e.level, e.map).ring, e.ratio,
-                                            e.mirrored, COARSE_ROUNDS, COARSE_STRIDE)
-                                    .distance,
-                                j);
+            const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
+            coarse.emplace_back(
+                align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, COARSE_ROUNDS, COARSE_STRIDE)
+                    .distance,
+                j);
         }
         // Ties keep the Fourier order.
         std::stable_sort(coarse.begin(), coarse.end(),
@@ -200,7 +205,8 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
     const int rounds = options.shortlist > 0 ? ALIGNMENT_ROUNDS : 0;
     for (shortlist_entry& e : entries) {
         const ring_alignment a =
-            align_rings(candidate.ring, maps.shape(e.level, e.map).ring, e.ratio, e.mirrored, rounds);
+            align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio,
+                        e.mirrored, rounds);
         if (rounds > 0) {
             e.ratio = a.ratio;
             e.shift = a.shift;

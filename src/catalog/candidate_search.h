@@ -40,6 +40,8 @@ struct search_workspace {
     // Per map outline and candidate level: as traced, and swapped.
     std::vector<std::array<double, 4>> bounds;
     std::vector<std::complex<double>> variants;
+    std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled
+    std::vector<std::complex<double>> map_coefficients;  // a simplified level's, widened
 };
 
 // How many Fourier fits per re-ranked entry a coarse alignment chooses

@@ -9,9 +9,16 @@
 // Visvalingam-Whyatt does: a coarse candidate may come from either), and a
 // candidate is compared with every map outline at the finest level no finer
 // than its own, both ways, the better counting.
+//
+// Memory per map outline, K = 32: each description holds 2K complex
+// coefficients (1 KB) and a ring of RING_SAMPLES float points (1 KB); an
+// outline of more than 64 vertices has nine descriptions (about 18 KB), one
+// of 8 vertices or fewer has one; every level adds a row of 2K float
+// magnitudes (256 B) for the bound's scan.
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -63,6 +70,19 @@ public:
     const shape_descriptor& shape(std::size_t level, std::size_t index) const {
         return shapes_[slots_[level][index]];
     }
+    // Its 2K coefficients: the shape's own for the outline as read; a
+    // simplified level keeps them in single precision (its shape's
+    // `coefficients` are empty), widened into `scratch`.
+    const std::complex<double>* coefficients(std::size_t level, std::size_t index,
+                                             std::vector<std::complex<double>>& scratch) const;
+    // Its ring of RING_SAMPLES points for the alignment: the shape's own,
+    // or, for a simplified level (which keeps just its vertices, in the
+    // normalised frame), that ring resampled into `scratch`.
+    const std::vector<std::complex<float>>& ring(std::size_t level, std::size_t index,
+                                                 std::vector<std::complex<float>>& scratch) const;
+    // Heap bytes held (descriptions, their coefficients and rings, the
+    // magnitude rows), for measuring the cost per outline.
+    std::size_t memory_bytes() const;
     // Its unit magnitude vector, 2K values.
     const float* magnitudes(std::size_t level, std::size_t index) const {
         return magnitudes_[level].data() + index * 2 * static_cast<std::size_t>(harmonics_);
@@ -74,6 +94,11 @@ private:
     std::array<std::vector<std::size_t>, LEVEL_COUNT> slots_;  // map index -> shapes_
     // Per level, size() rows of 2K side by side for the bound's scan.
     std::array<std::vector<float>, LEVEL_COUNT> magnitudes_;
+    // Per description: where its single-precision coefficients start in
+    // narrow_coefficients_, or NOT_NARROWED when it keeps its own.
+    static constexpr std::size_t NOT_NARROWED = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> narrow_at_;
+    std::vector<std::complex<float>> narrow_coefficients_;
 };
 
 }  // namespace fdmatch

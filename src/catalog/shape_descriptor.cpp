@@ -63,6 +63,20 @@ std::vector<std::complex<float>> resampled(const std::vector<cplx>& ring,
 
 }  // namespace
 
+void resample_ring(const std::vector<std::complex<float>>& vertices,
+                   std::vector<std::complex<float>>& out) {
+    const std::size_t n = vertices.size();
+    std::vector<cplx> ring(n);
+    std::vector<double> starts(n);
+    double length = 0;
+    for (std::size_t j = 0; j < n; ++j) ring[j] = cplx(vertices[j].real(), vertices[j].imag());
+    for (std::size_t j = 0; j < n; ++j) {
+        starts[j] = length;
+        length += std::abs(ring[(j + 1) % n] - ring[j]);
+    }
+    out = resampled(ring, starts, length, cplx(0, 0), 1.0);
+}
+
 std::vector<point2> cleaned_ring(const std::vector<point2>& points) {
     std::vector<point2> out;
     for (const cplx& z : ring_of(points)) out.push_back({z.real(), z.imag()});

@@ -46,4 +46,11 @@ std::vector<point2> cleaned_ring(const std::vector<point2>& points);
 // points, so they do not depend on where the vertices fall along an edge.
 shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics);
 
+// `vertices` (a closed ring, last point not repeated, at least one point)
+// resampled into `out` as describe_outline resamples a ring: RING_SAMPLES
+// points at equal arc lengths from the first vertex. What a ring kept as
+// its few vertices is turned back into when it is aligned.
+void resample_ring(const std::vector<std::complex<float>>& vertices,
+                   std::vector<std::complex<float>>& out);
+
 }  // namespace fdmatch

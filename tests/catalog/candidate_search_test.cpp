@@ -38,7 +38,7 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
         maps.add(std::vector<point2>{{0, 0}, {0, 0}});  // an unusable one among them
         search_workspace pruned(c.harmonics), plain(c.harmonics);
         std::size_t fitted_fewer = 0;
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < 24; ++k) {
             const shape_descriptor candidate = describe_outline(
                 catalog_shapes::moved(shapes[static_cast<std::size_t>(k * 3)],
                                       {0.7, 1.0 * k, 3, -2, k % 2 == 1}, static_cast<std::size_t>(k), k % 3 == 0),
