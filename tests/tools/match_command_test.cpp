@@ -378,7 +378,7 @@ TEST(match_command, rows_are_the_same_bytes_for_every_thread_count) {
     }
 }
 
-TEST(match_command, reports_features_without_a_polygon_on_standard_error) {
+TEST(match_command, counts_skipped_features_on_standard_error_and_splits_parts_when_asked) {
     scratch_directory dir;
     fs::copy_file(fs::path(FDMATCH_FIXTURES) / "formats/parts_holes_and_lines.geojson",
                   dir.path() / "mixed.geojson");
@@ -387,6 +387,15 @@ TEST(match_command, reports_features_without_a_polygon_on_standard_error) {
     EXPECT_EQ(split(run.out, '\n')[1].substr(0, 16), "islands,islands,");
     EXPECT_NE(run.errors.find("features without a polygon skipped in mixed.geojson\n"), std::string::npos)
         << run.errors;
+
+    const run_result parts =
+        tools(dir, {"match", "mixed.geojson", "mixed.geojson", "--id-field", "name", "--parts", "all"});
+    ASSERT_EQ(parts.exit_status, 0) << parts.out << parts.errors;
+    const std::vector<std::string> rows = split(parts.out, '\n');
+    ASSERT_GE(rows.size(), 4u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(fields_of(rows[static_cast<std::size_t>(k) + 1])[0], "islands#" + std::to_string(k))
+            << "every part a shape of its own";
 }
 
 // One line naming the matter, on whichever stream the tools print messages.
