@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
@@ -41,7 +41,7 @@ double real_of(const std::string& text) { return std::stod(text); }
 double angle_gap(double a, double b) { return std::abs(std::remainder(a - b, 2 * pi)); }
 
 void copy_match_fixtures(const scratch_directory& dir, const std::vector<std::string>& names) {
-    for (const std::string& name : names) dir.copy_in("match/" + name);
+    for (const std::string& name : names) dir.copy_in(tools_fixture("match/" + name));
 }
 
 struct moved_copy {
@@ -67,8 +67,8 @@ TEST(match_command, finds_each_moved_copy_with_the_transform_worked_out_by_hand)
     scratch_directory dir;
     copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
     const run_result run = tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt"});
-    ASSERT_EQ(run.exit_status, 0) << run.out << run.errors;
-    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 1 + std::size(moved_copies));
     EXPECT_EQ(lines[0], header);
@@ -144,7 +144,7 @@ TEST(match_command, ids_of_any_text_come_through_csv_quoting_and_json_escaping) 
 
     const run_result csv =
         tools(dir, {"match", "l_shape_triangle_house.txt", "named.geojson", "--candidate-id-field", "name"});
-    ASSERT_EQ(csv.exit_status, 0) << csv.out << csv.errors;
+    ASSERT_EQ(csv.exit_status, 0) << csv.out << csv.err;
     std::size_t at = csv.out.find('\n') + 1;
     for (const auto& id : ids) {
         EXPECT_EQ(csv.out.substr(at, id.second.size() + 3), id.second + ",0,") << id.second;
@@ -221,7 +221,7 @@ TEST(match_command, geopackage_lays_each_perfect_match_on_its_map_polygon) {
     copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
     const run_result run =
         tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "matches.gpkg"});
-    ASSERT_EQ(run.exit_status, 0) << run.out << run.errors;
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "");
     const std::vector<written_feature> features = read_layer((dir.path() / "matches.gpkg").string());
     ASSERT_EQ(features.size(), std::size(moved_copies));
@@ -260,10 +260,9 @@ std::map<std::string, std::pair<std::string, std::string>> island_truths(const s
 }
 
 TEST(match_command, names_every_island_of_the_lon_lat_example_by_its_ids) {
-    const fs::path islands = fs::path(FDMATCH_FIXTURES) / "../../examples/islands";
+    const fs::path islands = fixture("../../examples/islands");
     scratch_directory dir;
-    for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"})
-        fs::copy_file(islands / name, dir.path() / name);
+    for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
     const auto truths = island_truths((dir.path() / "islands_candidates.gpkg").string());
     ASSERT_EQ(truths.size(), 12u);
     const std::vector<std::string> ids = {"islands_map.geojson", "islands_candidates.gpkg", "--map-id-field",
@@ -271,7 +270,7 @@ TEST(match_command, names_every_island_of_the_lon_lat_example_by_its_ids) {
     std::vector<std::string> args = {"match"};
     args.insert(args.end(), ids.begin(), ids.end());
     const run_result run = tools(dir, args);
-    ASSERT_EQ(run.exit_status, 0) << run.out << run.errors;
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 13u);
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -290,7 +289,7 @@ TEST(match_command, names_every_island_of_the_lon_lat_example_by_its_ids) {
 
     args.insert(args.end(), {"--candidate-where", "truth = 'IS'"});
     const run_result filtered = tools(dir, args);
-    ASSERT_EQ(filtered.exit_status, 0) << filtered.out << filtered.errors;
+    ASSERT_EQ(filtered.exit_status, 0) << filtered.out << filtered.err;
     const std::vector<std::string> only = split(filtered.out, '\n');
     ASSERT_EQ(only.size(), 2u);
     EXPECT_EQ(fields_of(only[1])[1], "IS");
@@ -306,9 +305,9 @@ TEST(match_command, candidates_from_standard_input_give_what_the_file_gives_in_e
         ASSERT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", output})
                       .exit_status,
                   0);
-        const run_result run = run_in(dir, FDMATCH_TOOLS_EXECUTABLE,
-                                      {"match", "l_shape_triangle_house.txt", "-", "-o", from_stdin}, typed);
-        ASSERT_EQ(run.exit_status, 0) << run.out << run.errors;
+        const run_result run =
+            dir.run(FDMATCH_TOOLS_EXECUTABLE, {"match", "l_shape_triangle_house.txt", "-", "-o", from_stdin}, typed);
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
         // A GeoJSON layer is named after its file.
         std::string expected = dir.read(output);
         std::string got = dir.read(from_stdin);
@@ -364,7 +363,7 @@ TEST(match_command, one_to_one_gives_a_map_shape_wanted_twice_to_the_closer_cand
 
 TEST(match_command, rows_are_the_same_bytes_for_every_thread_count) {
     scratch_directory dir;
-    dir.copy_in("outlines/glyph_outlines.txt");
+    dir.copy_in(tools_fixture("outlines/glyph_outlines.txt"));
     for (const char* assign : {"best", "one-to-one"}) {
         SCOPED_TRACE(assign);
         const auto run_on = [&](const char* threads) {
@@ -380,17 +379,16 @@ TEST(match_command, rows_are_the_same_bytes_for_every_thread_count) {
 
 TEST(match_command, counts_skipped_features_on_standard_error_and_splits_parts_when_asked) {
     scratch_directory dir;
-    fs::copy_file(fs::path(FDMATCH_FIXTURES) / "formats/parts_holes_and_lines.geojson",
-                  dir.path() / "mixed.geojson");
+    dir.copy_in(fixture("formats/parts_holes_and_lines.geojson"), "mixed.geojson");
     const run_result run = tools(dir, {"match", "mixed.geojson", "mixed.geojson", "--id-field", "name"});
-    ASSERT_EQ(run.exit_status, 0) << run.out << run.errors;
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_EQ(split(run.out, '\n')[1].substr(0, 16), "islands,islands,");
-    EXPECT_NE(run.errors.find("features without a polygon skipped in mixed.geojson\n"), std::string::npos)
-        << run.errors;
+    EXPECT_NE(run.err.find("features without a polygon skipped in mixed.geojson\n"), std::string::npos)
+        << run.err;
 
     const run_result parts =
         tools(dir, {"match", "mixed.geojson", "mixed.geojson", "--id-field", "name", "--parts", "all"});
-    ASSERT_EQ(parts.exit_status, 0) << parts.out << parts.errors;
+    ASSERT_EQ(parts.exit_status, 0) << parts.out << parts.err;
     const std::vector<std::string> rows = split(parts.out, '\n');
     ASSERT_GE(rows.size(), 4u);
     for (int k = 0; k < 3; ++k)
@@ -401,7 +399,7 @@ TEST(match_command, counts_skipped_features_on_standard_error_and_splits_parts_w
 // One line naming the matter, on whichever stream the tools print messages.
 void expect_one_line_refusal(const run_result& run, int status, const std::string& named) {
     EXPECT_EQ(run.exit_status, status);
-    const std::string message = run.out + run.errors;
+    const std::string message = run.out + run.err;
     EXPECT_EQ(split(message, '\n').size(), 1u) << message;
     EXPECT_EQ(message.empty() ? ' ' : message.back(), '\n');
     EXPECT_NE(message.find(named), std::string::npos) << message;
@@ -449,7 +447,7 @@ TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
 TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1) {
     scratch_directory dir;
     copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
-    fs::copy_file(fs::path(FDMATCH_FIXTURES) / "formats/truncated.geojson", dir.path() / "truncated.geojson");
+    dir.copy_in(fixture("formats/truncated.geojson"));
     const struct {
         std::vector<std::string> args;
         const char* named;
