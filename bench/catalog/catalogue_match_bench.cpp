@@ -60,6 +60,7 @@ void catalogue_bytes_per_outline(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         map_catalogue maps(32);
+        maps.reserve(in.maps.size());
         for (const outline& o : in.maps) maps.add(o.points);
         bytes = maps.memory_bytes();
         benchmark::DoNotOptimize(bytes);
@@ -67,7 +68,7 @@ void catalogue_bytes_per_outline(benchmark::State& state) {
     state.counters["bytes_per_outline"] =
         static_cast<double>(bytes) / static_cast<double>(in.maps.size());
 }
-BENCHMARK(catalogue_bytes_per_outline)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(catalogue_bytes_per_outline)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The parts on their own, one thread: describing, and the pair fit.
 void describe_one_outline(benchmark::State& state) {

@@ -155,6 +155,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                 if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
                 if (!map_coefficients)
                     map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
+                ++workspace.fits;
                 const phase_fit fit =
                     fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
                                   map_coefficients, harmonics, workspace.fit,

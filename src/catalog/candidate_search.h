@@ -42,6 +42,9 @@ struct search_workspace {
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled
     std::vector<std::complex<double>> map_coefficients;  // a simplified level's, widened
+    // Fourier fits made by this workspace's searches, for measuring how
+    // well the search prunes.
+    std::size_t fits = 0;
 };
 
 // How many Fourier fits per re-ranked entry a coarse alignment chooses

@@ -157,6 +157,7 @@ std::vector<match_row> match_outlines(const std::vector<outline>& maps,
                 describe_outline(candidates[j - maps.size()].points, options.harmonics);
     });
     map_catalogue catalogue(options.harmonics);
+    catalogue.reserve(map_descriptions.size());
     for (map_description& m : map_descriptions) catalogue.add(std::move(m));
     map_descriptions.clear();
     return match_described(catalogue, described, options);

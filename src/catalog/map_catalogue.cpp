@@ -70,6 +70,17 @@ const std::vector<std::complex<float>>& map_catalogue::ring(
     return scratch;
 }
 
+void map_catalogue::reserve(std::size_t outlines) {
+    const std::size_t width = 2 * static_cast<std::size_t>(harmonics_);
+    shapes_.reserve(outlines * LEVEL_COUNT);
+    narrow_at_.reserve(outlines * LEVEL_COUNT);
+    narrow_coefficients_.reserve(outlines * (LEVEL_COUNT - 1) * width);
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) {
+        slots_[l].reserve(outlines);
+        magnitudes_[l].reserve(outlines * width);
+    }
+}
+
 std::size_t map_catalogue::memory_bytes() const {
     std::size_t bytes = shapes_.capacity() * sizeof(shape_descriptor);
     for (const shape_descriptor& s : shapes_)

@@ -10,11 +10,15 @@
 // candidate is compared with every map outline at the finest level no finer
 // than its own, both ways, the better counting.
 //
-// Memory per map outline, K = 32: each description holds 2K complex
-// coefficients (1 KB) and a ring of RING_SAMPLES float points (1 KB); an
-// outline of more than 64 vertices has nine descriptions (about 18 KB), one
-// of 8 vertices or fewer has one; every level adds a row of 2K float
-// magnitudes (256 B) for the bound's scan.
+// Memory per map outline, K = 32 (about 12 KB for one of more than 64
+// vertices, which has nine descriptions; one of 8 vertices or fewer has
+// one): the outline as read keeps 2K double coefficients (1 KB) and a ring
+// of RING_SAMPLES float points (1 KB); each simplified level keeps its 2K
+// coefficients in single precision (512 B) and its ring as its own 8-64
+// vertices (64-512 B), resampled when it is aligned, which only the
+// shortlist's few are; every level adds a row of 2K float magnitudes
+// (256 B) for the bound's scan, and each description's fixed fields about
+// 100 B.
 #pragma once
 
 #include <array>
@@ -62,6 +66,10 @@ public:
     void add(const std::vector<point2>& points);
     // Keeps a map outline described with this catalogue's harmonic count.
     void add(map_description described);
+
+    // Room for `outlines` map outlines of more than 64 vertices, so that a
+    // reader that knows the count holds no spare capacity.
+    void reserve(std::size_t outlines);
 
     std::size_t size() const { return slots_[0].size(); }
     int harmonics() const { return harmonics_; }
