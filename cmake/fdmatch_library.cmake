@@ -21,6 +21,9 @@ set_target_properties(fdmatch_library PROPERTIES
 target_include_directories(fdmatch_library INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/fdmatch>)
 target_compile_features(fdmatch_library INTERFACE cxx_std_17)
+# The catalogue matcher runs its candidates on threads of its own.
+find_package(Threads REQUIRED)
+target_link_libraries(fdmatch_library PUBLIC Threads::Threads)
 
 foreach(layer IN LISTS fdmatch_layers)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${layer}/

@@ -6,7 +6,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "catalog/map_catalogue.h"
-#include "catalog/phase_fit.h"
+#include "estimate/phase_fit.h"
 #include "catalog/shape_descriptor.h"
 #include "catalog_shapes.h"
 

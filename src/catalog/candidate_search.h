@@ -10,7 +10,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "catalog/map_catalogue.h"
-#include "catalog/phase_fit.h"
+#include "estimate/phase_fit.h"
 #include "catalog/shape_descriptor.h"
 
 namespace fdmatch {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "catalog/complex_product.h"
+#include "estimate/complex_product.h"
 
 namespace fdmatch {
 namespace {

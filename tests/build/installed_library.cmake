@@ -20,6 +20,6 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${CONSUMER_BUILD}
 run(${CMAKE_COMMAND} --build ${CONSUMER_BUILD})
 execute_process(COMMAND ${CONSUMER_BUILD}/consumer ${FIXTURES}/e2e/square_side_10.txt
   RESULT_VARIABLE status OUTPUT_VARIABLE out)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "best 0 0\n")
+if(NOT status EQUAL 0 OR NOT out STREQUAL "best 0 0\ncatalogue 0\n")
   message(FATAL_ERROR "the consumer printed '${out}' (status ${status})")
 endif()

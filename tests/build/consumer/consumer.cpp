@@ -1,8 +1,11 @@
 // Matches the polygons of one file against themselves and prints the best
-// pair: "best CAND MAP".
+// pair, "best CAND MAP", then the catalogue matcher's map for the first
+// candidate, "catalogue MAP".
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "catalog/catalogue_match.h"
 #include "common/fdmatch_error.h"
 #include "matching/match_pass.h"
 #include "matching/pair_fit.h"
@@ -24,5 +27,14 @@ int main(int argc, char** argv) {
     const fdmatch::pass_result result =
         fdmatch::match_pass(*candidates, *maps, fdmatch::classic_pair_fit(), *ws, nullptr);
     std::printf("best %d %d\n", result.best_cand, result.best_map);
+
+    std::vector<fdmatch::outline> outlines(maps->num_poly);
+    for (int j = 0; j < maps->num_poly; ++j)
+        for (int k = 0; k < maps->list[j].num_points; ++k)
+            outlines[j].points.push_back({maps->list[j].points[k].x, maps->list[j].points[k].y});
+    fdmatch::match_options options;
+    options.threads = 1;
+    const std::vector<fdmatch::match_row> rows = fdmatch::match_outlines(outlines, outlines, options);
+    std::printf("catalogue %zu\n", rows.at(0).map);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "catalog/small_fft.h"
+#include "estimate/small_fft.h"
 
 #include <cmath>
 #include <utility>

@@ -12,7 +12,7 @@
 #include <complex>
 #include <vector>
 
-#include "catalog/small_fft.h"
+#include "estimate/small_fft.h"
 
 namespace fdmatch {
 

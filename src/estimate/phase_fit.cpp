@@ -7,13 +7,13 @@
 // so a grid value plus that margin bounds every peak near it: peaks that
 // cannot beat the best one polished are left alone, and a fit that cannot
 // come under a caller's limit stops before any polishing.
-#include "catalog/phase_fit.h"
+#include "estimate/phase_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "catalog/complex_product.h"
+#include "estimate/complex_product.h"
 
 namespace fdmatch {
 namespace {

@@ -1,5 +1,5 @@
 // The grid transform against its literal sum.
-#include "catalog/small_fft.h"
+#include "estimate/small_fft.h"
 
 #include <gtest/gtest.h>
 

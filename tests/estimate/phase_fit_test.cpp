@@ -1,6 +1,6 @@
 // The global phase fit: exact on a known similarity, never worse than a
 // dense scan of the phase.
-#include "catalog/phase_fit.h"
+#include "estimate/phase_fit.h"
 
 #include <gtest/gtest.h>
 
