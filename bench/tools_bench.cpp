@@ -62,10 +62,11 @@ void prepare() {
 
 void robust_scoring_40_by_40(benchmark::State& state) {
     prepare();
+    phase_fit_workspace solver(ROBUST_DEFAULT_HARMONICS);
     for (auto _ : state) {
         double total = 0;
         for (int i = 0; i < count; ++i)
-            for (int j = 0; j < count; ++j) total += robust_fit(candidates[i], maps[j]).score;
+            for (int j = 0; j < count; ++j) total += robust_fit(candidates[i], maps[j], solver).score;
         benchmark::DoNotOptimize(total);
     }
     state.counters["pairs"] = count * count;

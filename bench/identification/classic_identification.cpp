@@ -64,11 +64,12 @@ std::vector<std::size_t> classic_best_maps(const std::vector<outline>& maps, con
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     // Candidates are dealt round-robin; each thread writes only its own answers.
     auto work = [&](unsigned first) {
+        phase_fit_workspace solver(harmonics);
         for (std::size_t c = first; c < candidates.size(); c += threads) {
             double best_score = INFINITY;
             for (std::size_t m = 0; m < maps.size(); ++m) {
                 for (std::size_t way = 0; way < 2; ++way) {
-                    const double score = robust_fit(candidate_descriptors[2 * c + way], map_descriptors[m]).score;
+                    const double score = robust_fit(candidate_descriptors[2 * c + way], map_descriptors[m], solver).score;
                     if (score < best_score) {
                         best_score = score;
                         best[c] = m;

@@ -1,6 +1,7 @@
 #include "matching/pair_fit.h"
 
 #include <cmath>
+#include <memory>
 
 #include "estimate/robust_fit.h"
 #include "matching/pair_matching.h"
@@ -21,6 +22,8 @@ bool classic_pair_fit::improves(double score, int, double best_score) const {
 
 void robust_pair_fit::prepare(const polylist_type& candidates, const polylist_type& maps,
                               workspace& ws) const {
+    if (!ws.phase || ws.phase->harmonics() != harmonics_)
+        ws.phase = std::make_unique<phase_fit_workspace>(harmonics_);
     for (int i = 0; i < candidates.num_poly; ++i)
         describe_harmonics(candidates.list[i].harmonic, harmonics_, ws.candidate_descriptors[i]);
     for (int j = 0; j < maps.num_poly; ++j)
@@ -29,7 +32,7 @@ void robust_pair_fit::prepare(const polylist_type& candidates, const polylist_ty
 
 pair_score robust_pair_fit::fit(const polylist_type&, int cand, const polylist_type&, int map,
                                 workspace& ws, trace_writer*) const {
-    const robust_fit_result r = robust_fit(ws.candidate_descriptors[cand], ws.map_descriptors[map]);
+    const robust_fit_result r = robust_fit(ws.candidate_descriptors[cand], ws.map_descriptors[map], *ws.phase);
     return pair_score{r.scale, r.rotation, r.phase_shift, r.score};
 }
 

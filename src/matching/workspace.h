@@ -4,6 +4,8 @@
 // scratch. One per thread; about 2.5 MB, so keep it on the heap.
 #pragma once
 
+#include <memory>
+
 #include "contour/fourier.h"
 #include "contour/resample.h"
 #include "estimate/least_squares.h"
@@ -32,6 +34,9 @@ struct workspace {
     // The robust fit's complex harmonics of the two lists of a pass.
     harmonic_descriptor candidate_descriptors[MAX_POLYGONS];
     harmonic_descriptor map_descriptors[MAX_POLYGONS];
+    // The robust fit's phase solver, made for its harmonic count by the
+    // fit's prepare (its grid grows with the count).
+    std::unique_ptr<phase_fit_workspace> phase;
 };
 
 }  // namespace fdmatch

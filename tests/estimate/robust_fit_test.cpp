@@ -1,11 +1,14 @@
-// The robust fit: its solve against the design rows written out term by term,
-// its score against the literal sum, and the recovery of known transforms.
+// The robust fit: its score against the design rows written out term by term,
+// its optimum against a fine scan of the phase, and the recovery of known
+// transforms.
 #include "estimate/robust_fit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -58,35 +61,6 @@ double observed(const harmonic_type& h, int k, int r) {
     return rows[r][k];
 }
 
-// The normal equations summed over the design rows and solved by Cramer's
-// rule.
-void literal_solve(const harmonic_type& cand, const harmonic_type& map, int count, double s,
-                   double theta, double delta, double q[3]) {
-    double ata[3][3] = {};
-    double atb[3] = {};
-    for (int k = 0; k < count; ++k) {
-        double pred[4], col[4][3];
-        design_rows(cand, k, s, theta, delta, pred, col);
-        for (int r = 0; r < 4; ++r)
-            for (int i = 0; i < 3; ++i) {
-                atb[i] += col[r][i] * observed(map, k, r);
-                for (int j = 0; j < 3; ++j) ata[i][j] += col[r][i] * col[r][j];
-            }
-    }
-    auto det3 = [](double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double det = det3(ata);
-    for (int i = 0; i < 3; ++i) {
-        double m[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) m[r][c] = c == i ? atb[r] : ata[r][c];
-        q[i] = det3(m) / det;
-    }
-}
-
 double literal_score(const harmonic_type& cand, const harmonic_type& map, int count, double s,
                      double theta, double delta) {
     double residual = 0, total = 0;
@@ -128,9 +102,10 @@ void predicted(const harmonic_type& cand, int count, double s, double theta, dou
 
 harmonic_type cand_h, map_h;
 harmonic_descriptor cand_d, map_d;
+phase_fit_workspace solver_32(32);
 poly_type map_polygon, cand_polygon;
 
-TEST(robust_fit, solve_equals_the_normal_equations_of_the_design_rows) {
+TEST(robust_fit, score_equals_the_residual_of_the_design_rows) {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> u(-3, 3);
     for (int trial = 0; trial < 200; ++trial) {
@@ -140,28 +115,44 @@ TEST(robust_fit, solve_equals_the_normal_equations_of_the_design_rows) {
         describe_harmonics(cand_h, count, cand_d);
         describe_harmonics(map_h, count, map_d);
         const double s = 0.2 + std::fabs(u(rng)), theta = u(rng), delta = u(rng);
-        double q[3], expected[3];
-        gauss_newton_solve(cand_d, map_d, s, theta, delta, q);
-        literal_solve(cand_h, map_h, count, s, theta, delta, expected);
-        for (int i = 0; i < 3; ++i)
-            ASSERT_NEAR(q[i], expected[i], 1e-8 * (1 + std::fabs(expected[i]))) << trial << " " << i;
         ASSERT_NEAR(robust_score(cand_d, map_d, s, theta, delta),
                     literal_score(cand_h, map_h, count, s, theta, delta), 1e-12)
             << trial;
     }
 }
 
-TEST(robust_fit, exact_data_solves_to_the_current_scale_with_no_correction) {
-    std::mt19937_64 rng(11);
-    random_harmonics(rng, 32, cand_h);
-    predicted(cand_h, 32, 1.7, 2.5, -1.2, map_h);
-    describe_harmonics(cand_h, 32, cand_d);
-    describe_harmonics(map_h, 32, map_d);
-    double q[3];
-    gauss_newton_solve(cand_d, map_d, 1.7, 2.5, -1.2, q);
-    EXPECT_NEAR(q[0], 1.7, 1e-13);
-    EXPECT_NEAR(q[1], 0, 1e-13);
-    EXPECT_NEAR(q[2], 0, 1e-13);
+// For a fixed phase the best scale and rotation are those of the ratio
+// sum conj(P) p e^{-in delta} + conj(Q) q e^{in delta} over the candidate's
+// energy; a scan of 20000 phases with them is the global optimum to within
+// its spacing, and the fit must be no worse.
+double best_scanned_score(const harmonic_descriptor& cand, const harmonic_descriptor& map) {
+    double best = 2;
+    for (int j = 0; j < 20000; ++j) {
+        const double delta = 2 * pi * j / 20000;
+        std::complex<double> h(0, 0);
+        for (int k = 0; k < cand.count; ++k) {
+            const std::complex<double> turn = std::polar(1.0, (k + 1) * delta);
+            h += std::conj(cand.forward()[k] * turn) * map.forward()[k] +
+                 std::conj(cand.backward()[k] * std::conj(turn)) * map.backward()[k];
+        }
+        const std::complex<double> ratio = h / (cand.energy / 2);
+        best = std::min(best, robust_score(cand, map, std::abs(ratio), std::arg(ratio), delta));
+    }
+    return best;
+}
+
+TEST(robust_fit, no_phase_of_a_fine_scan_scores_below_the_fit) {
+    std::mt19937_64 rng(13);
+    phase_fit_workspace solver(12);
+    for (int trial = 0; trial < 20; ++trial) {
+        random_harmonics(rng, 12, cand_h);
+        random_harmonics(rng, 12, map_h);
+        describe_harmonics(cand_h, 12, cand_d);
+        describe_harmonics(map_h, 12, map_d);
+        const robust_fit_result fit = robust_fit(cand_d, map_d, solver);
+        ASSERT_LE(fit.score, best_scanned_score(cand_d, map_d) + 1e-12) << trial;
+        EXPECT_NEAR(fit.score, robust_score(cand_d, map_d, fit.scale, fit.rotation, fit.phase_shift), 1e-15);
+    }
 }
 
 TEST(robust_fit, recovers_known_transforms_of_random_harmonics_in_every_quadrant) {
@@ -173,7 +164,7 @@ TEST(robust_fit, recovers_known_transforms_of_random_harmonics_in_every_quadrant
         predicted(cand_h, 32, s, theta, delta, map_h);
         describe_harmonics(cand_h, 32, cand_d);
         describe_harmonics(map_h, 32, map_d);
-        const robust_fit_result fit = robust_fit(cand_d, map_d);
+        const robust_fit_result fit = robust_fit(cand_d, map_d, solver_32);
         ASSERT_NEAR(fit.scale, s, 1e-10 * s) << trial;
         ASSERT_NEAR(wrap_angle(fit.rotation - theta), 0, 1e-10) << trial;
         ASSERT_NEAR(wrap_angle(fit.phase_shift - delta), 0, 1e-10) << trial;
@@ -217,7 +208,7 @@ TEST(robust_fit, recovers_rotation_scale_and_start_shift_of_symmetric_outlines) 
                              cand_polygon);
                 describe_harmonics(cand_polygon.harmonic, 32, cand_d);
                 describe_harmonics(map_polygon.harmonic, 32, map_d);
-                const robust_fit_result fit = robust_fit(cand_d, map_d);
+                const robust_fit_result fit = robust_fit(cand_d, map_d, solver_32);
                 const std::string label = std::string(c.name) + " from vertex " +
                                           std::to_string(c.vertices_later) + ", " +
                                           std::to_string(degrees) + " degrees, scale " +
@@ -245,8 +236,9 @@ TEST(robust_fit, candidate_without_harmonics_explains_nothing_and_a_map_without_
     random_harmonics(rng, 8, cand_h);
     describe_harmonics(zero, 8, cand_d);
     describe_harmonics(cand_h, 8, map_d);
-    EXPECT_EQ(robust_fit(cand_d, map_d).score, 1.0);
-    EXPECT_TRUE(std::isnan(robust_fit(map_d, cand_d).score));
+    phase_fit_workspace solver(8);
+    EXPECT_EQ(robust_fit(cand_d, map_d, solver).score, 1.0);
+    EXPECT_TRUE(std::isnan(robust_fit(map_d, cand_d, solver).score));
 }
 
 TEST(robust_fit, allocates_nothing) {
@@ -256,7 +248,7 @@ TEST(robust_fit, allocates_nothing) {
     describe_harmonics(cand_h, 32, cand_d);
     describe_harmonics(map_h, 32, map_d);
     const long before = allocation_count.load();
-    volatile double sink = robust_fit(cand_d, map_d).score;
+    volatile double sink = robust_fit(cand_d, map_d, solver_32).score;
     (void)sink;
     EXPECT_EQ(allocation_count.load(), before);
 }
