@@ -33,10 +33,10 @@ const char* const usage =
     "\n";
 
 const char* const help_options =
-    "  --fit robust       the robust fit (default): quadrant-correct start and 16\n"
-    "                     phase starts, Gauss-Newton, score = residual / sum of\n"
-    "                     squares of the map harmonics (0 perfect, 1 nothing\n"
-    "                     explained), the same at every scale\n"
+    "  --fit robust       the robust fit (default): the global optimum over the\n"
+    "                     start-point phase, score = residual / sum of squares\n"
+    "                     of the map harmonics (0 perfect, 1 nothing explained),\n"
+    "                     the same at every scale\n"
     "  --fit classic      the fit fdmatch runs: every number equals what fdmatch\n"
     "                     prints for the pair, to its six decimals\n"
     "  --harmonics K      harmonics 1 to K take part in the robust fit (1 to 128,\n"
