@@ -323,3 +323,69 @@ TEST(can_read_again, holds_for_regular_files_only) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the caller's polygon text reader saw: the lines handed over and the
+// label to name the file by.
+struct text_handed_over {
+    bool called = false;
+    std::vector<std::string> lines;
+    std::string label;
+};
+
+read_result read_with_text_handler(const std::string& path, const read_options& options, text_handed_over& text) {
+    read_result result;
+    result.summary = fdmatch::read_shapes(
+        path, options,
+        [&](outline& shape, const shape_frame& frame) {
+            result.shapes.push_back(std::move(shape));
+            result.frames.push_back(frame);
+        },
+        [&](fdmatch::block_line_reader& lines, const std::string& label) {
+            text.called = true;
+            text.label = label;
+            std::string_view line;
+            while (lines.next(line)) text.lines.emplace_back(line);
+        });
+    return result;
+}
+
+TEST(shape_reader, a_text_handler_reads_polygon_text_and_empty_files_and_ogr_the_rest) {
+    scratch_directory dir;
+    const std::string empty = dir.file("empty.txt");
+    std::ofstream(empty).close();
+    const struct {
+        std::string path;
+        bool as_text;
+        std::size_t first_lines;  // lines or shapes
+    } cases[] = {
+        {fixture("three_outlines.txt"), true, 19},
+        {empty, true, 0},
+        {fixture("three_outlines.geojson"), false, 3},
+    };
+    for (const auto& c : cases) {
+        text_handed_over text;
+        read_options options;
+        options.role = "map file";
+        const read_result read = read_with_text_handler(c.path, options, text);
+        EXPECT_EQ(text.called, c.as_text) << c.path;
+        if (c.as_text) {
+            EXPECT_EQ(text.lines.size(), c.first_lines) << c.path;
+            EXPECT_EQ(text.label, "map file " + c.path);
+            EXPECT_TRUE(read.shapes.empty()) << c.path;
+            EXPECT_EQ(read.summary.shapes, 0u) << c.path;
+        } else {
+            EXPECT_EQ(read.shapes.size(), c.first_lines) << c.path;
+        }
+    }
+    // The options polygon text can't honour are refused before the handler
+    // sees a line.
+    text_handed_over text;
+    read_options with_layer;
+    with_layer.layer = "roads";
+    EXPECT_THROW(read_with_text_handler(fixture("three_outlines.txt"), with_layer, text), format_error);
+    EXPECT_FALSE(text.called);
+}
+
+}  // namespace
