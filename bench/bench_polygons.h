@@ -2,8 +2,26 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
+#include "matching/workspace.h"
 #include "polygon/polygon_store.h"
+
+using namespace fdmatch;
+
+// The benchmarks' map and candidate lists and their workspace.
+inline polylist_type& bench_map_polygons() {
+    static const auto list = std::make_unique<polylist_type>();
+    return *list;
+}
+inline polylist_type& bench_can_polygons() {
+    static const auto list = std::make_unique<polylist_type>();
+    return *list;
+}
+inline workspace& bench_workspace() {
+    static const auto ws = std::make_unique<workspace>();
+    return *ws;
+}
 
 // Fills `polygon` with a closed outline of `points` points (the last repeats
 // the first), unevenly spaced, with `spikes` spikes.

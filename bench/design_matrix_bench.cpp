@@ -8,12 +8,14 @@
 #include <cstring>
 
 #include "bench_polygons.h"
-#include "common/console.h"
 #include "contour/resample.h"
-#include "driver/harmonic_stage.h"
-#include "estimate/literal_amatrix.h"
+#include "matching/harmonic_stage.h"
+#include "literal/literal_amatrix.h"
 #include "estimate/similarity_model.h"
 #include "matrix/matrix.h"
+
+using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
@@ -23,21 +25,19 @@ constexpr int ROWS = 4 * HARMONICS;
 row_matrix design = dmatrix(0, ROWS, 0, 3);
 row_matrix plain = dmatrix(0, ROWS, 0, 3);
 
+const similarity_parameters parameters{1.9, 0.3, -0.2};
+
 const harmonic_type& prepare() {
-    console.discard();
-    poly_type& can = can_polygons.list[0];
+    poly_type& can = bench_can_polygons().list[0];
     make_star_polygon(can, 8000, 7, 150.0);
-    resample_polygon(can);
-    polygon_harmonics(can);
-    sc0 = 1.9;
-    teta0 = 0.3;
-    deltat0 = -0.2;
+    resample_polygon(can, bench_workspace().resample);
+    polygon_harmonics(can, bench_workspace().series, nullptr);
     return can.harmonic;
 }
 
 bool same_bits(const harmonic_type& h) {
-    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS);
-    literal_amatrix(plain, h.a, h.b, h.c, h.d, HARMONICS);
+    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS, parameters, nullptr);
+    literal_amatrix(plain, h.a, h.b, h.c, h.d, HARMONICS, parameters);
     for (int r = 0; r < ROWS; ++r)
         if (std::memcmp(design[r], plain[r], 3 * sizeof(double)) != 0) return false;
     return true;
@@ -50,7 +50,7 @@ void design_matrix_paired(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        amatrix(design, h.a, h.b, h.c, h.d, HARMONICS);
+        amatrix(design, h.a, h.b, h.c, h.d, HARMONICS, parameters, nullptr);
         benchmark::ClobberMemory();
     }
 }
@@ -58,7 +58,7 @@ void design_matrix_paired(benchmark::State& state) {
 void design_matrix_plain(benchmark::State& state) {
     const harmonic_type& h = prepare();
     for (auto _ : state) {
-        literal_amatrix(plain, h.a, h.b, h.c, h.d, HARMONICS);
+        literal_amatrix(plain, h.a, h.b, h.c, h.d, HARMONICS, parameters);
         benchmark::ClobberMemory();
     }
 }

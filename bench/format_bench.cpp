@@ -8,6 +8,8 @@
 
 #include "common/fixed_format.h"
 
+using namespace fdmatch;
+
 namespace {
 
 // Magnitudes as the working values show them: angles, scales, harmonics,

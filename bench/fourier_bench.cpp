@@ -9,7 +9,10 @@
 #include "bench_polygons.h"
 #include "contour/fourier.h"
 #include "contour/resample.h"
-#include "contour/literal_fourier.h"
+#include "literal/literal_fourier.h"
+
+using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
@@ -20,14 +23,14 @@ std::string listing;  // the plain series lists itself as text
 
 void prepare() {
     make_star_polygon(contour, 2000, 5, 120.0);
-    resample_polygon(contour);
+    resample_polygon(contour, bench_workspace().resample);
 }
 
 void fourier_cached(benchmark::State& state) {
     prepare();
     double a0 = 0;
     for (auto _ : state) {
-        fourier(a, b, contour.points, &a0, 0, NUM_SAMPLES);
+        fourier(a, b, contour.points, &a0, 0, NUM_SAMPLES, bench_workspace().series, nullptr);
         benchmark::DoNotOptimize(a0);
         benchmark::ClobberMemory();
     }

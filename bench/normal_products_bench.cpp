@@ -10,12 +10,13 @@
 #include <cstring>
 
 #include "bench_polygons.h"
-#include "common/console.h"
 #include "contour/resample.h"
-#include "driver/harmonic_stage.h"
+#include "matching/harmonic_stage.h"
 #include "estimate/least_squares.h"
 #include "estimate/similarity_model.h"
 #include "matrix/matrix.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -31,20 +32,17 @@ row_matrix swept_atobs = dmatrix(0, 3, 0, 1);
 row_matrix swept_ata = dmatrix(0, 3, 0, 3);
 
 void prepare() {
-    console.discard();
-    poly_type& map = map_polygons.list[0];
-    poly_type& can = can_polygons.list[0];
+    poly_type& map = bench_map_polygons().list[0];
+    poly_type& can = bench_can_polygons().list[0];
+    workspace& ws = bench_workspace();
     make_star_polygon(map, 10000, 7, 300.0);
     make_star_polygon(can, 8000, 7, 150.0);
-    resample_polygon(map);
-    resample_polygon(can);
-    polygon_harmonics(map);
-    polygon_harmonics(can);
-    sc0 = 1.9;
-    teta0 = 0.3;
-    deltat0 = -0.2;
+    resample_polygon(map, ws.resample);
+    resample_polygon(can, ws.resample);
+    polygon_harmonics(map, ws.series, nullptr);
+    polygon_harmonics(can, ws.series, nullptr);
     const harmonic_type& h = can.harmonic;
-    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS);
+    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS, similarity_parameters{1.9, 0.3, -0.2}, nullptr);
     const harmonic_type& g = map.harmonic;
     bmatmap(observed, g.a, g.b, g.c, g.d, HARMONICS);
 }

@@ -9,6 +9,8 @@
 
 #include "polygon/number_scan.h"
 
+using namespace fdmatch;
+
 namespace {
 
 std::vector<std::string> point_lines() {

@@ -6,11 +6,14 @@
 #include <random>
 #include <string>
 
+#include "bench_polygons.h"
 #include "contour/fourier.h"
 #include "contour/resample.h"
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
-#include "tools/robust_fit.h"
+#include "estimate/robust_fit.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -26,10 +29,10 @@ harmonic_descriptor candidates[MAX_POLYGONS];
 int count = 0;
 
 void describe(poly_type& polygon, harmonic_descriptor& out) {
-    resample_polygon(polygon);
+    resample_polygon(polygon, bench_workspace().resample);
     harmonic_type& h = polygon.harmonic;
-    fourier_coefficients(h.a, h.b, polygon.points, &h.a0, 0, polygon.num_points);
-    fourier_coefficients(h.c, h.d, polygon.points, &h.c0, 1, polygon.num_points);
+    fourier_coefficients(h.a, h.b, polygon.points, &h.a0, 0, polygon.num_points, bench_workspace().series);
+    fourier_coefficients(h.c, h.d, polygon.points, &h.c0, 1, polygon.num_points, bench_workspace().series);
     describe_harmonics(h, ROBUST_DEFAULT_HARMONICS, out);
 }
 

@@ -9,7 +9,7 @@
 #include "contour/fourier.h"
 #include "contour/resample.h"
 #include "polygon/polygon_store.h"
-#include "tools/robust_fit.h"
+#include "estimate/robust_fit.h"
 
 namespace fdmatch {
 
@@ -17,8 +17,17 @@ namespace {
 
 // The descriptor `scores --fit robust` takes: the ring closed by repeating
 // its first point, resampled to 256 points, its harmonics.
+// One polygon record and the resampler's and series' scratch: far too large
+// for the stack.
+struct classic_scratch {
+    poly_type polygon;
+    resample_workspace resample;
+    fourier_workspace fourier;
+};
+
 harmonic_descriptor describe_as_classic(const std::vector<point2>& ring, bool reversed, int harmonics,
-                                        poly_type& polygon) {
+                                        classic_scratch& scratch) {
+    poly_type& polygon = scratch.polygon;
     if (ring.size() + 1 > static_cast<std::size_t>(MAX_POINTS))
         throw fdmatch_error("the classic fit takes at most 9999 points per outline\n");
     const std::size_t n = ring.size();
@@ -27,11 +36,11 @@ harmonic_descriptor describe_as_classic(const std::vector<point2>& ring, bool re
         polygon.points[i] = pt_type{p.x, p.y, 1.0, 0.0};
     }
     polygon.num_points = static_cast<int>(n + 1);
-    resample_polygon(polygon);
+    resample_polygon(polygon, scratch.resample);
     polygon.harmonic_count = polygon.num_points / 2;
     harmonic_type& h = polygon.harmonic;
-    fourier_coefficients(h.a, h.b, polygon.points, &h.a0, 0, polygon.num_points);
-    fourier_coefficients(h.c, h.d, polygon.points, &h.c0, 1, polygon.num_points);
+    fourier_coefficients(h.a, h.b, polygon.points, &h.a0, 0, polygon.num_points, scratch.fourier);
+    fourier_coefficients(h.c, h.d, polygon.points, &h.c0, 1, polygon.num_points, scratch.fourier);
     harmonic_descriptor out;
     describe_harmonics(h, harmonics, out);
     return out;
@@ -41,16 +50,15 @@ harmonic_descriptor describe_as_classic(const std::vector<point2>& ring, bool re
 
 std::vector<std::size_t> classic_best_maps(const std::vector<outline>& maps, const std::vector<outline>& candidates,
                                            int harmonics, unsigned threads) {
-    // One polygon record as scratch: it is far too large for the stack.
-    const auto polygon = std::make_unique<poly_type>();
+    const auto scratch = std::make_unique<classic_scratch>();
     std::vector<harmonic_descriptor> map_descriptors;
     map_descriptors.reserve(maps.size());
-    for (const outline& map : maps) map_descriptors.push_back(describe_as_classic(map.points, false, harmonics, *polygon));
+    for (const outline& map : maps) map_descriptors.push_back(describe_as_classic(map.points, false, harmonics, *scratch));
     std::vector<harmonic_descriptor> candidate_descriptors;
     candidate_descriptors.reserve(2 * candidates.size());
     for (const outline& candidate : candidates)
         for (const bool reversed : {false, true})
-            candidate_descriptors.push_back(describe_as_classic(candidate.points, reversed, harmonics, *polygon));
+            candidate_descriptors.push_back(describe_as_classic(candidate.points, reversed, harmonics, *scratch));
 
     std::vector<std::size_t> best(candidates.size(), static_cast<std::size_t>(-1));
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());

@@ -107,7 +107,7 @@ named_set load_set(const std::string& argument) {
     }
     named_set set;
     set.outlines = fdmatch::read_outline_set(path, limit);
-    if (set.outlines.empty()) throw fdmatch_error("outline file " + path + " holds no outlines\n");
+    if (set.outlines.empty()) throw fdmatch::fdmatch_error("outline file " + path + " holds no outlines\n");
     const std::size_t slash = path.find_last_of('/');
     std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
     stem = stem.substr(0, stem.find_last_of('.'));
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
             }
             std::printf("\n");
         }
-    } catch (const fdmatch_error& error) {
+    } catch (const fdmatch::fdmatch_error& error) {
         std::fputs(error.what(), stderr);
         return error.exit_status();
     }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace fdmatch {
+
 class fdmatch_error : public std::runtime_error {
 public:
     // `message` is printed as it stands, so it carries its own line end.
@@ -14,3 +16,5 @@ public:
 private:
     int status_;
 };
+
+}  // namespace fdmatch

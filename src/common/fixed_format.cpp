@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace fdmatch {
+
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
@@ -131,3 +133,5 @@ std::size_t format_int(int value, char* out) {
     }
     return n + write_u64(magnitude, out + n);
 }
+
+}  // namespace fdmatch

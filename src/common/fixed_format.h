@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace fdmatch {
+
 // Room that format_lf may need: sign, 309 integer digits, point, 6 decimals.
 constexpr std::size_t FORMAT_LF_CAPACITY = 330;
 
@@ -13,3 +15,5 @@ std::size_t format_lf(double value, char* out);
 // Writes the "%d" text of `value` into `out` (no terminator); at most 11
 // characters.
 std::size_t format_int(int value, char* out);
+
+}  // namespace fdmatch

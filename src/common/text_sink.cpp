@@ -1,6 +1,8 @@
 // Buffered text stream over a C stream.
 #include "common/text_sink.h"
 
+namespace fdmatch {
+
 text_sink::~text_sink() { close(); }
 
 bool text_sink::open(const char* path) {
@@ -42,3 +44,5 @@ void text_sink::flush() {
 void text_sink::write_through(const char* s, std::size_t n) {
     if (stream_ != nullptr) std::fwrite(s, 1, n, stream_);
 }
+
+}  // namespace fdmatch

@@ -8,6 +8,8 @@
 
 #include "common/fixed_format.h"
 
+namespace fdmatch {
+
 class text_sink {
 public:
     text_sink() = default;
@@ -73,3 +75,5 @@ private:
     std::size_t used_ = 0;
     char buffer_[CAPACITY];
 };
+
+}  // namespace fdmatch

@@ -1,21 +1,19 @@
 // Fourier series, centred on sample n = N / 2, each coefficient divided by N.
 //
-// The cosines and sines depend only on the sample count, so they are computed
-// once per count, from the very expression of the direct evaluation, and
-// reused for every polygon; the sums keep their order, so the coefficients
-// are bit for bit those of the direct evaluation.
+// The cosines and sines depend only on the sample count, so for the count of
+// every resampled contour they are computed once, from the very expression of
+// the direct evaluation, and shared read-only by every polygon and thread;
+// the sums keep their order, so the coefficients are bit for bit those of the
+// direct evaluation, which serves every other count.
 #include "contour/fourier.h"
 
 #include <cmath>
 #include <vector>
 
-#include "contour/listing_streams.h"
+namespace fdmatch {
+
 
 namespace {
-
-// Above this count the tables would outweigh the polygon store; such counts
-// never occur in a run and are evaluated directly.
-constexpr int MAX_TABULATED_SAMPLES = 512;
 
 double series_angle(double two_pi, int m, int iii, double rr) { return two_pi * m * iii / rr; }
 
@@ -31,7 +29,7 @@ struct angle_table {
     std::vector<double> cosines;
     std::vector<double> sines;
 
-    void build(int n_samples) {
+    explicit angle_table(int n_samples) {
         num_pts = n_samples;
         const int n = n_samples / 2;
         const double rr = n_samples;
@@ -50,10 +48,10 @@ struct angle_table {
 };
 
 const angle_table* table_for(int num_pts) {
-    if (num_pts > MAX_TABULATED_SAMPLES) return nullptr;
-    static angle_table table;
-    if (table.num_pts != num_pts) table.build(num_pts);
-    return &table;
+    if (num_pts != NUM_SAMPLES) return nullptr;
+    // Built once, by the first caller, and never written again.
+    static const angle_table resampled_contour_angles(NUM_SAMPLES);
+    return &resampled_contour_angles;
 }
 
 double coordinate(const pt_type& p, int ix) { return ix == 0 ? p.x : p.y; }
@@ -144,14 +142,13 @@ void direct_coefficients(double* a, double* b, const pt_type* y, int ix, int num
 }
 
 void coefficients(double* a, double* b, const pt_type* y, int ix, int num_pts,
-                  const angle_table* table) {
+                  const angle_table* table, fourier_workspace& work) {
     if (table == nullptr) {
         direct_coefficients(a, b, y, ix, num_pts);
         return;
     }
-    static double values[MAX_TABULATED_SAMPLES];
-    gather(y, ix, 2 * (num_pts / 2), values);
-    tabulated_coefficients(a, b, values, num_pts, *table);
+    gather(y, ix, 2 * (num_pts / 2), work.values);
+    tabulated_coefficients(a, b, work.values, num_pts, *table);
 }
 
 // s[iii + n] := *a0 plus the doubled terms of harmonics 1 to n, added in
@@ -174,33 +171,35 @@ void tabulated_series(double* s, const double* a, const double* b, double a0, in
 }  // namespace
 
 void fourier_coefficients(double* a, double* b, const pt_type* y, double* a0, int ix,
-                          int num_pts) {
+                          int num_pts, fourier_workspace& work) {
     *a0 = constant_term(y, ix, num_pts);
-    coefficients(a, b, y, ix, num_pts, table_for(num_pts));
+    coefficients(a, b, y, ix, num_pts, table_for(num_pts), work);
 }
 
-void fourier(double* a, double* b, const pt_type* y, double* a0, int ix, int num_pts) {
+void fourier(double* a, double* b, const pt_type* y, double* a0, int ix, int num_pts,
+             fourier_workspace& work, series_trace* trace) {
     const angle_table* table = table_for(num_pts);
-    *a0 = constant_term(y, ix, num_pts);
-    outputfile11.text("a0=").lf(*a0).text("\n", 1);
-    coefficients(a, b, y, ix, num_pts, table);
+    fourier_coefficients(a, b, y, a0, ix, num_pts, work);
+    // The rebuilt series is only ever shown, so it is made only to be shown.
+    if (trace == nullptr) return;
 
     const int n = num_pts / 2;
+    double* const series = work.series;
     if (table != nullptr) {
-        static double series[MAX_TABULATED_SAMPLES];
         tabulated_series(series, a, b, *a0, num_pts, *table);
-        for (int iii = -n; iii < n; ++iii)
-            outputfile11.text("s=").lf(series[n + iii]).text("  iii=").d(iii).text("\n", 1);
-        return;
-    }
-    const double rr = num_pts;
-    const double w = two_pi();
-    for (int iii = -n; iii < n; ++iii) {
-        double s = *a0;
-        for (int i = 0; i < n; ++i) {
-            const double theta = series_angle(w, i + 1, iii, rr);
-            s += 2 * (a[i] * std::cos(theta) + b[i] * std::sin(theta));
+    } else {
+        const double rr = num_pts;
+        const double w = two_pi();
+        for (int iii = -n; iii < n; ++iii) {
+            double s = *a0;
+            for (int i = 0; i < n; ++i) {
+                const double theta = series_angle(w, i + 1, iii, rr);
+                s += 2 * (a[i] * std::cos(theta) + b[i] * std::sin(theta));
+            }
+            series[n + iii] = s;
         }
-        outputfile11.text("s=").lf(s).text("  iii=").d(iii).text("\n", 1);
     }
+    trace->fourier_series(*a0, series, n);
 }
+
+}  // namespace fdmatch

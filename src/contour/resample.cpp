@@ -13,14 +13,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/console.h"
-#include "contour/listing_streams.h"
+namespace fdmatch {
 
 double get_distance(pt_type pt1, pt_type pt2) {
     return std::sqrt((pt1.x - pt2.x) * (pt1.x - pt2.x) + (pt1.y - pt2.y) * (pt1.y - pt2.y));
 }
-
-double get_distance1(pt_type pt1, pt_type pt2) { return get_distance(pt1, pt2); }
 
 double path_length(const poly_type& polygon) {
     double total = 0.0;
@@ -28,12 +25,6 @@ double path_length(const poly_type& polygon) {
         total += get_distance(polygon.points[j], polygon.points[j + 1]);
     return total;
 }
-
-double get_total_dist(int i) { return path_length(map_polygons.list[i]); }
-
-double get_total_dist1(int i) { return path_length(can_polygons.list[i]); }
-
-namespace {
 
 // length[j] := get_distance(points[j], points[j + 1]) for every segment, and
 // reach[j] := length[0] + ... + length[j], added in this order. The squares
@@ -64,15 +55,10 @@ void measure_segments(const pt_type* points, int num_points, double* length, dou
     }
 }
 
-}  // namespace
-
-void resample_polygon(poly_type& polygon) {
-    static pt_type samples[NUM_SAMPLES];
-    // Each segment's length and the path length to its end, measured once:
-    // the perimeter and the walk add the very values that get_distance gives
-    // for the same two points, in the same order.
-    static double segment_length[MAX_POINTS];
-    static double segment_reach[MAX_POINTS];
+void resample_polygon(poly_type& polygon, resample_workspace& work) {
+    pt_type* const samples = work.samples;
+    double* const segment_length = work.segment_length;
+    double* const segment_reach = work.segment_reach;
     const int num_points = polygon.num_points;
 
     if (num_points < 2) {
@@ -133,20 +119,4 @@ void resample_polygon(poly_type& polygon) {
     polygon.num_points = NUM_SAMPLES;
 }
 
-namespace {
-
-void resample_list(polylist_type& list) {
-    for (int i = 0; i < list.num_poly; ++i) {
-        poly_type& polygon = list.list[i];
-        resample_polygon(polygon);
-        console.text("number_of_sample points = ").d(NUM_SAMPLES).text("  \n");
-        for (int k = 0; k < polygon.num_points; ++k)
-            outputfilex.lf(polygon.points[k].x).text(" ", 1).lf(polygon.points[k].y).text("\n", 1);
-    }
-}
-
-}  // namespace
-
-void get_sample() { resample_list(map_polygons); }
-
-void get_sample1() { resample_list(can_polygons); }
+}  // namespace fdmatch

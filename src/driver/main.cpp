@@ -1,20 +1,22 @@
 // fdmatch: matches the polygons of two files by their Fourier descriptors.
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "common/console.h"
 #include "common/fdmatch_error.h"
+#include "common/text_sink.h"
 #include "driver/run.h"
 
 int main() {
-    console.attach(stdout);
+    const auto console = std::make_unique<fdmatch::text_sink>();
+    console->attach(stdout);
     int status = 0;
     try {
-        run_fdmatch(stdin);
-    } catch (const fdmatch_error& e) {
-        console.text(e.what(), std::char_traits<char>::length(e.what()));
+        fdmatch::run_fdmatch(stdin, *console);
+    } catch (const fdmatch::fdmatch_error& e) {
+        console->text(e.what(), std::char_traits<char>::length(e.what()));
         status = e.exit_status();
     }
-    console.flush();
+    console->flush();
     return status;
 }

@@ -1,25 +1,25 @@
 // Run driver: the dialogue, the two passes and their reload.
 #include "driver/run.h"
 
+#include <memory>
 #include <string>
 
-#include "common/console.h"
 #include "common/fdmatch_error.h"
-#include "contour/resample.h"
-#include "driver/harmonic_stage.h"
+#include "driver/console_trace.h"
 #include "driver/listing_files.h"
-#include "driver/pair_matching.h"
+#include "matching/match_pass.h"
+#include "matching/pair_fit.h"
+#include "matching/workspace.h"
 #include "polygon/line_reader.h"
 #include "polygon/polygon_reader.h"
 
-namespace {
+namespace fdmatch {
 
-std::string mapfilename;
-std::string canfilename;
+namespace {
 
 // A typed name is the whole line without its line end; a CR before the line
 // feed is dropped, so a name typed on another system still opens.
-std::string read_name(std::FILE* input, const char* role) {
+std::string read_name(std::FILE* input, const char* role, text_sink& console) {
     console.flush();
     std::string name;
     int c;
@@ -41,31 +41,33 @@ std::string read_name(std::FILE* input, const char* role) {
 
 }  // namespace
 
-pass_report matching_pass(bool with_harmonic_listing, const pair_observer& observer) {
-    get_sample();
-    get_sample1();
-    harmonic_stage(with_harmonic_listing);
-    return match_pass(observer);
-}
-
-void run_fdmatch(std::FILE* input) {
-    allocate_work_matrices();
-    open_listing_files();
+void run_fdmatch(std::FILE* input, text_sink& console) {
+    const auto ws = std::make_unique<workspace>();
+    const auto map_polygons = new_polylist();
+    const auto can_polygons = new_polylist();
+    const auto listings = std::make_unique<listing_files>();
+    listings->open();
+    console_trace trace(console, *listings);
+    const classic_pair_fit fit;
 
     console.text("please enter the name of the mapfile\n");
-    mapfilename = read_name(input, "mapfile");
-    data_in(mapfile, mapfilename.c_str());
+    const std::string mapfilename = read_name(input, "mapfile", console);
+    load_polygons(*map_polygons, mapfilename.c_str());
 
     console.text("please enter the name of the canfile\n");
-    canfilename = read_name(input, "canfile");
-    data_in1(canfile, canfilename.c_str());
+    const std::string canfilename = read_name(input, "canfile", console);
+    load_polygons(*can_polygons, canfilename.c_str());
 
-    matching_pass(true);
+    trace.list_map_harmonics(true);
+    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace);
 
     // Second pass: the roles exchanged, both files read again from disk.
-    data_in(canfile, canfilename.c_str());
-    data_in1(mapfile, mapfilename.c_str());
-    matching_pass(false);
+    load_polygons(*map_polygons, canfilename.c_str());
+    load_polygons(*can_polygons, mapfilename.c_str());
+    trace.list_map_harmonics(false);
+    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace);
 
     console.text("end of program\n");
 }
+
+}  // namespace fdmatch

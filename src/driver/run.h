@@ -3,12 +3,14 @@
 
 #include <cstdio>
 
-#include "driver/pair_matching.h"
+#include "common/text_sink.h"
 
-// Allocates the work matrices, creates the listing files, asks for the two
-// file names on `input` and runs both passes. Throws fdmatch_error on a file
-// that can't be opened or read, or at the end of `input`.
-void run_fdmatch(std::FILE* input);
+namespace fdmatch {
 
-// One pass over the two loaded lists: resampling, harmonics, matching.
-pass_report matching_pass(bool with_harmonic_listing, const pair_observer& observer = {});
+// Creates the listing files, asks for the two file names on `input` and
+// runs both passes, the dialogue and the working values written to
+// `console`. Throws fdmatch_error on a file that can't be opened or read, or
+// at the end of `input`.
+void run_fdmatch(std::FILE* input, text_sink& console);
+
+}  // namespace fdmatch

@@ -5,25 +5,12 @@
 #include <cmath>
 #include <cstddef>
 
-#include "common/console.h"
-#include "matrix/svd.h"
-
-row_matrix ata;
-row_matrix atrans;
-row_matrix atobs;
-row_matrix atainverse;
+namespace fdmatch {
 
 namespace {
 
 constexpr int NUM_PARAMETERS = 3;  // scale, rotation, phase shift
 constexpr double TINY = 1e-6;
-
-// The nine entries of a 3 x 3 matrix row by row, one "<label> = %lf" line each.
-template <std::size_t N>
-void print_entries(const char (&label)[N], double* const* m) {
-    for (int i = 0; i < NUM_PARAMETERS; ++i)
-        for (int j = 0; j < NUM_PARAMETERS; ++j) console.text(label).text(" = ").lf(m[i][j]).text("\n");
-}
 
 bool any_nan(double* const* m, int rows, int cols) {
     for (int i = 0; i < rows; ++i)
@@ -71,20 +58,22 @@ void normal_products(double* const* a, double* const* b, int num_n, double* cons
     at_a[2][2] = s22;
 }
 
-void allocate_lsq_matrices() {
-    ata = dmatrix(0, 3, 0, 3);
-    atrans = dmatrix(0, 3, 0, 10000);
-    atobs = dmatrix(0, 3, 0, 1);
-    atainverse = dmatrix(0, 3, 0, 3);
-}
+lsq_workspace::lsq_workspace()
+    : ata(dmatrix(0, 3, 0, 3)),
+      atrans(dmatrix(0, 3, 0, 10000)),
+      atobs(dmatrix(0, 3, 0, 1)),
+      atainverse(dmatrix(0, 3, 0, 3)) {}
 
-void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt) {
-    if (ata.empty()) allocate_lsq_matrices();
+void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt, lsq_workspace& ws,
+         fit_trace* trace) {
+    double* const* ata = ws.ata;
+    double* const* atrans = ws.atrans;
+    double* const* atobs = ws.atobs;
+    double* const* atainverse = ws.atainverse;
     const int num_n = 4 * cnt;
-    console.text("cnt = ").d(cnt).text("\n");
 
     normal_products(a, b, num_n, atobs, ata);
-    // Which of two NaN factors a product passes on, and so the sign printed
+    // Which of two NaN factors a product passes on, and so the sign shown
     // as "nan" or "-nan", depends on the machine code of the loop; with NaN
     // about, the sums are made again through the transpose, the plain way.
     if (any_nan(atobs, NUM_PARAMETERS, 1) || any_nan(ata, NUM_PARAMETERS, NUM_PARAMETERS)) {
@@ -92,17 +81,18 @@ void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt) {
         matrix_mult(NUM_PARAMETERS, num_n, 1, atrans, b, atobs);
         matrix_mult(NUM_PARAMETERS, num_n, NUM_PARAMETERS, atrans, a, ata);
     }
-    for (int i = 0; i < NUM_PARAMETERS; ++i) console.text("atobs[i][j] = ").lf(atobs[i][0]).text("\n");
+    if (trace != nullptr) trace->normal_equations(cnt, atobs, ata);
 
     for (int i = 0; i < NUM_PARAMETERS; ++i)
         for (int j = 0; j < NUM_PARAMETERS; ++j) atainverse[i][j] = ata[i][j];
-    print_entries("ata[i][j]", ata);
 
-    svdcmp(atainverse, NUM_PARAMETERS, NUM_PARAMETERS, b, unknowns);
-    print_entries("atainverse[i][j]", atainverse);
+    svdcmp(atainverse, NUM_PARAMETERS, NUM_PARAMETERS, ws.svd, trace);
+    if (trace != nullptr) trace->normal_inverse(atainverse);
 
     matrix_mult(NUM_PARAMETERS, NUM_PARAMETERS, 1, atainverse, atobs, unknowns);
     // The test is strict: a component of exactly 1e-6 stays, and so does NaN.
     for (int i = 0; i < NUM_PARAMETERS; ++i)
         if (std::fabs(unknowns[i][0]) < TINY) unknowns[i][0] = 0.0;
 }
+
+}  // namespace fdmatch

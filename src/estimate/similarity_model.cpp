@@ -8,11 +8,7 @@
 
 #include <cmath>
 
-#include "common/console.h"
-
-double sc0;
-double teta0;
-double deltat0;
+namespace fdmatch {
 
 namespace {
 
@@ -65,10 +61,11 @@ void bmatmap(double* const* bmaptrix, const double* aa, const double* bb, const 
 }
 
 void bmatcan(double* const* bcantrix, const double* a, const double* b, const double* c,
-             const double* d, int cnt) {
-    const double s = sc0;
-    const double C = std::cos(teta0);
-    const double S = std::sin(teta0);
+             const double* d, int cnt, const similarity_parameters& p) {
+    const double s = p.sc0;
+    const double deltat0 = p.deltat0;
+    const double C = std::cos(p.teta0);
+    const double S = std::sin(p.teta0);
     for (int k = 0; k < cnt; ++k) {
         const double kk = k + 1;
         const int m = 4 * k + 4;
@@ -83,18 +80,12 @@ void bmatcan(double* const* bcantrix, const double* a, const double* b, const do
 }
 
 void amatrix(double* const* trix, const double* a, const double* b, const double* c,
-             const double* d, int cnt) {
-    const double s = sc0;
-    const double C = std::cos(teta0);
-    const double S = std::sin(teta0);
-    console.text("updated values ina scale = ")
-        .lf(sc0)
-        .text(" theta=")
-        .lf(teta0)
-        .text(" phaseshift=")
-        .lf(deltat0)
-        .text("\n");
-    console.text("cos teta0=").lf(C).text("\n");
+             const double* d, int cnt, const similarity_parameters& p, fit_trace* trace) {
+    const double s = p.sc0;
+    const double deltat0 = p.deltat0;
+    const double C = std::cos(p.teta0);
+    const double S = std::sin(p.teta0);
+    if (trace != nullptr) trace->design_parameters(p, C);
 
     int k = 0;
     // Two harmonics at a time, one in each lane of a vector register: a lane
@@ -136,3 +127,5 @@ void amatrix(double* const* trix, const double* a, const double* b, const double
             for (int column = 0; column < 3; ++column) trix[4 * k + row][column] = entry[row][column];
     }
 }
+
+}  // namespace fdmatch

@@ -1,4 +1,4 @@
-// Row-table matrix storage, product, transpose, difference and in-place
+// Row-table matrix storage, product, transpose and in-place
 // Gauss-Jordan inversion.
 #include "matrix/matrix.h"
 
@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "common/fdmatch_error.h"
+
+namespace fdmatch {
 
 row_matrix::row_matrix(row_matrix&& other) noexcept
     : rows_(std::exchange(other.rows_, nullptr)),
@@ -74,11 +76,6 @@ void transpose(int m, int n, double* const* a, double* const* at) {
         for (int j = 0; j < n; ++j) at[j][i] = a[i][j];
 }
 
-void sub_mat(int m, int n, double* const* a, double* const* b, double* const* c) {
-    for (int i = 0; i < m; ++i)
-        for (int j = 0; j < n; ++j) c[i][j] = a[i][j] - b[i][j];
-}
-
 void inverse(int n, double* const* INVA) {
     for (int k = 0; k < n; ++k) {
         const double p = INVA[k][k];
@@ -99,8 +96,4 @@ void inverse(int n, double* const* INVA) {
     }
 }
 
-void print_matrix(double* const* /*a*/, int row, int col, const char* /*title*/) {
-    for (int i = 0; i < row; ++i)
-        for (int j = 0; j < col; ++j) {
-        }
-}
+}  // namespace fdmatch

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace fdmatch {
+
 class row_matrix {
 public:
     row_matrix() = default;
@@ -47,12 +49,8 @@ void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double
 // at = a transposed, a being m x n.
 void transpose(int m, int n, double* const* a, double* const* at);
 
-// c = a - b, element by element; c may be a or b.
-void sub_mat(int m, int n, double* const* a, double* const* b, double* const* c);
-
 // Gauss-Jordan inversion in place, without pivoting: a zero pivot yields
 // infinities and NaN, which are not reported.
 void inverse(int n, double* const* INVA);
 
-// Kept for callers of the classic toolkit: prints nothing.
-void print_matrix(double* const* a, int row, int col, const char* title);
+}  // namespace fdmatch

@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "common/console.h"
-#include "matrix/matrix.h"
+namespace fdmatch {
+
 
 namespace {
 
@@ -18,29 +18,18 @@ constexpr double TINY = 1e-6;       // entries and singular values below count a
 constexpr int MAX_ITERATIONS = 30;  // QR steps per singular value
 constexpr int WORK_SIZE = 3;
 
-// Scratch of the maximum and hypotenuse operations.
-double maxarg1;
-double maxarg2;
-double at;
-double bt;
-double ct;
-
-double dmax(double x, double y) {
-    maxarg1 = x;
-    maxarg2 = y;
-    return maxarg1 > maxarg2 ? maxarg1 : maxarg2;
-}
+double dmax(double x, double y) { return x > y ? x : y; }
 
 // sqrt(p^2 + q^2) without overflow; ties take the second branch.
 double pythag(double p, double q) {
-    at = std::fabs(p);
-    bt = std::fabs(q);
+    const double at = std::fabs(p);
+    const double bt = std::fabs(q);
     if (at > bt) {
-        ct = bt / at;
+        const double ct = bt / at;
         return at * std::sqrt(1.0 + ct * ct);
     }
     if (at == 0.0 && bt == 0.0) return 0.0;
-    ct = at / bt;
+    const double ct = at / bt;
     return bt * std::sqrt(1.0 + ct * ct);
 }
 
@@ -58,48 +47,20 @@ void rotate(double& first, double& second, double c, double s) {
 // added to it.
 bool negligible(double x, double anorm) { return std::fabs(x) + anorm == anorm; }
 
-// Allocated at the first call and reused: a solve runs thousands of times a
-// pass, and these never grow.
-struct svd_work {
-    row_matrix w, v, rv1, ut, vt, winv, wvt, uwvt, atai;
-};
-
-svd_work& work() {
-    static svd_work s = [] {
-        svd_work k;
-        k.w = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        k.v = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        k.rv1 = dmatrix(0, WORK_SIZE, 0, 1);
-        k.ut = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        k.vt = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        k.winv = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        k.wvt = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        k.uwvt = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        k.atai = dmatrix(0, WORK_SIZE, 0, WORK_SIZE);
-        return k;
-    }();
-    return s;
-}
-
-void print_square(const char* label_and_equals, std::size_t label_length, double* const* x,
-                  int n) {
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            console.text(label_and_equals, label_length)
-                .lf(x[i][j])
-                .text(" sor=")
-                .d(i + 1)
-                .text(" oszlop=")
-                .d(j + 1)
-                .text("\n");
-        }
-    }
-}
-
 }  // namespace
 
-void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const* /*unknowns*/) {
-    svd_work& ws = work();
+svd_workspace::svd_workspace()
+    : w(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
+      v(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
+      rv1(dmatrix(0, WORK_SIZE, 0, 1)),
+      ut(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
+      vt(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
+      winv(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
+      wvt(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
+      uwvt(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
+      atai(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)) {}
+
+void svdcmp(double* const* a, int m, int n, svd_workspace& ws, svd_trace* trace) {
     double* const* w = ws.w;
     double* const* v = ws.v;
     double* const* rv1 = ws.rv1;
@@ -261,8 +222,7 @@ void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const*
                 }
                 break;
             }
-            // The message has no line end: the next printed line follows it.
-            if (its == MAX_ITERATIONS) console.text("no conv in 30 its");
+            if (its == MAX_ITERATIONS && trace != nullptr) trace->svd_no_convergence();
 
             // Shift from the trailing 2 x 2 block.
             double x = W(l);
@@ -319,15 +279,20 @@ void svdcmp(double* const* a, int m, int n, double* const* /*b*/, double* const*
     }
 
     transpose(m, n, a, ws.ut);
-    transpose(n, n, v, ws.vt);
-    matrix_mult(n, n, n, w, ws.vt, ws.wvt);
-    matrix_mult(n, n, n, a, ws.wvt, ws.uwvt);
-    print_square("a=", 2, ws.uwvt, n);
+    // The reconstruction is only ever shown, so it is made only to be shown.
+    if (trace != nullptr) {
+        transpose(n, n, v, ws.vt);
+        matrix_mult(n, n, n, w, ws.vt, ws.wvt);
+        matrix_mult(n, n, n, a, ws.wvt, ws.uwvt);
+        trace->svd_reconstruction(ws.uwvt, n);
+    }
 
     matrix_mult(n, n, n, winv, ws.ut, ws.wvt);
     matrix_mult(n, n, n, v, ws.wvt, ws.atai);
-    print_square("atainv=", 7, ws.atai, n);
+    if (trace != nullptr) trace->svd_pseudo_inverse(ws.atai, n);
 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) a[i][j] = ws.atai[i][j];
 }
+
+}  // namespace fdmatch

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace fdmatch {
+
 bool line_reader::refill() {
     if (at_end_) return false;
     errno = 0;
@@ -54,3 +56,5 @@ bool line_reader::next(std::string_view& line) {
     ++line_number_;
     return true;
 }
+
+}  // namespace fdmatch

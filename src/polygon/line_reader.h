@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace fdmatch {
+
 // Longer lines are refused: a polygon file's line holds two numbers, and an
 // endless source (a device, a file without line feeds) must not take all
 // memory.
@@ -42,3 +44,5 @@ private:
     std::string long_line_;
     char buffer_[1 << 16];
 };
+
+}  // namespace fdmatch

@@ -7,6 +7,8 @@
 
 #include "polygon/plain_decimal.h"
 
+namespace fdmatch {
+
 namespace {
 
 bool is_space(char c) {
@@ -74,3 +76,5 @@ int scan_two_reals(std::string_view line, double& x, double& y) {
     y = second_value;
     return 2;
 }
+
+}  // namespace fdmatch

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace fdmatch {
+
 // Leading decimal integer after white space and an optional sign. False when
 // the line holds none. A magnitude beyond the range of int saturates at
 // 2147483647 (or its negative), which lies outside every capacity anyway.
@@ -15,3 +17,5 @@ bool scan_count(std::string_view line, long long& value, std::string_view* writt
 // converted with a correctly rounded parser; anything else is handed to
 // sscanf itself, so both agree on every input.
 int scan_two_reals(std::string_view line, double& x, double& y);
+
+}  // namespace fdmatch

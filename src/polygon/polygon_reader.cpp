@@ -12,6 +12,8 @@
 #include "polygon/line_reader.h"
 #include "polygon/number_scan.h"
 
+namespace fdmatch {
+
 namespace {
 
 struct file_closer {
@@ -89,6 +91,4 @@ void load_polygons(polylist_type& target, const char* filename) {
     load_polygons_from(target, stream.get(), filename);
 }
 
-void data_in(std::FILE* /*infile*/, const char* filename) { load_polygons(map_polygons, filename); }
-
-void data_in1(std::FILE* /*infile*/, const char* filename) { load_polygons(can_polygons, filename); }
+}  // namespace fdmatch

@@ -1,4 +1,4 @@
-// Loads a polygon text file into one of the two polygon lists.
+// Loads a polygon text file into a polygon list.
 //
 // The file holds a polygon count, then for each polygon a point count and
 // one "x y" line per point. A file that ends early or holds a count or point
@@ -10,6 +10,8 @@
 
 #include "polygon/polygon_store.h"
 
+namespace fdmatch {
+
 // Loads `filename` into `target`. Throws fdmatch_error when the file can't
 // be opened or is refused; `target` may then hold part of the file.
 void load_polygons(polylist_type& target, const char* filename);
@@ -17,7 +19,4 @@ void load_polygons(polylist_type& target, const char* filename);
 // Loads from an open stream; `filename` only names it in messages.
 void load_polygons_from(polylist_type& target, std::FILE* stream, const char* filename);
 
-// The map-side and candidate-side loaders of the run. `infile` is the role
-// stream of the file; it carries no input and is left as it is.
-void data_in(std::FILE* infile, const char* filename);
-void data_in1(std::FILE* infile, const char* filename);
+}  // namespace fdmatch

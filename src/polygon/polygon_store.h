@@ -1,10 +1,19 @@
-// The polygon records and the two global polygon lists of a matching run.
+// The polygon records and the polygon lists of a matching run. A list holds
+// 40 polygons of 10000 points, some 19 MB: callers keep theirs on the heap.
 #pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace fdmatch {
 
 constexpr int MAX_POLYGONS = 40;    // polygons per list
 constexpr int MAX_POINTS = 10000;   // points per polygon
-constexpr int MAX_HARMONICS = 5000; // coefficients per coefficient array
 constexpr int NUM_SAMPLES = 256;    // points of a resampled polygon
+// Coefficients per coefficient array: a resampled contour has 128 harmonics,
+// and one slot beyond them stays unwritten.
+constexpr int MAX_HARMONICS = NUM_SAMPLES / 2 + 1;
 
 typedef struct ptstruct {
     double x;
@@ -39,13 +48,24 @@ typedef struct polylist {
     poly_type list[MAX_POLYGONS];
 } polylist_type;
 
+struct polylist_deleter {
+    void operator()(polylist_type* list) const { std::free(list); }
+};
+using polylist_ptr = std::unique_ptr<polylist_type, polylist_deleter>;
+
+// A zeroed list on the heap. Its memory comes straight from the system, so
+// a page is only ever touched once the list is filled that far: a run over
+// small files costs little more than the files.
+inline polylist_ptr new_polylist() {
+    void* block = std::calloc(1, sizeof(polylist_type));
+    if (block == nullptr) throw std::bad_alloc();
+    return polylist_ptr(static_cast<polylist_type*>(block));
+}
+
 // The resampling walk's cursor on one segment: r is always l + 1.
 typedef struct seg {
     int l;
     int r;
 } seg_type;
 
-// Static for the whole run, zero at start: the map side and the candidate
-// side of the current pass.
-extern polylist_type map_polygons;
-extern polylist_type can_polygons;
+}  // namespace fdmatch

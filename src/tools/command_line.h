@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace fdmatch {
+
 struct known_option {
     const char* long_name;  // without the dashes
     char short_name;        // 0 when there is none
@@ -35,3 +37,5 @@ parsed_command_line parse_command_line(const std::string& command,
 // is a usage error.
 int int_option(const std::string& command, const std::string& name, const std::string& text);
 double real_option(const std::string& command, const std::string& name, const std::string& text);
+
+}  // namespace fdmatch

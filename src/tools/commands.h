@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+namespace fdmatch {
+
 int generate_command(const std::vector<std::string>& args);
 int dxf_command(const std::vector<std::string>& args);
 int scores_command(const std::vector<std::string>& args);
 int svg_command(const std::vector<std::string>& args);
+
+}  // namespace fdmatch

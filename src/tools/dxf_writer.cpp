@@ -2,8 +2,7 @@
 // closed when its last point repeats its first, as a resampled one's does.
 #include "tools/dxf_writer.h"
 
-std::FILE* dxfmapfile = nullptr;
-std::FILE* dxfcanfile = nullptr;
+namespace fdmatch {
 
 void dxf_header(std::FILE* infile) {
     std::fputs("  0\nSECTION\n"
@@ -40,3 +39,5 @@ void dxf_tail(std::FILE* infile) {
                "  0\nEOF\n",
                infile);
 }
+
+}  // namespace fdmatch

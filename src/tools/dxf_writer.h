@@ -6,10 +6,7 @@
 
 #include "polygon/polygon_store.h"
 
-// DXF streams of the map side and the candidate side, for callers that keep
-// one of each open; nothing in the system opens them.
-extern std::FILE* dxfmapfile;
-extern std::FILE* dxfcanfile;
+namespace fdmatch {
 
 // The ENTITIES section, the polyline with base point 0.0 and its 3D flag,
 // and the group 0 line of the first VERTEX (or of SEQEND): 19 lines.
@@ -21,3 +18,5 @@ void dxf_vertex(std::FILE* infile, pt_type pt);
 
 // SEQEND, the end of the section and the end of the file: 7 lines.
 void dxf_tail(std::FILE* infile);
+
+}  // namespace fdmatch

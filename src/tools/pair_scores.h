@@ -1,41 +1,37 @@
-// The two matching passes over a map file and a candidate file, with every
+// The two matching passes over a map list and a candidate list, with every
 // pair's fitted transform and score kept instead of printed.
 #pragma once
 
-#include "polygon/polygon_store.h"
+#include <string>
+
+#include "matching/match_pass.h"
+
+namespace fdmatch {
 
 enum class fit_kind { classic, robust };
 
-struct pair_score {
-    double scale;
-    double rotation;     // radians
-    double phase_shift;  // radians
-    double score;        // classic: the MSE fdmatch prints; robust: the scale-free residual
-};
-
-struct pass_scores {
-    int cand_count = 0;
-    int map_count = 0;
-    pair_score pairs[MAX_POLYGONS][MAX_POLYGONS];  // [candidate][map]
-    // The pass's best pair: the first smallest score in candidate-major
-    // order; -1 and -1 when no pair scored (classic: below 1e41).
-    int best_cand = -1;
-    int best_map = -1;
-    double best_score = 0;
-    // The means (a0, c0) of each polygon of the two lists.
-    double cand_mean[MAX_POLYGONS][2];
-    double map_mean[MAX_POLYGONS][2];
-};
+using pass_scores = pass_result;
 
 struct file_scores {
-    // Pass 1: the candidate file against the map file. Pass 2: the roles
-    // exchanged, so its candidates are the map file's polygons.
+    // Pass 1: the candidates against the map. Pass 2: the roles exchanged,
+    // so its candidates are the map's polygons.
     pass_scores passes[2];
 };
 
-// Runs both passes. The classic fit runs the very pair matching of fdmatch
-// with its console output and listing files switched off; the robust fit
-// uses `harmonics` harmonics (1 to 128). Throws fdmatch_error when a file
-// can't be read. Uses map_polygons and can_polygons as working storage.
-void score_files(const char* map_file, const char* candidate_file, fit_kind fit, int harmonics,
-                 file_scores& out);
+// Runs both passes over copies of the lists, which stay as read. The
+// classic fit runs the very pair matching of fdmatch without its trace, on
+// the coordinates as they are; the robust fit uses `harmonics` harmonics
+// (1 to 128) of each outline taken into a frame of its own, and reports the
+// scale and the means in the original coordinates.
+void score_lists(const polylist_type& maps, const polylist_type& candidates, fit_kind fit,
+                 int harmonics, file_scores& out);
+
+// Reads both polygon files strictly, once each ("-" is standard input, read
+// once even when named twice), and scores them. Throws fdmatch_error.
+void score_files(const std::string& map_file, const std::string& candidate_file, fit_kind fit,
+                 int harmonics, file_scores& out);
+
+// Copies the polygons a list holds (and only the points they hold).
+void copy_polygons(const polylist_type& from, polylist_type& to);
+
+}  // namespace fdmatch

@@ -1,5 +1,7 @@
 #include "tools/polygon_writer.h"
 
+namespace fdmatch {
+
 void write_polygons(std::FILE* out, const polylist_type& list) {
     std::fprintf(out, "%d\n", list.num_poly);
     for (int i = 0; i < list.num_poly; ++i) {
@@ -9,3 +11,5 @@ void write_polygons(std::FILE* out, const polylist_type& list) {
             std::fprintf(out, "%.17g %.17g\n", polygon.points[j].x, polygon.points[j].y);
     }
 }
+
+}  // namespace fdmatch

@@ -5,6 +5,10 @@
 
 #include "polygon/polygon_store.h"
 
+namespace fdmatch {
+
 // The count, then per polygon its point count and one "x y" line per point.
 // Reals are written as "%.17g", which reads back to the very same double.
 void write_polygons(std::FILE* out, const polylist_type& list);
+
+}  // namespace fdmatch

@@ -8,6 +8,8 @@
 
 #include "common/sink_capture.h"
 
+using namespace fdmatch;
+
 namespace {
 
 text_sink sink;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,25 +15,36 @@
 #include <vector>
 
 #include "common/sink_capture.h"
-#include "contour/listing_streams.h"
-#include "contour/literal_fourier.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
+#include "literal/literal_fourier.h"
 #include "common/text_lines.h"
+
+using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
 const double untouched = -12345.0;
 
 struct series {
-    std::vector<double> a = std::vector<double>(MAX_HARMONICS, untouched);
-    std::vector<double> b = std::vector<double>(MAX_HARMONICS, untouched);
+    // Room for the harmonics of any count the tests pass, not only 256.
+    std::vector<double> a = std::vector<double>(MAX_POINTS / 2 + 1, untouched);
+    std::vector<double> b = std::vector<double>(MAX_POINTS / 2 + 1, untouched);
     double a0 = untouched;
     std::string listing;
 };
 
+fourier_workspace& series_work() {
+    static const auto work = std::make_unique<fourier_workspace>();
+    return *work;
+}
+
 series run_fourier(const std::vector<pt_type>& points, int ix, int num_pts) {
     series s;
-    sink_capture capture(outputfile11);
-    fourier(s.a.data(), s.b.data(), points.data(), &s.a0, ix, num_pts);
+    console_capture out;
+    sink_capture capture(out.listings().outputfile11);
+    fourier(s.a.data(), s.b.data(), points.data(), &s.a0, ix, num_pts, series_work(), out.trace());
     s.listing = capture.text();
     return s;
 }
@@ -116,12 +129,6 @@ TEST(fourier, odd_sample_count_uses_the_samples_before_the_last) {
 
 // ---- the tabulated series against the direct evaluation ----
 
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 ::testing::AssertionResult same_bits(const double* x, const double* y, int n, const char* what) {
     for (int i = 0; i < n; ++i)
         if (bits_of(x[i]) != bits_of(y[i]))
@@ -165,7 +172,8 @@ TEST(fourier, tabulated_series_matches_the_direct_evaluation_bit_for_bit) {
             ASSERT_EQ(fast.listing, direct.listing) << num_pts << " samples, ix " << ix;
 
             series quiet;
-            fourier_coefficients(quiet.a.data(), quiet.b.data(), points.data(), &quiet.a0, ix, num_pts);
+            fourier_coefficients(quiet.a.data(), quiet.b.data(), points.data(), &quiet.a0, ix, num_pts,
+                                 series_work());
             ASSERT_TRUE(same_bits(&quiet.a0, &direct.a0, 1, "a0")) << num_pts << " samples, ix " << ix;
             ASSERT_TRUE(same_bits(quiet.a.data(), direct.a.data(), n + 1, "a")) << num_pts << " samples, ix " << ix;
             ASSERT_TRUE(same_bits(quiet.b.data(), direct.b.data(), n + 1, "b")) << num_pts << " samples, ix " << ix;

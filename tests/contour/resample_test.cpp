@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,15 +14,26 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/sink_capture.h"
-#include "contour/listing_streams.h"
-#include "contour/literal_resample.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
+#include "literal/literal_resample.h"
 #include "common/text_lines.h"
+
+using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+// Scratch lists and the resampler's workspace, shared by the tests below;
+// every test sets what it reads.
+const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
+const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
+polylist_type& map_polygons = *map_list;
+polylist_type& can_polygons = *can_list;
+const std::unique_ptr<resample_workspace> work = std::make_unique<resample_workspace>();
 
 // The polygon slots at and beyond `points.size()` hold NaN, so a sample
 // built from a slot outside the polygon shows.
@@ -44,7 +57,7 @@ TEST(resample, square_of_side_10_is_sampled_every_0_15625_along_its_sides) {
     poly_type& square = scratch();
     set_points(square, {at(0, 0), at(10, 0), at(10, 10), at(0, 10), at(0, 0)});
     EXPECT_EQ(path_length(square), 40.0);
-    resample_polygon(square);
+    resample_polygon(square, *work);
     ASSERT_EQ(square.num_points, NUM_SAMPLES);
 
     // Sample 64 lies exactly at the first corner and is taken as the end of
@@ -67,7 +80,7 @@ TEST(resample, square_of_side_10_is_sampled_every_0_15625_along_its_sides) {
 TEST(resample, two_point_segment_is_divided_into_256_equal_steps) {
     poly_type& segment = scratch();
     set_points(segment, {at(100, 50), at(612, 50)});
-    resample_polygon(segment);
+    resample_polygon(segment, *work);
     for (int j = 0; j < NUM_SAMPLES - 1; ++j) {
         EXPECT_EQ(segment.points[j].x, 100.0 + 2 * j) << "sample " << j;
         EXPECT_EQ(segment.points[j].y, 50.0) << "sample " << j;
@@ -80,7 +93,7 @@ TEST(resample, open_path_has_no_closing_segment_and_still_ends_at_its_first_poin
     poly_type& path = scratch();
     set_points(path, {at(0, 0), at(10, 0), at(10, 10)});
     EXPECT_EQ(path_length(path), 20.0);
-    resample_polygon(path);
+    resample_polygon(path, *work);
     EXPECT_EQ(path.points[128].x, 10.0);
     EXPECT_EQ(path.points[128].y, 0.0);
     EXPECT_EQ(path.points[254].x, 10.0);
@@ -93,7 +106,7 @@ TEST(resample, open_path_has_no_closing_segment_and_still_ends_at_its_first_poin
 TEST(resample, polygon_of_coincident_points_gets_nan_between_its_end_samples) {
     poly_type& dot = scratch();
     set_points(dot, {at(3, 4), at(3, 4), at(3, 4)});
-    resample_polygon(dot);
+    resample_polygon(dot, *work);
     EXPECT_EQ(dot.points[0].x, 3.0);
     EXPECT_EQ(dot.points[255].y, 4.0);
     EXPECT_EQ(dot.points[255].distance, 0.0);
@@ -118,7 +131,7 @@ TEST(resample, polygon_of_fewer_than_two_points_collapses_without_reading_beyond
     for (const collapsed_case& c : cases) {
         poly_type& polygon = scratch();
         set_points(polygon, c.points);
-        resample_polygon(polygon);
+        resample_polygon(polygon, *work);
         ASSERT_EQ(polygon.num_points, NUM_SAMPLES) << c.name;
         for (int j = 0; j < NUM_SAMPLES; ++j) {
             EXPECT_EQ(polygon.points[j].x, c.expected.x) << c.name << ", sample " << j;
@@ -130,7 +143,7 @@ TEST(resample, polygon_of_fewer_than_two_points_collapses_without_reading_beyond
     poly_type& negative = scratch();
     set_points(negative, {});
     negative.num_points = -3;
-    resample_polygon(negative);
+    resample_polygon(negative, *work);
     EXPECT_EQ(negative.num_points, NUM_SAMPLES);
     EXPECT_EQ(negative.points[100].x, 0.0);
 }
@@ -140,28 +153,34 @@ TEST(resample, points_beyond_the_256th_stay_in_storage) {
     for (int i = 0; i < 300; ++i) points.push_back(at(i, 0));
     poly_type& polygon = scratch();
     set_points(polygon, points);
-    resample_polygon(polygon);
+    resample_polygon(polygon, *work);
     EXPECT_EQ(polygon.num_points, NUM_SAMPLES);
     EXPECT_EQ(polygon.points[256].x, 256.0);
     EXPECT_EQ(polygon.points[299].x, 299.0);
 }
 
-TEST(resample, get_sample_announces_each_polygon_and_lists_its_samples) {
+TEST(resample, the_trace_announces_each_resampled_polygon_and_lists_its_samples) {
     map_polygons.num_poly = 2;
     set_points(map_polygons.list[0], {at(0, 0), at(10, 0), at(10, 10), at(0, 10), at(0, 0)});
     set_points(map_polygons.list[1], {at(100, 50), at(612, 50)});
     can_polygons.num_poly = 1;
     set_points(can_polygons.list[0], {at(100, 50), at(612, 50)});
 
-    EXPECT_EQ(get_total_dist(0), 40.0);
-    EXPECT_EQ(get_total_dist(1), 512.0);
-    EXPECT_EQ(get_total_dist1(0), 512.0);
+    EXPECT_EQ(path_length(map_polygons.list[0]), 40.0);
+    EXPECT_EQ(path_length(map_polygons.list[1]), 512.0);
+    EXPECT_EQ(path_length(can_polygons.list[0]), 512.0);
 
-    sink_capture console_text(console);
-    sink_capture listing(outputfilex);
-    get_sample();
-    EXPECT_EQ(console_text.text(), "number_of_sample points = 256  \nnumber_of_sample points = 256  \n");
-    get_sample1();
+    console_capture out;
+    sink_capture listing(out.listings().outputfilex);
+    auto resample_list = [&out](polylist_type& list) {
+        for (int i = 0; i < list.num_poly; ++i) {
+            resample_polygon(list.list[i], *work);
+            out.trace()->resampled(list.list[i]);
+        }
+    };
+    resample_list(map_polygons);
+    EXPECT_EQ(out.text(), "number_of_sample points = 256  \nnumber_of_sample points = 256  \n");
+    resample_list(can_polygons);
     const std::vector<std::string> listed = lines_of(listing.text());
     ASSERT_EQ(listed.size(), 3u * NUM_SAMPLES);
     EXPECT_EQ(listed[0], "0.000000 0.000000");
@@ -175,12 +194,6 @@ TEST(resample, get_sample_announces_each_polygon_and_lists_its_samples) {
 }
 
 // ---- the resampler against the literal walk ----
-
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 ::testing::AssertionResult same_samples(const poly_type& fast, const poly_type& literal) {
     if (fast.num_points != literal.num_points)
@@ -242,7 +255,7 @@ TEST(resample, matches_the_literal_walk_on_random_polygons) {
         const std::vector<pt_type> points = generator.polygon();
         set_points(map_polygons.list[0], points);
         set_points(map_polygons.list[1], points);
-        resample_polygon(map_polygons.list[0]);
+        resample_polygon(map_polygons.list[0], *work);
         literal_resample(map_polygons.list[1]);
         ASSERT_TRUE(same_samples(map_polygons.list[0], map_polygons.list[1]))
             << "polygon " << k << " of " << points.size() << " points";
@@ -267,7 +280,7 @@ TEST(resample, matches_the_literal_walk_on_degenerate_polygons) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
         set_points(map_polygons.list[0], cases[k]);
         set_points(map_polygons.list[1], cases[k]);
-        resample_polygon(map_polygons.list[0]);
+        resample_polygon(map_polygons.list[0], *work);
         literal_resample(map_polygons.list[1]);
         EXPECT_TRUE(same_samples(map_polygons.list[0], map_polygons.list[1])) << "case " << k;
     }

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "estimate/similarity_model.h"
-#include "matrix/allocation_count.h"
-#include "matrix/console_capture.h"
+#include "common/allocation_count.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "matrix/matrix.h"
 #include "matrix/svd.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -29,12 +32,16 @@ row_matrix literal_ata = dmatrix(0, 3, 0, 3);
 row_matrix literal_atrans = dmatrix(0, 3, 0, 10000);
 row_matrix literal_atobs = dmatrix(0, 3, 0, 1);
 row_matrix literal_inverse = dmatrix(0, 3, 0, 3);
+svd_workspace literal_svd;
 
 // The solve written the literal way: A^T through transpose, both products
 // through matrix_mult, every line through printf's own formatting.
-void literal_lsq(double* const* a, double* const* b, double* const* unknowns, int cnt) {
+void literal_lsq(double* const* a, double* const* b, double* const* unknowns, int cnt,
+                 console_capture& out) {
     char line[512];
-    auto print = [&line](int length) { console.text(line, static_cast<std::size_t>(length)); };
+    auto print = [&line, &out](int length) {
+        out.console().text(line, static_cast<std::size_t>(length));
+    };
 
     const int num_n = 4 * cnt;
     print(std::snprintf(line, sizeof line, "cnt = %d\n", cnt));
@@ -48,7 +55,7 @@ void literal_lsq(double* const* a, double* const* b, double* const* unknowns, in
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             print(std::snprintf(line, sizeof line, "ata[i][j] = %lf\n", literal_ata[i][j]));
-    svdcmp(literal_inverse, 3, 3, b, unknowns);
+    svdcmp(literal_inverse, 3, 3, literal_svd, out.trace());
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             print(std::snprintf(line, sizeof line, "atainverse[i][j] = %lf\n", literal_inverse[i][j]));
@@ -72,11 +79,9 @@ struct candidate {
 
 class lsq_solve : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { allocate_lsq_matrices(); }
-
     std::string solve(int cnt) {
         console_capture out;
-        lsq(a, b, unknowns, cnt);
+        lsq(a, b, unknowns, cnt, ws, out.trace());
         return out.text();
     }
     double q(int i) const { return unknowns[i][0]; }
@@ -85,24 +90,24 @@ protected:
     }
     // The design matrix and the prediction at (s, theta, delta) of `c`.
     void model(const candidate& c, int cnt, double s, double theta, double delta) {
-        sc0 = s;
-        teta0 = theta;
-        deltat0 = delta;
-        console_capture quiet;
-        amatrix(a, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt);
-        bmatcan(b, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt);
+        current = {s, theta, delta};
+        amatrix(a, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt, current, nullptr);
+        bmatcan(b, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt, current);
     }
 
     row_matrix a = dmatrix(0, ROWS, 0, 3);
     row_matrix b = dmatrix(0, ROWS, 0, 3);
     row_matrix unknowns = dmatrix(0, 4, 0, 1);
+    lsq_workspace ws;
+    similarity_parameters current;
 };
 
 // Design matrices and observations with entries of wide magnitude, both
 // zeros and, from trial NON_FINITE_TRIALS on, infinities and the hardware's
 // own (negative) NaN; NaNs of both signs meeting in one operation would
 // leave the result's sign to the compiler's operand order.
-void expect_lsq_matches_literal_lsq(double* const* a, double* const* b, double* const* unknowns) {
+void expect_lsq_matches_literal_lsq(double* const* a, double* const* b, double* const* unknowns,
+                                    lsq_workspace& ws) {
     constexpr int TRIALS = 80;
     constexpr int NON_FINITE_TRIALS = 56;
     std::mt19937_64 random(99);
@@ -131,27 +136,27 @@ void expect_lsq_matches_literal_lsq(double* const* a, double* const* b, double* 
         std::string fast;
         {
             console_capture out;
-            lsq(a, b, unknowns, cnt);
+            lsq(a, b, unknowns, cnt, ws, out.trace());
             fast = out.text();
         }
         std::string literal;
         {
             console_capture out;
-            literal_lsq(a, b, literal_unknowns, cnt);
+            literal_lsq(a, b, literal_unknowns, cnt, out);
             literal = out.text();
         }
         EXPECT_EQ(fast, literal);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(same_bits(atobs[i][0], literal_atobs[i][0])) << "atobs " << i;
+            EXPECT_TRUE(same_bits(ws.atobs[i][0], literal_atobs[i][0])) << "atobs " << i;
             for (int j = 0; j < 3; ++j)
-                EXPECT_TRUE(same_bits(ata[i][j], literal_ata[i][j])) << "ata " << i << "," << j;
+                EXPECT_TRUE(same_bits(ws.ata[i][j], literal_ata[i][j])) << "ata " << i << "," << j;
             EXPECT_TRUE(same_bits(unknowns[i][0], literal_unknowns[i][0])) << "unknown " << i;
         }
     }
 }
 
 TEST_F(lsq_solve, direct_normal_equations_match_the_literal_transpose_and_products_bit_for_bit) {
-    expect_lsq_matches_literal_lsq(a, b, unknowns);
+    expect_lsq_matches_literal_lsq(a, b, unknowns, ws);
 }
 
 struct transform {
@@ -290,12 +295,12 @@ TEST_F(lsq_solve, refinement_iterations_allocate_nothing) {
     candidate c(cnt, 23);
     model(c, cnt, 1.1, 0.2, 0.1);
     console_capture quiet;
-    lsq(a, b, unknowns, cnt);  // the first solve may take the decomposition's work matrices
+    lsq(a, b, unknowns, cnt, ws, quiet.trace());
     const long before = allocation_count.load();
     for (int iteration = 0; iteration < 50; ++iteration) {
-        amatrix(a, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt);
-        lsq(a, b, unknowns, cnt);
-        bmatcan(b, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt);
+        amatrix(a, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt, current, quiet.trace());
+        lsq(a, b, unknowns, cnt, ws, quiet.trace());
+        bmatcan(b, c.a.data(), c.b.data(), c.c.data(), c.d.data(), cnt, current);
     }
     EXPECT_EQ(allocation_count.load(), before);
 }

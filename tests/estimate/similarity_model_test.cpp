@@ -9,9 +9,13 @@
 #include <random>
 #include <vector>
 
-#include "matrix/console_capture.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "matrix/matrix.h"
-#include "estimate/literal_amatrix.h"
+#include "literal/literal_amatrix.h"
+
+using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
@@ -37,12 +41,9 @@ struct model_case {
     }
 
     void evaluate(double s, double theta, double delta) {
-        sc0 = s;
-        teta0 = theta;
-        deltat0 = delta;
-        console_capture quiet;
-        bmatcan(prediction, a.data(), b.data(), c.data(), d.data(), cnt);
-        amatrix(design, a.data(), b.data(), c.data(), d.data(), cnt);
+        const similarity_parameters p{s, theta, delta};
+        bmatcan(prediction, a.data(), b.data(), c.data(), d.data(), cnt, p);
+        amatrix(design, a.data(), b.data(), c.data(), d.data(), cnt, p, nullptr);
     }
     double candidate(int k, int coefficient) const {
         const std::vector<double>* v[] = {&a, &b, &c, &d};
@@ -149,12 +150,10 @@ TEST(bmatcan, whole_turns_of_rotation_and_of_the_harmonic_phase_change_nothing) 
 
 TEST(amatrix, prints_the_parameters_and_writes_nothing_for_no_harmonics) {
     model_case m(3);
-    sc0 = 1.5;
-    teta0 = -0.25;
-    deltat0 = 3.0;
+    const similarity_parameters p{1.5, -0.25, 3.0};
     console_capture out;
-    amatrix(m.design, m.a.data(), m.b.data(), m.c.data(), m.d.data(), 0);
-    bmatcan(m.prediction, m.a.data(), m.b.data(), m.c.data(), m.d.data(), 0);
+    amatrix(m.design, m.a.data(), m.b.data(), m.c.data(), m.d.data(), 0, p, out.trace());
+    bmatcan(m.prediction, m.a.data(), m.b.data(), m.c.data(), m.d.data(), 0, p);
     EXPECT_EQ(out.text(),
               "updated values ina scale = 1.500000 theta=-0.250000 phaseshift=3.000000\n"
               "cos teta0=0.968912\n");
@@ -199,13 +198,13 @@ TEST(amatrix, two_harmonics_at_a_time_give_the_bits_of_the_plain_sums) {
     for (int trial = 0; trial < 200; ++trial) {
         for (int k = 0; k < 100; ++k) a[k] = value(rng), b[k] = value(rng), c[k] = value(rng), d[k] = value(rng);
         if (trial % 10 == 0) a[3] = -0.0, b[5] = 0.0;
-        sc0 = trial % 7 == 0 ? 0.0 : value(rng);
-        teta0 = angle(rng);
-        deltat0 = angle(rng);
+        similarity_parameters p;
+        p.sc0 = trial % 7 == 0 ? 0.0 : value(rng);
+        p.teta0 = angle(rng);
+        p.deltat0 = angle(rng);
         const int cnt = 1 + trial % 100;
-        console_capture quiet;
-        amatrix(fast, a.data(), b.data(), c.data(), d.data(), cnt);
-        literal_amatrix(plain, a.data(), b.data(), c.data(), d.data(), cnt);
+        amatrix(fast, a.data(), b.data(), c.data(), d.data(), cnt, p, nullptr);
+        literal_amatrix(plain, a.data(), b.data(), c.data(), d.data(), cnt, p);
         for (int r = 0; r < 4 * cnt; ++r)
             for (int col = 0; col < 3; ++col) {
                 const double x = fast[r][col], y = plain[r][col];

@@ -14,10 +14,16 @@
 #include "polygon/polygon_store.h"
 #include "tools/candidate_generator.h"
 
+using namespace fdmatch;
+
 namespace {
 
 std::filesystem::path working_directory;
 std::string transform_file;
+const polylist_ptr map_list = new_polylist();
+const polylist_ptr can_list = new_polylist();
+polylist_type& map_polygons = *map_list;
+polylist_type& can_polygons = *can_list;
 
 void remove_working_directory() {
     std::error_code ignored;
@@ -43,8 +49,9 @@ void load_map_list() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/fdmatch_transform_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fdmatch_transform_fuzz_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
     working_directory = pattern;
     transform_file = (working_directory / "transform.txt").string();
     std::atexit(remove_working_directory);
@@ -58,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size != 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
     try {
-        can_transform(nullptr, transform_file.c_str());
+        can_transform(map_polygons, can_polygons, transform_file.c_str());
         if (can_polygons.num_poly < 0 || can_polygons.num_poly > MAX_POLYGONS) __builtin_trap();
         for (int i = 0; i < can_polygons.num_poly; ++i) {
             const int n = can_polygons.list[i].num_points;

@@ -13,7 +13,10 @@
 #include <string_view>
 
 #include "common/fdmatch_error.h"
+#include "common/text_sink.h"
 #include "driver/run.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -27,8 +30,9 @@ void remove_working_directory() {
 // The working directory of every run: two well-formed files the typed names
 // may hit, a refused one and a directory.
 void make_working_directory() {
-    char pattern[] = "/tmp/fdmatch_dialogue_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fdmatch_dialogue_fuzz_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
     working_directory = pattern;
     std::atexit(remove_working_directory);
     const struct {
@@ -78,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  : fmemopen(const_cast<std::uint8_t*>(data), size, "r");
     if (input == nullptr) return 0;
     try {
-        run_fdmatch(input);
+        // Discarding: the working values are not what is fuzzed.
+        text_sink console;
+        run_fdmatch(input, console);
     } catch (const fdmatch_error&) {
         // A refusal: the expected end of most typed names.
     }

@@ -9,6 +9,8 @@
 
 #include "polygon/number_scan.h"
 
+using namespace fdmatch;
+
 namespace {
 
 // Equal bit for bit, so that NaN equals NaN and 0 differs from -0.

@@ -8,11 +8,16 @@
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
 
+using namespace fdmatch;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // fmemopen refuses an empty buffer; an empty file reads the same.
     std::FILE* stream = size == 0 ? std::fopen("/dev/null", "r")
                                   : fmemopen(const_cast<std::uint8_t*>(data), size, "r");
     if (stream == nullptr) return 0;
+    // Zeroed pages from the system: only the pages the input fills are touched.
+    static const polylist_ptr list = new_polylist();
+    polylist_type& map_polygons = *list;
     try {
         load_polygons_from(map_polygons, stream, "fuzz.txt");
         if (map_polygons.num_poly < 0 || map_polygons.num_poly > MAX_POLYGONS) __builtin_trap();

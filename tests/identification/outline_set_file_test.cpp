@@ -54,7 +54,7 @@ TEST(outline_set_file, refuses_a_file_that_ends_early_naming_the_line) {
     try {
         fdmatch::read_outline_set(path);
         FAIL() << "a truncated file was read";
-    } catch (const fdmatch_error& error) {
+    } catch (const fdmatch::fdmatch_error& error) {
         EXPECT_EQ(std::string(error.what()),
                   "error in outline file " + path + " line 8: expected a point (two numbers), found the end of the file\n");
     }

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "common/fdmatch_error.h"
-#include "matrix/console_capture.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -103,17 +106,6 @@ TEST(transpose, a_row_becomes_a_column) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(at[i][0], i + 1.0);
 }
 
-TEST(sub_mat, may_leave_the_difference_in_its_first_operand) {
-    row_matrix a = make({{5, 7}, {1, -2}}, 2);
-    row_matrix b = make({{1, 2}, {3, 4}}, 2);
-    sub_mat(2, 2, a, b, a);
-    EXPECT_EQ(a[0][0], 4.0);
-    EXPECT_EQ(a[0][1], 5.0);
-    EXPECT_EQ(a[1][0], -2.0);
-    EXPECT_EQ(a[1][1], -6.0);
-    EXPECT_EQ(b[1][1], 4.0);
-}
-
 struct inverse_case {
     const char* name;
     rows matrix;
@@ -175,14 +167,6 @@ TEST(inverse, a_zero_first_pivot_spreads_nan_silently) {
     EXPECT_EQ(nans, 3);
     // The second pivot is -inf, whose reciprocal is -0.
     EXPECT_TRUE(same_bits(m[1][1], -0.0));
-    EXPECT_EQ(out.text(), "");
-}
-
-TEST(print_matrix, prints_nothing_and_changes_nothing) {
-    console_capture out;
-    row_matrix m = make({{1, 2}, {3, 4}}, 2);
-    print_matrix(m, 2, 2, "title");
-    EXPECT_EQ(m[1][0], 3.0);
     EXPECT_EQ(out.text(), "");
 }
 

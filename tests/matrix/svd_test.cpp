@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "matrix/allocation_count.h"
-#include "matrix/console_capture.h"
+#include "common/allocation_count.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "matrix/matrix.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -68,7 +71,8 @@ TEST(svdcmp, the_identity_prints_itself_twice_and_stays_the_identity) {
     const square identity = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     row_matrix a = make(identity);
     console_capture out;
-    svdcmp(a, 3, 3, nullptr, nullptr);
+    svd_workspace ws;
+    svdcmp(a, 3, 3, ws, out.trace());
     const std::string text = out.text();
     EXPECT_EQ(text.rfind("a=1.000000 sor=1 oszlop=1\n", 0), 0u);
     EXPECT_EQ(text, expected_lines("a", identity) + expected_lines("atainv", identity));
@@ -81,7 +85,8 @@ TEST(svdcmp, a_matrix_of_entries_below_the_threshold_is_flushed_to_zero) {
     const square zero = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     row_matrix a = make(tiny);
     console_capture out;
-    svdcmp(a, 3, 3, nullptr, nullptr);
+    svd_workspace ws;
+    svdcmp(a, 3, 3, ws, out.trace());
     EXPECT_EQ(out.text(), expected_lines("a", zero) + expected_lines("atainv", zero));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_TRUE(same_bits(a[i][j], 0.0));
@@ -114,7 +119,8 @@ TEST(svdcmp, replaces_the_matrix_by_its_pseudo_inverse) {
         SCOPED_TRACE(c.name);
         row_matrix a = make(c.input);
         console_capture out;
-        svdcmp(a, 3, 3, nullptr, nullptr);
+    svd_workspace ws;
+        svdcmp(a, 3, 3, ws, out.trace());
         const std::vector<printed_entry> printed = parse(out.text());
         ASSERT_EQ(printed.size(), 18u);
         for (int i = 0; i < 3; ++i)
@@ -140,6 +146,7 @@ TEST(svdcmp, random_matrices_satisfy_the_pseudo_inverse_identities) {
     std::mt19937_64 random(20240611);
     std::uniform_real_distribution<double> entry(-10.0, 10.0);
     console_capture out;
+    svd_workspace ws;
     for (int trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE(trial);
         row_matrix m = dmatrix(0, 3, 0, 3);
@@ -161,7 +168,7 @@ TEST(svdcmp, random_matrices_satisfy_the_pseudo_inverse_identities) {
         row_matrix pinv = dmatrix(0, 3, 0, 3);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) pinv[i][j] = m[i][j];
-        svdcmp(pinv, 3, 3, nullptr, nullptr);
+        svdcmp(pinv, 3, 3, ws, out.trace());
 
         row_matrix t = dmatrix(0, 3, 0, 3);
         row_matrix back = dmatrix(0, 3, 0, 3);
@@ -183,18 +190,6 @@ TEST(svdcmp, random_matrices_satisfy_the_pseudo_inverse_identities) {
     }
 }
 
-TEST(svdcmp, leaves_the_observation_and_unknowns_untouched) {
-    row_matrix a = make({{3, 1, 0}, {1, 2, 1}, {0, 1, 4}});
-    row_matrix b = dmatrix(0, 8, 0, 1);
-    row_matrix unknowns = dmatrix(0, 4, 0, 1);
-    for (int i = 0; i < 8; ++i) b[i][0] = 0.5 * i - 1;
-    for (int i = 0; i < 4; ++i) unknowns[i][0] = -2.0 * i;
-    console_capture out;
-    svdcmp(a, 3, 3, b, unknowns);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i][0], 0.5 * i - 1);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(unknowns[i][0], -2.0 * i);
-}
-
 // Regression: with NaN or infinite entries no negligibility test succeeds,
 // and the split search used to walk past the first position.
 TEST(svdcmp, non_finite_input_ends_within_its_matrices) {
@@ -209,7 +204,8 @@ TEST(svdcmp, non_finite_input_ends_within_its_matrices) {
         // The spare column of each row must stay as it is.
         for (int i = 0; i < 3; ++i) a[i][3] = 42.0;
         console_capture out;
-        svdcmp(a, 3, 3, nullptr, nullptr);
+    svd_workspace ws;
+        svdcmp(a, 3, 3, ws, out.trace());
         const std::string text = out.text();
         EXPECT_EQ(parse(text).size(), 18u) << text;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i][3], 42.0);
@@ -219,7 +215,8 @@ TEST(svdcmp, non_finite_input_ends_within_its_matrices) {
 TEST(svdcmp, an_all_nan_matrix_reports_non_convergence_without_a_line_end) {
     row_matrix a = make({{NaN, NaN, NaN}, {NaN, NaN, NaN}, {NaN, NaN, NaN}});
     console_capture out;
-    svdcmp(a, 3, 3, nullptr, nullptr);
+    svd_workspace ws;
+    svdcmp(a, 3, 3, ws, out.trace());
     const std::string text = out.text();
     // The singular values at positions 3 and 2 never settle; position 1 has
     // nothing left to split.
@@ -231,9 +228,10 @@ TEST(svdcmp, an_all_nan_matrix_reports_non_convergence_without_a_line_end) {
 TEST(svdcmp, repeated_solves_allocate_nothing) {
     row_matrix a = make({{3, 1, 0}, {1, 2, 1}, {0, 1, 4}});
     console_capture out;
-    svdcmp(a, 3, 3, nullptr, nullptr);  // the first call may take the work matrices
+    svd_workspace ws;
+    svdcmp(a, 3, 3, ws, out.trace());  // the first call may take the work matrices
     const long before = allocation_count.load();
-    for (int i = 0; i < 1000; ++i) svdcmp(a, 3, 3, nullptr, nullptr);
+    for (int i = 0; i < 1000; ++i) svdcmp(a, 3, 3, ws, out.trace());
     EXPECT_EQ(allocation_count.load(), before);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace fdmatch;
+
 namespace {
 
 std::vector<std::string> read_all(const std::string& content, std::vector<int>* numbers = nullptr) {

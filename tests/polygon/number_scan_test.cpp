@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/double_bits.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using namespace fdmatch;
 
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+namespace {
 
 // A NaN with a payload no conversion produces, so an untouched output shows.
 double untouched() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/double_bits.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -13,13 +15,9 @@
 #include <random>
 #include <string>
 
-namespace {
+using namespace fdmatch;
 
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+namespace {
 
 ::testing::AssertionResult converts_like_strtod(const std::string& text) {
     errno = 0;

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <string>
 
 #include "common/fdmatch_error.h"
 #include "polygon/polygon_store.h"
 #include "tools/noise_random.h"
+#include "common/scratch_polygon_lists.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -25,7 +30,7 @@ void load_map(std::initializer_list<std::initializer_list<pt_type>> polygons) {
     }
 }
 
-void transform(const std::string& fixture) { can_transform(nullptr, (transforms + fixture).c_str()); }
+void transform(const std::string& fixture) { can_transform(map_polygons, can_polygons, (transforms + fixture).c_str()); }
 
 struct worked_example {
     const char* fixture;
@@ -100,13 +105,14 @@ TEST(candidate_generator, count_is_read_like_atoi_and_fields_after_the_sixth_are
     EXPECT_EQ(can_polygons.list[1].translate[1], 2.0);
 }
 
-TEST(candidate_generator, missing_file_is_named_in_the_classic_message) {
+TEST(candidate_generator, missing_file_is_named_as_the_transform_file_with_the_reason) {
     load_map({{{0, 0, 1, 0}}});
     try {
-        can_transform(nullptr, "no_such_transform_file.txt");
+        can_transform(map_polygons, can_polygons, "no_such_transform_file.txt");
         FAIL() << "no error";
     } catch (const fdmatch_error& e) {
-        EXPECT_STREQ(e.what(), "error opening candidate file no_such_transform_file.txt\n");
+        EXPECT_STREQ(e.what(),
+                     "error opening candidate transform file no_such_transform_file.txt: No such file or directory\n");
         EXPECT_EQ(e.exit_status(), 1);
     }
 }
@@ -124,11 +130,18 @@ TEST(candidate_generator, refuses_a_bad_transform_file_naming_the_file_and_line)
         {"map_element_beyond_list.txt", "line 2: expected a map_element from 0 to 1, found 2"},
         {"negative_map_element.txt", "line 2: expected a map_element from 0 to 1, found -1"},
         {"huge_map_element.txt",
-         "line 2: expected a map_element from 0 to 1, found 9223372036854775807"},
+         "line 2: expected a map_element from 0 to 1, found 99999999999999999999"},
+        // Read as strtol and strtod read, 2.7 was map_element 2 turned by 0.7 degrees.
+        {"fractional_map_element.txt", "line 2: expected a map_element (a whole number), found 2.7"},
+        {"word_for_map_element.txt", "line 2: expected a map_element (a whole number), found 'zero'"},
+        {"word_for_scalex.txt", "line 2: expected a number for scalex, found 'big'"},
+        {"letter_after_rotate.txt", "line 2: expected a number for rotate, found '30x'"},
+        {"transx_beyond_double.txt", "line 2: expected a finite number for transx, found 1e999"},
+        {"transy_not_a_number.txt", "line 2: expected a finite number for transy, found nan"},
         {"five_fields.txt",
          "line 2: expected six fields (map_element rotate scalex scaley transx transy), found 5"},
         {"comma_separated_fields.txt",
-         "line 2: expected six fields (map_element rotate scalex scaley transx transy), found 3"},
+         "line 2: expected six fields (map_element rotate scalex scaley transx transy), found 5"},
         {"ends_before_last_candidate.txt",
          "line 3: expected the line of candidate 1 (map_element rotate scalex scaley transx "
          "transy), found the end of the file"},
@@ -137,7 +150,7 @@ TEST(candidate_generator, refuses_a_bad_transform_file_naming_the_file_and_line)
         load_map({{{0, 0, 1, 0}, {1, 0, 1, 0}}, {{0, 0, 1, 0}, {0, 1, 1, 0}}});
         const std::string path = transforms + r.fixture;
         try {
-            can_transform(nullptr, path.c_str());
+            can_transform(map_polygons, can_polygons, path.c_str());
             ADD_FAILURE() << r.fixture << ": not refused";
         } catch (const fdmatch_error& e) {
             EXPECT_EQ(e.what(), "error in candidate transform file " + path + " " + r.what + "\n")
@@ -151,7 +164,7 @@ TEST(candidate_generator, map_element_of_an_empty_map_list_is_refused) {
     map_polygons.num_poly = 0;
     const std::string path = transforms + "identity.txt";
     try {
-        can_transform(nullptr, path.c_str());
+        can_transform(map_polygons, can_polygons, path.c_str());
         FAIL() << "not refused";
     } catch (const fdmatch_error& e) {
         EXPECT_EQ(e.what(), "error in candidate transform file " + path +
@@ -159,20 +172,16 @@ TEST(candidate_generator, map_element_of_an_empty_map_list_is_refused) {
     }
 }
 
-// The generator's own recurrence, to count draws.
-std::uint32_t advanced(std::uint32_t state, int draws) {
-    for (int i = 0; i < draws; ++i) state = state * 1103515245u + 12345u;
-    return state;
-}
-
 TEST(candidate_generator, noise_of_zero_changes_nothing_yet_draws_twice_per_point) {
     load_map({{{0, 0, 1, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}}, {{5, 5, 1, 0}, {6, 5, 1, 0}}});
     transform("count_with_trailing_words.txt");
     static polylist_type before;
     before = can_polygons;
-    const std::uint32_t state = noise_rand_state();
-    add_noise(0.0);
-    EXPECT_EQ(noise_rand_state(), advanced(state, 2 * (3 + 2)));
+    noise_random noise;
+    add_noise(can_polygons, 0.0, noise);
+    // Ten draws for the five points: the next is the eleventh of the
+    // sequence seeded with 1 (16838, 5758, ..., 4086, 2749).
+    EXPECT_EQ(noise.noise_rand(), 2749);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < can_polygons.list[i].num_points; ++j) {
             EXPECT_EQ(can_polygons.list[i].points[j].x, before.list[i].points[j].x);
@@ -183,16 +192,13 @@ TEST(candidate_generator, noise_of_zero_changes_nothing_yet_draws_twice_per_poin
 TEST(candidate_generator, noise_offsets_x_then_y_by_sigma_times_draw_over_32768) {
     load_map({{{0, 0, 1, 0}, {1, 0, 1, 0}}});
     transform("identity.txt");
-    // Predict the draws from the generator's state with its own recurrence.
-    std::uint32_t state = noise_rand_state();
-    double expected[2][2];
-    for (int j = 0; j < 2; ++j)
-        for (int axis = 0; axis < 2; ++axis) {
-            state = state * 1103515245u + 12345u;
-            const int r = static_cast<int>((state / 65536u) % 32768u);
-            expected[j][axis] = (j == 1 && axis == 0 ? 1.0 : 0.0) + (r / 32768.0) * 0.5;
-        }
-    add_noise(0.5);
+    // The first four draws of the sequence seeded with 1 are 16838, 5758,
+    // 10113 and 17515; sigma 0.5 times each over 32768 is each over 65536,
+    // exact in binary.
+    noise_random noise;
+    const double expected[2][2] = {{0.256927490234375, 0.087860107421875},
+                                   {1.1543121337890625, 0.2672576904296875}};
+    add_noise(can_polygons, 0.5, noise);
     for (int j = 0; j < 2; ++j) {
         EXPECT_EQ(can_polygons.list[0].points[j].x, expected[j][0]);
         EXPECT_EQ(can_polygons.list[0].points[j].y, expected[j][1]);
@@ -206,9 +212,10 @@ TEST(candidate_generator, noise_offsets_are_never_negative_and_below_sigma) {
     static polylist_type before;
     before = can_polygons;
     const double sigma = 0.125;
+    noise_random noise;
     for (int round = 0; round < 200; ++round) {
         can_polygons = before;
-        add_noise(sigma);
+        add_noise(can_polygons, sigma, noise);
         for (int j = 0; j < 5; ++j) {
             const double dx = can_polygons.list[0].points[j].x - before.list[0].points[j].x;
             const double dy = can_polygons.list[0].points[j].y - before.list[0].points[j].y;

@@ -4,6 +4,8 @@
 // every noise level.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +15,15 @@
 #include <random>
 #include <string>
 
+#include "common/scratch_directory.h"
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
 #include "tools/candidate_generator.h"
 #include "tools/pair_scores.h"
 #include "tools/polygon_writer.h"
+#include "common/scratch_polygon_lists.h"
+
+using namespace fdmatch;
 
 namespace {
 
@@ -28,23 +34,10 @@ const std::string glyph_file = std::string(FDMATCH_FIXTURES) + "/tools/outlines/
 polylist_type glyphs;
 polylist_type candidates;
 file_scores scores;
+// One noise sequence for the whole run, drawn level after level.
+noise_random noise;
 
-class scratch {
-public:
-    scratch() {
-        std::string pattern = (fs::temp_directory_path() / "fdmatch_identification_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using scratch = test_support::scratch_directory;
 
 // The outline traced again through at least 200 vertices placed at jittered
 // arc lengths, starting from a random place: no vertex of the source need
@@ -106,8 +99,8 @@ void make_candidates(double level, std::mt19937_64& rng, const scratch& dir) {
         std::fprintf(f, "1\n%d %.17g %.17g %.17g %.17g %.17g\n", i, rotation(rng), scale, scale,
                      shift(rng), shift(rng));
         std::fclose(f);
-        can_transform(nullptr, transform_file.c_str());
-        add_noise(level * size_of(can_polygons.list[0]));
+        can_transform(map_polygons, can_polygons, transform_file.c_str());
+        add_noise(can_polygons, level * size_of(can_polygons.list[0]), noise);
         candidates.list[i] = can_polygons.list[0];
     }
 }

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "contour/fourier.h"
 #include "contour/resample.h"
 #include "polygon/polygon_store.h"
-#include "tools/robust_fit.h"
+#include "estimate/robust_fit.h"
+
+using namespace fdmatch;
 
 namespace outline_shapes {
 
@@ -59,11 +62,13 @@ inline std::vector<xy> moved(const std::vector<xy>& points, double degrees, doub
 inline void harmonics_of(const std::vector<xy>& points, poly_type& polygon) {
     polygon.num_points = static_cast<int>(points.size());
     for (std::size_t k = 0; k < points.size(); ++k) polygon.points[k] = {points[k].x, points[k].y, 1.0, 0};
-    resample_polygon(polygon);
+    const auto resampling = std::make_unique<resample_workspace>();
+    const auto series = std::make_unique<fourier_workspace>();
+    resample_polygon(polygon, *resampling);
     polygon.harmonic_count = polygon.num_points / 2;
     harmonic_type& h = polygon.harmonic;
-    fourier_coefficients(h.a, h.b, polygon.points, &h.a0, 0, polygon.num_points);
-    fourier_coefficients(h.c, h.d, polygon.points, &h.c0, 1, polygon.num_points);
+    fourier_coefficients(h.a, h.b, polygon.points, &h.a0, 0, polygon.num_points, *series);
+    fourier_coefficients(h.c, h.d, polygon.points, &h.c0, 1, polygon.num_points, *series);
 }
 
 }  // namespace outline_shapes

@@ -1,3 +1,0 @@
-#include "common/console.h"
-
-text_sink console;

@@ -1,4 +1,0 @@
-#include "contour/listing_streams.h"
-
-text_sink outputfilex;
-text_sink outputfile11;

@@ -1,0 +1,145 @@
+// Every line here is part of fdmatch's output contract, byte for byte.
+#include "driver/console_trace.h"
+
+#include <string_view>
+
+namespace fdmatch {
+
+namespace {
+
+void print_square(text_sink& out, std::string_view label_and_equals, double* const* x, int n) {
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            out.text(label_and_equals.data(), label_and_equals.size())
+                .lf(x[i][j])
+                .text(" sor=")
+                .d(i + 1)
+                .text(" oszlop=")
+                .d(j + 1)
+                .text("\n");
+        }
+    }
+}
+
+// The nine entries of a 3 x 3 matrix row by row, one "<label> = %lf" line each.
+void print_entries(text_sink& out, std::string_view label, double* const* m) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out.text(label.data(), label.size()).text(" = ").lf(m[i][j]).text("\n");
+}
+
+// One coordinate's block: the mean, then harmonic by harmonic the cosine
+// and sine coefficients, on the console and in the coordinate's two files.
+void list_coordinate(text_sink& console, std::string_view heading, double mean,
+                     std::string_view cos_label, const double* cosines, std::string_view sin_label,
+                     const double* sines, int hc, text_sink& cos_file, text_sink& sin_file) {
+    console.text(heading.data(), heading.size()).lf(mean).text("\n", 1);
+    cos_file.lf(mean).text("\n", 1);
+    sin_file.lf(0).text("\n", 1);
+    for (int j = 0; j < hc; ++j) {
+        console.text(cos_label.data(), cos_label.size()).lf(cosines[j]);
+        console.text(sin_label.data(), sin_label.size()).lf(sines[j]).text(" \n");
+        cos_file.lf(cosines[j]).text("\n", 1);
+        sin_file.lf(sines[j]).text("\n", 1);
+    }
+}
+
+std::string_view stage_label(parameter_stage stage) {
+    switch (stage) {
+        case parameter_stage::initial: return "initial";
+        case parameter_stage::updated: return "updated";
+        case parameter_stage::adjusted: return "adjusted";
+    }
+    return "";
+}
+
+}  // namespace
+
+// No line end: the next printed line follows the message.
+void console_trace::svd_no_convergence() { console_.text("no conv in 30 its"); }
+
+void console_trace::svd_reconstruction(double* const* uwvt, int n) {
+    print_square(console_, "a=", uwvt, n);
+}
+
+void console_trace::svd_pseudo_inverse(double* const* inverse, int n) {
+    print_square(console_, "atainv=", inverse, n);
+}
+
+void console_trace::design_parameters(const similarity_parameters& p, double cos_teta0) {
+    console_.text("updated values ina scale = ")
+        .lf(p.sc0)
+        .text(" theta=")
+        .lf(p.teta0)
+        .text(" phaseshift=")
+        .lf(p.deltat0)
+        .text("\n");
+    console_.text("cos teta0=").lf(cos_teta0).text("\n");
+}
+
+void console_trace::normal_equations(int cnt, double* const* atobs, double* const* ata) {
+    console_.text("cnt = ").d(cnt).text("\n");
+    for (int i = 0; i < 3; ++i) console_.text("atobs[i][j] = ").lf(atobs[i][0]).text("\n");
+    print_entries(console_, "ata[i][j]", ata);
+}
+
+void console_trace::normal_inverse(double* const* atainverse) {
+    print_entries(console_, "atainverse[i][j]", atainverse);
+}
+
+void console_trace::fourier_series(double a0, const double* series, int n) {
+    text_sink& out = listings_.outputfile11;
+    out.text("a0=").lf(a0).text("\n", 1);
+    for (int iii = -n; iii < n; ++iii)
+        out.text("s=").lf(series[n + iii]).text("  iii=").d(iii).text("\n", 1);
+}
+
+void console_trace::resampled(const poly_type& polygon) {
+    console_.text("number_of_sample points = ").d(NUM_SAMPLES).text("  \n");
+    text_sink& out = listings_.outputfilex;
+    for (int k = 0; k < polygon.num_points; ++k)
+        out.lf(polygon.points[k].x).text(" ", 1).lf(polygon.points[k].y).text("\n", 1);
+}
+
+void console_trace::map_harmonics(const poly_type& polygon) {
+    if (!list_map_harmonics_) return;
+    const harmonic_type& h = polygon.harmonic;
+    const int hc = polygon.harmonic_count;
+    list_coordinate(console_, "map x harmonic a0=", h.a0, "a[j]=", h.a, "   b[j]=", h.b, hc,
+                    listings_.outputfile, listings_.outputfile1);
+    list_coordinate(console_, "map y harmonic c0=", h.c0, "c[j]=", h.c, "   d[j]=", h.d, hc,
+                    listings_.outputfile2, listings_.outputfile3);
+}
+
+void console_trace::pair_means(double deltax, double deltay) {
+    console_.text("\ndx=").lf(deltax).text("\ndx=").lf(deltay).text("\n\n");
+}
+
+void console_trace::pair_parameters(parameter_stage stage, const similarity_parameters& p) {
+    const std::string_view label = stage_label(stage);
+    console_.text(label.data(), label.size())
+        .text(" values scale = ")
+        .lf(p.sc0)
+        .text(" theta=")
+        .lf(p.teta0)
+        .text(" phaseshift=")
+        .lf(p.deltat0)
+        .text("\n", 1);
+}
+
+void console_trace::refinement_rows(double b00, double b10, double a00, double a10) {
+    console_.text("b[0][0]=").lf(b00).text(" b[1][0]=").lf(b10).text("\n", 1);
+    console_.text("a[0][0]=").lf(a00).text(" a[1][0]=").lf(a10).text("\n", 1);
+}
+
+void console_trace::pair_scored(int cand, int map, double score) {
+    console_.text("mean squared error for cand obj").d(cand).text(" and map obj").d(map)
+        .text(" is ").lf(score).text("\n", 1);
+}
+
+void console_trace::pass_best(int cand, int map, double score) {
+    console_.text("min mean squared error is cand obj").d(cand).text(" and map obj").d(map)
+        .text(" at ").lf(score).text("\n", 1);
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,40 @@
+// fdmatch's trace: the working values of a pass written as the console lines
+// and listing files that fdmatch has always printed.
+#pragma once
+
+#include "common/text_sink.h"
+#include "driver/listing_files.h"
+#include "matching/trace_writer.h"
+
+namespace fdmatch {
+
+class console_trace final : public trace_writer {
+public:
+    console_trace(text_sink& console, listing_files& listings)
+        : console_(console), listings_(listings) {}
+
+    // Whether map polygons' harmonics are listed (the first pass only).
+    void list_map_harmonics(bool on) { list_map_harmonics_ = on; }
+
+    void svd_no_convergence() override;
+    void svd_reconstruction(double* const* uwvt, int n) override;
+    void svd_pseudo_inverse(double* const* inverse, int n) override;
+    void design_parameters(const similarity_parameters& p, double cos_teta0) override;
+    void normal_equations(int cnt, double* const* atobs, double* const* ata) override;
+    void normal_inverse(double* const* atainverse) override;
+    void fourier_series(double a0, const double* series, int n) override;
+    void resampled(const poly_type& polygon) override;
+    void map_harmonics(const poly_type& polygon) override;
+    void pair_means(double deltax, double deltay) override;
+    void pair_parameters(parameter_stage stage, const similarity_parameters& p) override;
+    void refinement_rows(double b00, double b10, double a00, double a10) override;
+    void pair_scored(int cand, int map, double score) override;
+    void pass_best(int cand, int map, double score) override;
+
+private:
+    text_sink& console_;
+    listing_files& listings_;
+    bool list_map_harmonics_ = false;
+};
+
+}  // namespace fdmatch

@@ -1,0 +1,39 @@
+// GDAL keeps a stack of error handlers per thread, so pushing one here
+// leaves other threads' handlers and GDAL's global one untouched.
+#include "formats/gdal_session.h"
+
+#include <mutex>
+
+#include <cpl_error.h>
+#include <gdal.h>
+
+namespace fdmatch {
+
+namespace {
+
+void CPL_STDCALL gather(CPLErr level, CPLErrorNum /*number*/, const char* message) {
+    if (level != CE_Failure && level != CE_Fatal) return;
+    auto* session = static_cast<gdal_session*>(CPLGetErrorHandlerUserData());
+    // GDAL's messages may span lines; ours are one line each.
+    std::string line = message != nullptr ? message : "";
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    session->record(std::move(line));
+}
+
+}  // namespace
+
+gdal_session::gdal_session() {
+    // The handler first, so that what registration says is gathered too.
+    CPLPushErrorHandlerEx(gather, this);
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+}
+
+gdal_session::~gdal_session() { CPLPopErrorHandler(); }
+
+std::string gdal_session::first_failure(const std::string& fallback) const {
+    return failures_.empty() || failures_.front().empty() ? fallback : failures_.front();
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,12 @@
+// Reads one layer of a data source through OGR. Internal to the formats
+// layer; read_shapes is its front.
+#pragma once
+
+#include "formats/input_file.h"
+#include "formats/shape_reader.h"
+
+namespace fdmatch {
+
+read_summary read_ogr_shapes(input_file& input, const read_options& options, const shape_sink& sink);
+
+}  // namespace fdmatch

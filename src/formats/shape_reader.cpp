@@ -1,0 +1,56 @@
+// The front of the readers: polygon text is told from its first line and
+// read by the project's own reader, everything else goes to OGR.
+#include "formats/shape_reader.h"
+
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "formats/format_error.h"
+#include "formats/input_file.h"
+#include "formats/ogr_layer_reader.h"
+#include "formats/polygon_text_reader.h"
+#include "formats/ring_measures.h"
+
+namespace fdmatch {
+
+namespace {
+
+read_summary read_text_shapes(input_file& input, const read_options& options, const shape_sink& sink) {
+    const std::string& label = input.label();
+    // Polygon text has one unnamed layer of bare rings: asking for more is
+    // a mistake worth a refusal, not a silent default.
+    if (!options.layer.empty())
+        throw format_error("error in " + label + ": polygon text has no layer named '" + options.layer + "'\n");
+    if (!options.id_field.empty())
+        throw format_error("error in " + label + ": polygon text has no field named '" + options.id_field +
+                           "'\n");
+    if (!options.where.empty())
+        throw format_error("error in " + label + ": polygon text has no attributes to filter by\n");
+    read_summary summary;
+    read_polygon_text(input.lines(), label, [&](std::size_t index, std::vector<point2>& points) {
+        outline shape{std::to_string(index), std::move(points)};
+        drop_closing_point(shape.points);
+        ++summary.shapes;
+        sink(shape, shape_frame{});
+    });
+    if (summary.shapes == 0) throw format_error("error in " + label + ": no polygon in it (its count is 0)\n");
+    return summary;
+}
+
+}  // namespace
+
+read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink) {
+    input_file input(path, options.role);
+    if (input.holds_polygon_text()) return read_text_shapes(input, options, sink);
+    return read_ogr_shapes(input, options, sink);
+}
+
+bool can_read_again(const std::string& path) {
+    struct stat status;
+    if (path == "-" || ::stat(path.c_str(), &status) != 0) return false;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,70 @@
+// Reads shapes from any vector file OGR opens, or from the project's own
+// polygon text, and hands them over one at a time in file order, so memory
+// holds one polygon however large the file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/outline.h"
+#include "formats/shape_crs.h"
+#include "formats/shape_frame.h"
+
+namespace fdmatch {
+
+// Which parts of a multipolygon become shapes.
+enum class part_choice {
+    largest,  // the outer ring of the part of largest area, under the feature's id
+    all,      // every part its own shape, id suffixed "#k", k the 0-based part index
+};
+
+struct read_options {
+    // Names the file in messages: "map file", "candidate file".
+    std::string role = "input file";
+    std::string layer;     // empty: the first layer
+    // Empty: the feature id (polygon text: the 0-based index). A feature
+    // whose id field is null gets the empty id.
+    std::string id_field;
+    std::string where;     // OGR attribute filter; empty: every feature
+    part_choice parts = part_choice::largest;
+    // The system the shapes are brought into before they are handed over:
+    // a candidate file is read with the map's (read_summary::crs). Unset:
+    // the layer's own. Either side without a system leaves the
+    // coordinates as they are.
+    std::optional<shape_crs> target;
+};
+
+struct read_summary {
+    std::size_t shapes = 0;   // handed to the sink
+    std::size_t skipped = 0;  // features without a polygon geometry
+    // The system the shapes' frames refer to: the target when the layer
+    // was brought into it, else the layer's own; empty for polygon text
+    // and layers without one.
+    shape_crs crs;
+    std::string layer;  // the layer read; empty for polygon text
+};
+
+// Receives each shape: its id and the points of its outer ring, never
+// repeating the first point at the end; for a geographic layer they are
+// metres about the shape's own centroid, and `frame` says where that is.
+// Holes are ignored. The sink may move the outline away.
+using shape_sink = std::function<void(outline& shape, const shape_frame& frame)>;
+
+// Reads `path` ("-": standard input; a FIFO or a process substitution is
+// read once). Polygon text is told from its content; every other file is
+// opened by OGR, which picks the driver from the file itself.
+//
+// Throws format_error (exit status 1) with one line naming the role and
+// file when the file can't be opened (with the system's or OGR's reason),
+// is refused by its driver, has no such layer or id field, holds a point
+// that can't be carried into the target system, or yields no usable
+// polygon; a sink's exception passes through unchanged.
+read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink);
+
+// Whether `path` can be read a second time (a regular file or a
+// directory), so a caller need not keep every ring it will write later.
+bool can_read_again(const std::string& path);
+
+}  // namespace fdmatch

@@ -1,0 +1,64 @@
+#include "matching/match_pass.h"
+
+#include "contour/resample.h"
+#include "matching/harmonic_stage.h"
+
+namespace fdmatch {
+
+namespace {
+
+void resample_list(polylist_type& list, workspace& ws, trace_writer* trace) {
+    for (int i = 0; i < list.num_poly; ++i) {
+        resample_polygon(list.list[i], ws.resample);
+        if (trace != nullptr) trace->resampled(list.list[i]);
+    }
+}
+
+void keep_means(const polylist_type& list, double (&means)[MAX_POLYGONS][2]) {
+    for (int i = 0; i < list.num_poly; ++i) {
+        means[i][0] = list.list[i].harmonic.a0;
+        means[i][1] = list.list[i].harmonic.c0;
+    }
+}
+
+}  // namespace
+
+pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
+                       workspace& ws, trace_writer* trace) {
+    resample_list(maps, ws, trace);
+    resample_list(candidates, ws, trace);
+    for (int i = 0; i < candidates.num_poly; ++i)
+        polygon_harmonics(candidates.list[i], ws.series, trace);
+    for (int j = 0; j < maps.num_poly; ++j) {
+        polygon_harmonics(maps.list[j], ws.series, trace);
+        if (trace != nullptr) trace->map_harmonics(maps.list[j]);
+    }
+    return score_pairs(candidates, maps, fit, ws, trace);
+}
+
+pass_result score_pairs(const polylist_type& candidates, const polylist_type& maps,
+                        const pair_fit& fit, workspace& ws, trace_writer* trace) {
+    fit.prepare(candidates, maps, ws);
+
+    pass_result result;
+    result.cand_count = candidates.num_poly;
+    result.map_count = maps.num_poly;
+    result.best_score = fit.no_pair_score();
+    for (int i = 0; i < candidates.num_poly; ++i) {
+        for (int j = 0; j < maps.num_poly; ++j) {
+            const pair_score s = fit.fit(candidates, i, maps, j, ws, trace);
+            result.pairs[i][j] = s;
+            if (fit.improves(s.score, result.best_cand, result.best_score)) {
+                result.best_cand = i;
+                result.best_map = j;
+                result.best_score = s.score;
+            }
+        }
+    }
+    keep_means(candidates, result.cand_mean);
+    keep_means(maps, result.map_mean);
+    if (trace != nullptr) trace->pass_best(result.best_cand, result.best_map, result.best_score);
+    return result;
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,40 @@
+// A matching pass: every candidate polygon against every map polygon.
+#pragma once
+
+#include "matching/pair_fit.h"
+#include "matching/pair_score.h"
+#include "matching/trace_writer.h"
+#include "matching/workspace.h"
+#include "polygon/polygon_store.h"
+
+namespace fdmatch {
+
+// The score table of a pass and its best pair.
+struct pass_result {
+    int cand_count = 0;
+    int map_count = 0;
+    pair_score pairs[MAX_POLYGONS][MAX_POLYGONS];  // [candidate][map]
+    // The first best pair in candidate-major order by the fit's rule; -1 and
+    // -1 (and the fit's no-pair score) when none was chosen.
+    int best_cand = -1;
+    int best_map = -1;
+    double best_score = 0;
+    // The means (a0, c0) of each polygon of the two lists.
+    double cand_mean[MAX_POLYGONS][2];
+    double map_mean[MAX_POLYGONS][2];
+};
+
+// Resamples the polygons of both lists in place (the map list's first), gives
+// them their harmonics (the candidates' first), and scores every pair with
+// `fit`, candidate-major. The lists are left resampled: a second pass over
+// the same polygons needs them as read. With a trace, the pass's working
+// values are handed to it as they are made.
+pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
+                       workspace& ws, trace_writer* trace);
+
+// The scoring of a pass alone, over lists whose polygons have their
+// harmonics: every pair, candidate-major, then the best pair.
+pass_result score_pairs(const polylist_type& candidates, const polylist_type& maps,
+                        const pair_fit& fit, workspace& ws, trace_writer* trace);
+
+}  // namespace fdmatch

@@ -1,0 +1,122 @@
+// Pair matching: a closed-form start from harmonics 1 and 2, sixteen
+// least-squares refinements over all harmonics, and the squared residual of
+// the fitted prediction as the pair's score.
+#include "matching/pair_matching.h"
+
+#include <cmath>
+
+#include "estimate/angle.h"
+#include "estimate/least_squares.h"
+#include "estimate/similarity_model.h"
+
+namespace fdmatch {
+
+namespace {
+
+// The 4 x 4 system of harmonic index h: its solution is
+// (s cos θ cos hδ, s cos θ sin hδ, s sin θ cos hδ, s sin θ sin hδ).
+void fill_system(double* const* mat, double* const* vec, const harmonic_type& can,
+                 const harmonic_type& map, int h) {
+    const double a = can.a[h], b = can.b[h], c = can.c[h], d = can.d[h];
+    mat[0][0] = a;  mat[0][1] = b;  mat[0][2] = -c; mat[0][3] = -d;
+    mat[1][0] = b;  mat[1][1] = -a; mat[1][2] = -d; mat[1][3] = c;
+    mat[2][0] = c;  mat[2][1] = d;  mat[2][2] = a;  mat[2][3] = b;
+    mat[3][0] = d;  mat[3][1] = -c; mat[3][2] = b;  mat[3][3] = -a;
+    vec[0][0] = map.a[h];
+    vec[1][0] = map.b[h];
+    vec[2][0] = map.c[h];
+    vec[3][0] = map.d[h];
+}
+
+// Sets sc0, teta0 and deltat0 from the first two harmonics. The one-argument
+// arc tangent leaves each angle known only up to a multiple of π.
+void closed_form_start(const harmonic_type& can, const harmonic_type& map, workspace& ws) {
+    double* const* onemat = ws.onemat;
+    double* const* twomat = ws.twomat;
+    double* const* oneres = ws.oneres;
+    double* const* twores = ws.twores;
+    double* const* onevec = ws.onevec;
+    double* const* twovec = ws.twovec;
+    similarity_parameters& p = ws.parameters;
+    fill_system(onemat, onevec, can, map, 0);
+    inverse(4, onemat);
+    matrix_mult(4, 4, 1, onemat, onevec, oneres);
+    fill_system(twomat, twovec, can, map, 1);
+    inverse(4, twomat);
+    matrix_mult(4, 4, 1, twomat, twovec, twores);
+
+    const double c1 = oneres[0][0] - oneres[3][0];
+    const double s1 = oneres[1][0] + oneres[2][0];
+    const double c2 = twores[0][0] - twores[3][0];
+    const double s2 = twores[1][0] + twores[2][0];
+    p.sc0 = std::sqrt(c1 * c1 + s1 * s1);
+    p.teta0 = 2 * std::atan(s1 / c1) - std::atan(s2 / c2);
+    p.deltat0 = std::atan(s2 / c2) - std::atan(s1 / c1);
+}
+
+void normalise_angles(similarity_parameters& p) {
+    p.teta0 = normalise_angle(p.teta0);
+    p.deltat0 = normalise_angle(p.deltat0);
+}
+
+// Half the sum of the squared residuals; the means take no part.
+double score(int cnt, workspace& ws) {
+    double* const* diffb = ws.diffb;
+    double* const* bmaptrix = ws.bmaptrix;
+    double* const* bcantrix = ws.bcantrix;
+    const int rows = 4 * cnt;
+    for (int r = 0; r < rows; ++r) diffb[r][0] = bmaptrix[r][0] - bcantrix[r][0];
+    for (int r = 0; r < rows; ++r) diffb[r][0] = diffb[r][0] * diffb[r][0];
+    double a1 = 0, b1 = 0, cc1 = 0, d1 = 0;
+    for (int k = 0; k < cnt; ++k) {
+        a1 += diffb[4 * k][0];
+        b1 += diffb[4 * k + 1][0];
+        cc1 += diffb[4 * k + 2][0];
+        d1 += diffb[4 * k + 3][0];
+    }
+    return (((a1 + b1) + cc1) + d1) / 2.0;
+}
+
+}  // namespace
+
+pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, workspace& ws,
+                      trace_writer* trace) {
+    const harmonic_type& ch = can.harmonic;
+    const harmonic_type& mh = map.harmonic;
+    similarity_parameters& p = ws.parameters;
+
+    // Shown for the record only: the model leaves translation out.
+    if (trace != nullptr) trace->pair_means(ch.a0 - mh.a0, ch.c0 - mh.c0);
+
+    closed_form_start(ch, mh, ws);
+    normalise_angles(p);
+    if (trace != nullptr) trace->pair_parameters(parameter_stage::initial, p);
+
+    const int cnt = can.harmonic_count;
+    double* const* trix = ws.trix;
+    double* const* bmaptrix = ws.bmaptrix;
+    double* const* unknowns = ws.unknowns;
+    bmatmap(bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
+    for (int iteration = 0; iteration < REFINE_ITERATIONS; ++iteration) {
+        amatrix(trix, ch.a, ch.b, ch.c, ch.d, cnt, p, trace);
+        if (trace != nullptr)
+            trace->refinement_rows(bmaptrix[0][0], bmaptrix[1][0], trix[0][0], trix[1][0]);
+        lsq(trix, bmaptrix, unknowns, cnt, ws.solve, trace);
+        // The solution replaces the parameters; it is not a correction.
+        p.sc0 = unknowns[0][0];
+        p.teta0 = unknowns[1][0];
+        p.deltat0 = unknowns[2][0];
+        normalise_angles(p);
+        if (trace != nullptr) trace->pair_parameters(parameter_stage::updated, p);
+    }
+
+    bmatcan(ws.bcantrix, ch.a, ch.b, ch.c, ch.d, cnt, p);
+    normalise_angles(p);
+    if (trace != nullptr) trace->pair_parameters(parameter_stage::adjusted, p);
+
+    const double mse = score(cnt, ws);
+    if (trace != nullptr) trace->pair_scored(i, j, mse);
+    return pair_score{p.sc0, p.teta0, p.deltat0, mse};
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,37 @@
+// Everything a matching pass writes while it works, apart from the lists it
+// is given and the result it returns: the fit's parameters, its work
+// matrices, the solve's and the SVD's, the resampler's and the series'
+// scratch. One per thread; about 2.5 MB, so keep it on the heap.
+#pragma once
+
+#include "contour/fourier.h"
+#include "contour/resample.h"
+#include "estimate/least_squares.h"
+#include "estimate/robust_fit.h"
+#include "estimate/similarity_parameters.h"
+#include "matrix/matrix.h"
+#include "polygon/polygon_store.h"
+
+namespace fdmatch {
+
+struct workspace {
+    workspace();
+    workspace(const workspace&) = delete;
+    workspace& operator=(const workspace&) = delete;
+
+    // The current pair's scale, rotation and phase shift.
+    similarity_parameters parameters;
+    // The closed-form start's two 4 x 4 systems.
+    row_matrix onemat, twomat, oneres, twores, onevec, twovec;
+    // Design matrix, solution, prediction, observations and residuals of the
+    // refinement, room for 2500 harmonics.
+    row_matrix trix, unknowns, bcantrix, bmaptrix, diffb;
+    lsq_workspace solve;
+    resample_workspace resample;
+    fourier_workspace series;
+    // The robust fit's complex harmonics of the two lists of a pass.
+    harmonic_descriptor candidate_descriptors[MAX_POLYGONS];
+    harmonic_descriptor map_descriptors[MAX_POLYGONS];
+};
+
+}  // namespace fdmatch

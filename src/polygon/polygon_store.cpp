@@ -1,4 +1,0 @@
-#include "polygon/polygon_store.h"
-
-polylist_type map_polygons;
-polylist_type can_polygons;

@@ -1,0 +1,38 @@
+# Fails when a library archive defines a mutable global or function-static
+# variable: nm's B, b (zeroed data) and D, d (initialised data) symbols. A
+# magic-static's guard (_ZGV...) and the immutable objects named below are
+# the only ones allowed.
+#
+#   cmake -DNM=nm -DARCHIVES="a.a;b.a" -P no_mutable_globals.cmake
+set(allowed
+  # The Fourier angle table of the resampled contour: built once, then only read.
+  _ZZN7fdmatch12_GLOBAL__N_19table_forEiE24resampled_contour_angles
+  # The tools' --help option record: const, in relocated read-only data.
+  _ZN7fdmatch12_GLOBAL__N_1L11help_optionE)
+
+set(offending)
+foreach(archive IN LISTS ARCHIVES)
+  execute_process(COMMAND ${NM} --defined-only ${archive}
+    OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${archive}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-fA-F]+ ([BbDd]) (.+)$")
+      set(symbol ${CMAKE_MATCH_2})
+      if(symbol MATCHES "^_ZGV")
+        continue()
+      endif()
+      list(FIND allowed ${symbol} at)
+      if(at EQUAL -1)
+        list(APPEND offending "${archive}: ${symbol}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(offending)
+  list(JOIN offending "\n  " shown)
+  message(FATAL_ERROR "mutable globals or function statics:\n  ${shown}")
+endif()
