@@ -15,16 +15,16 @@ namespace fdmatch {
 
 namespace {
 
-// The descriptor `scores --fit robust` takes: the ring closed by repeating
-// its first point, resampled to 256 points, its harmonics.
-// One polygon record and the resampler's and series' scratch: far too large
+// One polygon record and the resampling and Fourier scratch: far too large
 // for the stack.
 struct classic_scratch {
     poly_type polygon;
-    resample_workspace resample;
+    resample_workspace resampling;
     fourier_workspace fourier;
 };
 
+// The descriptor `scores --fit robust` takes: the ring closed by repeating
+// its first point, resampled to 256 points, its harmonics.
 harmonic_descriptor describe_as_classic(const std::vector<point2>& ring, bool reversed, int harmonics,
                                         classic_scratch& scratch) {
     poly_type& polygon = scratch.polygon;
@@ -36,7 +36,7 @@ harmonic_descriptor describe_as_classic(const std::vector<point2>& ring, bool re
         polygon.points[i] = pt_type{p.x, p.y, 1.0, 0.0};
     }
     polygon.num_points = static_cast<int>(n + 1);
-    resample_polygon(polygon, scratch.resample);
+    resample_polygon(polygon, scratch.resampling);
     polygon.harmonic_count = polygon.num_points / 2;
     harmonic_type& h = polygon.harmonic;
     fourier_coefficients(h.a, h.b, polygon.points, &h.a0, 0, polygon.num_points, scratch.fourier);
