@@ -1,5 +1,9 @@
 #include "matching/match_pass.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "contour/resample.h"
 #include "matching/harmonic_stage.h"
 
@@ -21,10 +25,64 @@ void keep_means(const polylist_type& list, double (&means)[MAX_POLYGONS][2]) {
     }
 }
 
+void consider(pass_result& result, const pair_fit& fit, int i, int j, const pair_score& s) {
+    result.pairs[i][j] = s;
+    if (fit.improves(s.score, result.best_cand, result.best_score)) {
+        result.best_cand = i;
+        result.best_map = j;
+        result.best_score = s.score;
+    }
+}
+
+// A pair computed on a worker, waiting to be handed over.
+struct pair_slot {
+    pair_score score;
+    std::string text;
+};
+
+// Pairs held at once per worker: enough that a worker rarely waits for the
+// writer while one long pair is still being computed.
+constexpr int SLOTS_PER_WORKER = 4;
+
+// The pairs on the workers, handed over in candidate-major order, so the
+// best pair and every byte shown are the serial pass's. False, with nothing
+// done, when the trace makes no pair traces.
+bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
+                            const pair_fit& fit, trace_writer* trace, pass_workers& workers,
+                            pass_result& result) {
+    const int threads = workers.threads();
+    std::vector<std::unique_ptr<pair_text_trace>> traces(static_cast<std::size_t>(threads));
+    if (trace != nullptr) {
+        for (auto& t : traces) {
+            t = trace->make_pair_trace();
+            if (t == nullptr) return false;
+        }
+    }
+    for (int w = 0; w < threads; ++w) fit.prepare(candidates, maps, workers.workspace_of(w));
+
+    std::vector<pair_slot> slots(static_cast<std::size_t>(SLOTS_PER_WORKER * threads));
+    const int map_count = maps.num_poly;
+    compute_in_order(
+        candidates.num_poly * map_count, threads, static_cast<int>(slots.size()),
+        [&](int item, int worker, int slot) {
+            pair_slot& s = slots[static_cast<std::size_t>(slot)];
+            pair_text_trace* t = traces[static_cast<std::size_t>(worker)].get();
+            s.score = fit.fit(candidates, item / map_count, maps, item % map_count,
+                              workers.workspace_of(worker), t);
+            if (t != nullptr) t->take_text(s.text);
+        },
+        [&](int item, int slot) {
+            pair_slot& s = slots[static_cast<std::size_t>(slot)];
+            if (trace != nullptr) trace->pair_text(s.text);
+            consider(result, fit, item / map_count, item % map_count, s.score);
+        });
+    return true;
+}
+
 }  // namespace
 
 pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
-                       workspace& ws, trace_writer* trace) {
+                       workspace& ws, trace_writer* trace, pass_workers* workers) {
     resample_list(maps, ws, trace);
     resample_list(candidates, ws, trace);
     for (int i = 0; i < candidates.num_poly; ++i)
@@ -33,27 +91,23 @@ pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pai
         polygon_harmonics(maps.list[j], ws.series, trace);
         if (trace != nullptr) trace->map_harmonics(maps.list[j]);
     }
-    return score_pairs(candidates, maps, fit, ws, trace);
+    return score_pairs(candidates, maps, fit, ws, trace, workers);
 }
 
 pass_result score_pairs(const polylist_type& candidates, const polylist_type& maps,
-                        const pair_fit& fit, workspace& ws, trace_writer* trace) {
-    fit.prepare(candidates, maps, ws);
-
+                        const pair_fit& fit, workspace& ws, trace_writer* trace,
+                        pass_workers* workers) {
     pass_result result;
     result.cand_count = candidates.num_poly;
     result.map_count = maps.num_poly;
     result.best_score = fit.no_pair_score();
-    for (int i = 0; i < candidates.num_poly; ++i) {
-        for (int j = 0; j < maps.num_poly; ++j) {
-            const pair_score s = fit.fit(candidates, i, maps, j, ws, trace);
-            result.pairs[i][j] = s;
-            if (fit.improves(s.score, result.best_cand, result.best_score)) {
-                result.best_cand = i;
-                result.best_map = j;
-                result.best_score = s.score;
-            }
-        }
+    const bool threaded = workers != nullptr && workers->threads() > 1 &&
+                          score_pairs_on_workers(candidates, maps, fit, trace, *workers, result);
+    if (!threaded) {
+        fit.prepare(candidates, maps, ws);
+        for (int i = 0; i < candidates.num_poly; ++i)
+            for (int j = 0; j < maps.num_poly; ++j)
+                consider(result, fit, i, j, fit.fit(candidates, i, maps, j, ws, trace));
     }
     keep_means(candidates, result.cand_mean);
     keep_means(maps, result.map_mean);
