@@ -1,8 +1,11 @@
 // fdmatch against its literal twin, byte for byte: the console and all eight
 // listing files, on the bundled examples and on random polygon files written
 // in many number styles, so every fast path of the run is held to the plain
-// reading.
+// reading. fdmatch runs at several thread counts, each of which must print
+// the same bytes, NaN signs included.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -34,6 +37,22 @@ fs::path make_scratch(const std::string& tag) {
     return dir;
 }
 
+// The thread counts fdmatch is run at: the serial path, two workers, and
+// counts that leave the pairs of a pass unevenly shared, beyond the cores
+// of the test machine.
+const int thread_counts[] = {1, 2, 7, 15};
+
+// FDMATCH_THREADS for the programs run while it lives (children inherit it).
+class thread_setting {
+public:
+    explicit thread_setting(int threads) {
+        ::setenv("FDMATCH_THREADS", std::to_string(threads).c_str(), 1);
+    }
+    ~thread_setting() { ::unsetenv("FDMATCH_THREADS"); }
+    thread_setting(const thread_setting&) = delete;
+    thread_setting& operator=(const thread_setting&) = delete;
+};
+
 // Runs `program` in `dir` with the two names typed at its prompts, keeping
 // its console as console.out.
 void run_in(const fs::path& dir, const char* program, const std::string& map_name,
@@ -53,34 +72,47 @@ std::string without_nan_signs(std::string text) {
     return text;
 }
 
-// Runs fdmatch and the twin on copies of the two files and compares every
-// output byte for byte.
+// The first difference of two outputs, with the text around it.
+void expect_same(const std::string& expected, const std::string& actual, const std::string& what) {
+    if (expected == actual) return;
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    ADD_FAILURE() << what << " differs at byte " << at << "\nexpected: ..."
+                  << expected.substr(from, 300) << "\nactual:   ..." << actual.substr(from, 300);
+}
+
+// Runs the twin once and fdmatch at every thread count on copies of the two
+// files, and compares every output byte for byte: each run with the twin's
+// (NaN signs aside where they don't count) and with fdmatch's serial run.
 void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, const std::string& tag,
                         bool nan_signs_count = true) {
-    const fs::path ours = make_scratch(tag + "_ours");
     const fs::path twin = make_scratch(tag + "_twin");
-    for (const fs::path& dir : {ours, twin}) {
-        fs::copy_file(map_file, dir / "map.txt");
-        fs::copy_file(can_file, dir / "can.txt");
-    }
-    run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
+    fs::copy_file(map_file, twin / "map.txt");
+    fs::copy_file(can_file, twin / "can.txt");
     run_in(twin, LITERAL_FDMATCH_EXECUTABLE, "map.txt", "can.txt");
-    for (const char* name : compared_files) {
-        std::string expected = slurp(twin / name);
-        std::string actual = slurp(ours / name);
-        if (!nan_signs_count) {
-            expected = without_nan_signs(expected);
-            actual = without_nan_signs(actual);
+    const fs::path serial = make_scratch(tag + "_threads1");
+    for (const int threads : thread_counts) {
+        const fs::path ours = make_scratch(tag + "_threads" + std::to_string(threads));
+        fs::copy_file(map_file, ours / "map.txt");
+        fs::copy_file(can_file, ours / "can.txt");
+        {
+            const thread_setting setting(threads);
+            run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
         }
-        if (expected != actual) {
-            std::size_t at = 0;
-            while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-            const std::size_t from = at < 200 ? 0 : at - 200;
-            ADD_FAILURE() << tag << ": " << name << " differs at byte " << at << "\nexpected: ..."
-                          << expected.substr(from, 300) << "\nactual:   ..." << actual.substr(from, 300);
+        for (const char* name : compared_files) {
+            const std::string actual = slurp(ours / name);
+            const std::string what = tag + ", " + std::to_string(threads) + " threads: " + name;
+            if (nan_signs_count)
+                expect_same(slurp(twin / name), actual, what + " (against the twin)");
+            else
+                expect_same(without_nan_signs(slurp(twin / name)), without_nan_signs(actual),
+                            what + " (against the twin)");
+            if (threads != 1) expect_same(slurp(serial / name), actual, what + " (against 1 thread)");
         }
+        if (threads != 1) fs::remove_all(ours);
     }
-    fs::remove_all(ours);
+    fs::remove_all(serial);
     fs::remove_all(twin);
 }
 
@@ -140,6 +172,17 @@ TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
         expect_twins_agree(dir / "m.txt", dir / "c.txt", "seed" + std::to_string(seed));
         fs::remove_all(dir);
     }
+}
+
+// More pairs than the workers hold at once, so the slots of the pairs'
+// text are taken again and again at every thread count.
+TEST(literal_twin, many_random_pairs_print_what_the_plain_reading_prints) {
+    std::mt19937 rng(41);
+    const fs::path dir = make_scratch("many_pairs");
+    std::ofstream(dir / "m.txt", std::ios::binary) << random_polygon_file(rng, 9);
+    std::ofstream(dir / "c.txt", std::ios::binary) << random_polygon_file(rng, 8);
+    expect_twins_agree(dir / "m.txt", dir / "c.txt", "many_pairs");
+    fs::remove_all(dir);
 }
 
 // Outlines whose second harmonic vanishes send infinities and NaN through the
