@@ -79,10 +79,68 @@ bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type
     return true;
 }
 
+// The series a polygon's harmonics rebuild, x then y, kept on a worker so
+// that the pass's trace is shown them in the serial order.
+class series_keeper final : public series_trace {
+public:
+    void fourier_series(double a0, const double* series, int n) override {
+        kept_[count_] = {a0, n, std::vector<double>(series, series + 2 * n)};
+        ++count_;
+    }
+    void show(series_trace& trace) const {
+        for (int k = 0; k < count_; ++k)
+            trace.fourier_series(kept_[k].a0, kept_[k].series.data(), kept_[k].n);
+    }
+
+private:
+    struct kept_series {
+        double a0;
+        int n;
+        std::vector<double> series;
+    };
+    kept_series kept_[2];
+    int count_ = 0;
+};
+
+// Resampling and harmonics of every polygon of both lists on the workers;
+// the trace is shown what the serial pass shows, in its order.
+void prepare_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
+                        pass_workers& workers) {
+    const int map_count = maps.num_poly;
+    const int count = map_count + candidates.num_poly;
+    auto polygon_of = [&](int item) -> poly_type& {
+        return item < map_count ? maps.list[item] : candidates.list[item - map_count];
+    };
+    std::vector<series_keeper> kept(static_cast<std::size_t>(count));
+    compute_in_order(
+        count, workers.threads(), count,
+        [&](int item, int worker, int) {
+            workspace& ws = workers.workspace_of(worker);
+            poly_type& polygon = polygon_of(item);
+            resample_polygon(polygon, ws.resample);
+            polygon_harmonics(polygon, ws.series,
+                              trace != nullptr ? &kept[static_cast<std::size_t>(item)] : nullptr);
+        },
+        [&](int item, int) {
+            if (trace != nullptr) trace->resampled(polygon_of(item));
+        });
+    if (trace == nullptr) return;
+    for (int i = 0; i < candidates.num_poly; ++i)
+        kept[static_cast<std::size_t>(map_count + i)].show(*trace);
+    for (int j = 0; j < map_count; ++j) {
+        kept[static_cast<std::size_t>(j)].show(*trace);
+        trace->map_harmonics(maps.list[j]);
+    }
+}
+
 }  // namespace
 
 pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
                        workspace& ws, trace_writer* trace, pass_workers* workers) {
+    if (workers != nullptr && workers->threads() > 1) {
+        prepare_on_workers(candidates, maps, trace, *workers);
+        return score_pairs(candidates, maps, fit, ws, trace, workers);
+    }
     resample_list(maps, ws, trace);
     resample_list(candidates, ws, trace);
     for (int i = 0; i < candidates.num_poly; ++i)
