@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -211,3 +212,101 @@ TEST(polygon_reader, refuses_a_line_longer_than_the_line_limit) {
 }
 
 }  // namespace
+
+// The reader of many threads against the reader of one: every fixture, and
+// a file of many batches refused deep inside, give the same list or the same
+// refusal.
+struct load_outcome {
+    std::string refusal;
+    int polygons = 0;
+    std::vector<std::vector<xy>> points;
+};
+
+load_outcome load_outcome_of(const std::string& path, int threads) {
+    load_outcome outcome;
+    const auto list = std::make_unique<polylist_type>();
+    try {
+        load_polygons(*list, path.c_str(), threads);
+    } catch (const fdmatch_error& e) {
+        outcome.refusal = e.what();
+        return outcome;
+    }
+    outcome.polygons = list->num_poly;
+    for (int j = 0; j < list->num_poly; ++j) {
+        outcome.points.emplace_back();
+        for (int i = 0; i < list->list[j].num_points; ++i)
+            outcome.points.back().push_back({list->list[j].points[i].x, list->list[j].points[i].y});
+    }
+    return outcome;
+}
+
+void expect_same_load(const std::string& path, int threads) {
+    const load_outcome serial = load_outcome_of(path, 1);
+    const load_outcome threaded = load_outcome_of(path, threads);
+    EXPECT_EQ(threaded.refusal, serial.refusal) << path << ", " << threads << " threads";
+    ASSERT_EQ(threaded.polygons, serial.polygons) << path;
+    for (std::size_t j = 0; j < serial.points.size(); ++j) {
+        ASSERT_EQ(threaded.points[j].size(), serial.points[j].size()) << path << " polygon " << j;
+        for (std::size_t i = 0; i < serial.points[j].size(); ++i) {
+            EXPECT_EQ(std::memcmp(&threaded.points[j][i], &serial.points[j][i], sizeof(xy)), 0)
+                << path << " polygon " << j << " point " << i << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(polygon_reader, on_2_and_7_threads_loads_and_refuses_every_fixture_as_on_one) {
+    for (const int threads : {2, 7}) {
+        for (const good_file& file : good_files) expect_same_load(fixture(file.name), threads);
+        for (const refused_file& file : refused_files) expect_same_load(fixture(file.name), threads);
+    }
+}
+
+// Three polygons of 9000 points: many batches, each polygon's points split
+// among them; then the same file refused at a point line deep in the second
+// polygon although a bad count follows it, and cut short in the third.
+TEST(polygon_reader, on_many_threads_refuses_the_first_bad_line_of_a_long_file) {
+    std::string lines[3];
+    std::string second_with_bad_point = "9000\n";
+    for (int j = 0; j < 3; ++j) {
+        lines[j] = "9000\n";
+        for (int i = 0; i < 9000; ++i) {
+            const std::string point =
+                std::to_string(i * 0.37 + j) + " " + std::to_string(-i * 1.5e-3) + "\n";
+            lines[j] += point;
+            // Line 16004 of the file: point 7000 of the second polygon.
+            if (j == 1) second_with_bad_point += i == 7000 ? "12\n" : point;
+        }
+    }
+    const std::string good = "3\n" + lines[0] + lines[1] + lines[2];
+    const std::string bad_point = "3\n" + lines[0] + second_with_bad_point + lines[2];
+    std::string bad_count = bad_point;
+    bad_count.replace(bad_count.rfind("9000\n"), 4, "1");
+    const std::string cut = good.substr(0, good.size() - 200000);
+    const std::string scratch = ::testing::TempDir();
+    struct long_case {
+        const char* name;
+        const std::string& text;
+    };
+    const long_case cases[] = {{"good.txt", good},
+                               {"bad_point.txt", bad_point},
+                               {"bad_point_then_bad_count.txt", bad_count},
+                               {"cut.txt", cut}};
+    for (const long_case& c : cases) {
+        const std::string path = scratch + "/reader_threads_" + c.name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::fclose(f);
+        for (const int threads : {2, 7, 15}) expect_same_load(path, threads);
+        const std::string refusal = load_outcome_of(path, 15).refusal;
+        std::remove(path.c_str());
+        if (c.name == std::string("good.txt")) {
+            EXPECT_EQ(refusal, "");
+        } else {
+            const char* expected = c.name == std::string("cut.txt")
+                                       ? ": expected a point (two numbers), found the end of the file\n"
+                                       : " line 16004: expected a point (two numbers), found fewer than two numbers\n";
+            EXPECT_NE(refusal.find(expected), std::string::npos) << c.name << ": " << refusal;
+        }
+    }
+}
