@@ -65,6 +65,8 @@ void compute_in_order(int count, int threads, int slots,
     if (count <= 0) return;
     if (slots < 1) slots = 1;
     if (threads < 1) threads = 1;
+    // No more threads than items: a small file or pass starts few.
+    if (threads > count) threads = count;
     ordered_run run;
     run.ready.assign(static_cast<std::size_t>(slots), 0);
 

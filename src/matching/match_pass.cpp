@@ -1,5 +1,6 @@
 #include "matching/match_pass.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,11 @@ constexpr int SLOTS_PER_WORKER = 4;
 bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
                             const pair_fit& fit, trace_writer* trace, pass_workers& workers,
                             pass_result& result) {
-    const int threads = workers.threads();
+    const int map_count = maps.num_poly;
+    const int pair_count = candidates.num_poly * map_count;
+    // No more workers than pairs: a small pass starts and prepares few.
+    const int threads = std::min(workers.threads(), pair_count);
+    if (threads == 0) return true;
     std::vector<std::unique_ptr<pair_text_trace>> traces(static_cast<std::size_t>(threads));
     if (trace != nullptr) {
         for (auto& t : traces) {
@@ -61,9 +66,8 @@ bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type
     for (int w = 0; w < threads; ++w) fit.prepare(candidates, maps, workers.workspace_of(w));
 
     std::vector<pair_slot> slots(static_cast<std::size_t>(SLOTS_PER_WORKER * threads));
-    const int map_count = maps.num_poly;
     compute_in_order(
-        candidates.num_poly * map_count, threads, static_cast<int>(slots.size()),
+        pair_count, threads, static_cast<int>(slots.size()),
         [&](int item, int worker, int slot) {
             pair_slot& s = slots[static_cast<std::size_t>(slot)];
             pair_text_trace* t = traces[static_cast<std::size_t>(worker)].get();
