@@ -92,9 +92,9 @@ struct point_batch {
 };
 
 // Lines per batch, and batches converted per round per thread: a round
-// holds some 64k lines of 15 threads (under 1 MB), so the copy stays small
+// holds some 120k lines of 15 threads (under 2 MB), so the copy stays small
 // and the file is read while little of it waits.
-constexpr std::size_t BATCH_LINES = 4096;
+constexpr std::size_t BATCH_LINES = 8192;
 constexpr int BATCHES_PER_THREAD = 1;
 
 class threaded_points {
