@@ -4,6 +4,7 @@
 // read.
 #include "polygon/polygon_reader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -69,7 +70,7 @@ int read_count(line_reader& reader, const char* filename, const char* what, long
 // go, converted on the workers a batch at a time.
 struct point_batch {
     std::string text;                // the lines, one after the other
-    std::vector<std::size_t> ends;   // where each line ends in text
+    std::vector<std::uint32_t> ends; // where each line ends in text
     pt_type* first = nullptr;        // the point of the first line
     int first_line = 0;              // its line number in the file
     int refused_line = 0;            // the first line without two numbers, 0 if none
@@ -92,9 +93,14 @@ struct point_batch {
 };
 
 // Lines per batch, and batches converted per round per thread: a round
-// holds some 120k lines of 15 threads (under 2 MB), so the copy stays small
+// holds some 60k lines of 15 threads (about 1 MB), so the copy stays small
 // and the file is read while little of it waits.
-constexpr std::size_t BATCH_LINES = 8192;
+constexpr std::size_t BATCH_LINES = 4096;
+// A batch also closes once it holds this much text, so lines that carry
+// long remarks (up to 16 MiB each are accepted) don't pile up in memory:
+// a batch then holds at most one line beyond it, and its line ends fit 32
+// bits.
+constexpr std::size_t BATCH_BYTES = std::size_t{1} << 16;
 constexpr int BATCHES_PER_THREAD = 1;
 
 class threaded_points {
@@ -106,7 +112,7 @@ public:
     // A point line of the file, to become *point.
     void add(std::string_view line, int line_number, pt_type* point) {
         point_batch* batch = &batches_[used_];
-        if (batch->ends.size() == BATCH_LINES ||
+        if (batch->ends.size() == BATCH_LINES || batch->text.size() >= BATCH_BYTES ||
             (!batch->ends.empty() && point != batch->first + batch->ends.size())) {
             if (++used_ == batches_.size()) convert();
             batch = &batches_[used_];
@@ -117,7 +123,7 @@ public:
             batch->first_line = line_number;
         }
         batch->text.append(line.data(), line.size());
-        batch->ends.push_back(batch->text.size());
+        batch->ends.push_back(static_cast<std::uint32_t>(batch->text.size()));
     }
 
     // Converts every line added so far; refuses the first that is not a
