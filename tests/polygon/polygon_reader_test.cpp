@@ -282,6 +282,9 @@ TEST(polygon_reader, on_many_threads_refuses_the_first_bad_line_of_a_long_file) 
     std::string bad_count = bad_point;
     bad_count.replace(bad_count.rfind("9000\n"), 4, "1");
     const std::string cut = good.substr(0, good.size() - 200000);
+    // Point lines with 100 kB of remarks each: batches close by their size.
+    std::string remarks = "1\n40\n";
+    for (int i = 0; i < 40; ++i) remarks += std::to_string(i) + " 2.5 " + std::string(100000, 'r') + "\n";
     const std::string scratch = ::testing::TempDir();
     struct long_case {
         const char* name;
@@ -290,7 +293,8 @@ TEST(polygon_reader, on_many_threads_refuses_the_first_bad_line_of_a_long_file) 
     const long_case cases[] = {{"good.txt", good},
                                {"bad_point.txt", bad_point},
                                {"bad_point_then_bad_count.txt", bad_count},
-                               {"cut.txt", cut}};
+                               {"cut.txt", cut},
+                               {"remarks.txt", remarks}};
     for (const long_case& c : cases) {
         const std::string path = scratch + "/reader_threads_" + c.name;
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -300,7 +304,7 @@ TEST(polygon_reader, on_many_threads_refuses_the_first_bad_line_of_a_long_file) 
         for (const int threads : {2, 7, 15}) expect_same_load(path, threads);
         const std::string refusal = load_outcome_of(path, 15).refusal;
         std::remove(path.c_str());
-        if (c.name == std::string("good.txt")) {
+        if (c.name == std::string("good.txt") || c.name == std::string("remarks.txt")) {
             EXPECT_EQ(refusal, "");
         } else {
             const char* expected = c.name == std::string("cut.txt")
