@@ -1,6 +1,6 @@
-// Work on several threads handed over in order: the pieces of a file, the
-// polygons or the pairs of a pass, computed on workers and written by the
-// calling thread one after the other, as the serial code would.
+// Work on several threads handed over in order: the polygons or the pairs
+// of a pass, computed on workers and written by the calling thread one
+// after the other, as the serial code would.
 #pragma once
 
 #include <functional>

@@ -53,18 +53,18 @@ void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
 
     console.text("please enter the name of the mapfile\n");
     const std::string mapfilename = read_name(input, "mapfile", console);
-    load_polygons(*map_polygons, mapfilename.c_str(), threads);
+    load_polygons(*map_polygons, mapfilename.c_str());
 
     console.text("please enter the name of the canfile\n");
     const std::string canfilename = read_name(input, "canfile", console);
-    load_polygons(*can_polygons, canfilename.c_str(), threads);
+    load_polygons(*can_polygons, canfilename.c_str());
 
     trace.list_map_harmonics(true);
     match_pass(*can_polygons, *map_polygons, fit, *ws, &trace, workers.get());
 
     // Second pass: the roles exchanged, both files read again from disk.
-    load_polygons(*map_polygons, canfilename.c_str(), threads);
-    load_polygons(*can_polygons, mapfilename.c_str(), threads);
+    load_polygons(*map_polygons, canfilename.c_str());
+    load_polygons(*can_polygons, mapfilename.c_str());
     trace.list_map_harmonics(false);
     match_pass(*can_polygons, *map_polygons, fit, *ws, &trace, workers.get());
 

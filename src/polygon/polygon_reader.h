@@ -13,14 +13,10 @@
 namespace fdmatch {
 
 // Loads `filename` into `target`. Throws fdmatch_error when the file can't
-// be opened or is refused; `target` may then hold part of the file. With
-// `threads` above 1 the point lines are converted on that many threads, in
-// batches of lines cut out as the file is read; the list and the refusal
-// are the same as on one.
-void load_polygons(polylist_type& target, const char* filename, int threads = 1);
+// be opened or is refused; `target` may then hold part of the file.
+void load_polygons(polylist_type& target, const char* filename);
 
 // Loads from an open stream; `filename` only names it in messages.
-void load_polygons_from(polylist_type& target, std::FILE* stream, const char* filename,
-                        int threads = 1);
+void load_polygons_from(polylist_type& target, std::FILE* stream, const char* filename);
 
 }  // namespace fdmatch
