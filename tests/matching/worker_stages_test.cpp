@@ -1,6 +1,6 @@
 // Passes whose polygons and pairs are computed on workers equal the serial
 // pass, result and trace, at any thread count.
-#include "matching/pass_workers.h"
+#include "matching/worker_stages.h"
 
 #include <gtest/gtest.h>
 
