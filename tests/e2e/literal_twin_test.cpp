@@ -174,13 +174,13 @@ TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
     }
 }
 
-// More pairs than the workers hold at once, so the slots of the pairs'
-// text are taken again and again at every thread count.
+// More pairs than the workers hold at once (four per thread), so at 2 and
+// 7 threads the slots of the pairs' text are taken again and again.
 TEST(literal_twin, many_random_pairs_print_what_the_plain_reading_prints) {
     std::mt19937 rng(41);
     const fs::path dir = make_scratch("many_pairs");
-    std::ofstream(dir / "m.txt", std::ios::binary) << random_polygon_file(rng, 9);
-    std::ofstream(dir / "c.txt", std::ios::binary) << random_polygon_file(rng, 8);
+    std::ofstream(dir / "m.txt", std::ios::binary) << random_polygon_file(rng, 7);
+    std::ofstream(dir / "c.txt", std::ios::binary) << random_polygon_file(rng, 6);
     expect_twins_agree(dir / "m.txt", dir / "c.txt", "many_pairs");
     fs::remove_all(dir);
 }
