@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,8 +73,13 @@ void compute_in_order(int count, int threads, int slots,
 
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads));
-    for (int w = 0; w < threads; ++w)
-        pool.emplace_back(work, std::ref(run), count, slots, w, std::cref(compute));
+    try {
+        for (int w = 0; w < threads; ++w)
+            pool.emplace_back(work, std::ref(run), count, slots, w, std::cref(compute));
+    } catch (const std::system_error&) {
+        // The system gives no more threads: go on with those it gave.
+        if (pool.empty()) throw;
+    }
 
     try {
         for (int item = 0; item < count; ++item) {

@@ -14,6 +14,8 @@ namespace fdmatch {
 // is filled again only after its item was emitted, so no more than `slots`
 // items are held at once however many there are. The first exception of
 // either side stops the run and is thrown here once every thread is done.
+// When the system gives fewer threads than asked, the run goes on with
+// those it gave (std::system_error when it gives none).
 void compute_in_order(int count, int threads, int slots,
                       const std::function<void(int item, int worker, int slot)>& compute,
                       const std::function<void(int item, int slot)>& emit);

@@ -1,4 +1,4 @@
-// FDMATCH_THREADS: a whole number from 1 to 1024 is taken as it is; any
+// FDMATCH_THREADS: a whole number from 1 to 256 is taken as it is; any
 // other value gives every core the process may run on.
 #include "driver/thread_count.h"
 
@@ -17,7 +17,7 @@ TEST(available_cores, counts_the_cores_of_the_process_affinity) {
     EXPECT_EQ(available_cores(), CPU_COUNT(&allowed));
 }
 
-TEST(matching_threads, takes_a_whole_number_from_1_to_1024_and_gives_every_core_otherwise) {
+TEST(matching_threads, takes_a_whole_number_from_1_to_256_and_gives_every_core_otherwise) {
     const int every_core = available_cores();
     struct setting_case {
         const char* setting;
@@ -25,9 +25,9 @@ TEST(matching_threads, takes_a_whole_number_from_1_to_1024_and_gives_every_core_
     };
     const setting_case cases[] = {
         {"1", 1},           {"2", 2},           {"15", 15},         {" 7\t", 7},
-        {"0015", 15},       {"1024", 1024},     {nullptr, every_core},
+        {"0015", 15},       {"256", 256},       {nullptr, every_core},
         {"", every_core},   {"0", every_core},  {"-3", every_core}, {"+4", every_core},
-        {"1025", every_core}, {"99999999999999999999", every_core},
+        {"257", every_core}, {"99999999999999999999", every_core},
         {"4 threads", every_core}, {"2.5", every_core}, {"all", every_core}, {" ", every_core},
     };
     for (const setting_case& c : cases)
