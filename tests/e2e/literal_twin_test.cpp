@@ -15,8 +15,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "common/child_run.h"
+#include "common/scratch_directory.h"
 
 namespace {
 
@@ -25,17 +26,8 @@ namespace fs = std::filesystem;
 const char* const compared_files[] = {"console.out", "b.dat",    "a.dat", "c.dat", "d.dat",
                                       "out.dat",     "out1.dat", "x.dat", "y.dat"};
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-fs::path make_scratch(const std::string& tag) {
-    fs::path dir = fs::temp_directory_path() / ("fdmatch_twin_" + tag + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using test_support::read_file;
+using test_support::scratch_directory;
 
 // The thread counts fdmatch is run at: the serial path, two workers, and
 // counts that leave the pairs of a pass unevenly shared, beyond the cores
@@ -55,13 +47,12 @@ public:
 
 // Runs `program` in `dir` with the two names typed at its prompts, keeping
 // its console as console.out.
-void run_in(const fs::path& dir, const char* program, const std::string& map_name,
+void run_in(const scratch_directory& dir, const char* program, const std::string& map_name,
             const std::string& can_name) {
-    const child_run::outcome ran =
-        child_run::run(dir, dir, program, {}, map_name + "\n" + can_name + "\n", 300);
+    const test_support::run_result ran = dir.run(program, {}, map_name + "\n" + can_name + "\n");
     ASSERT_EQ(ran.exit_status, 0) << program;
     EXPECT_TRUE(ran.err.empty()) << program;
-    std::ofstream(dir / "console.out", std::ios::binary) << ran.out;
+    dir.write("console.out", ran.out);
 }
 
 // "-nan" and "nan" read alike: which of two NaN factors a product passes on
@@ -87,33 +78,34 @@ void expect_same(const std::string& expected, const std::string& actual, const s
 // (NaN signs aside where they don't count) and with fdmatch's serial run.
 void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, const std::string& tag,
                         bool nan_signs_count = true) {
-    const fs::path twin = make_scratch(tag + "_twin");
-    fs::copy_file(map_file, twin / "map.txt");
-    fs::copy_file(can_file, twin / "can.txt");
+    const scratch_directory twin;
+    twin.copy_in(map_file, "map.txt");
+    twin.copy_in(can_file, "can.txt");
     run_in(twin, LITERAL_FDMATCH_EXECUTABLE, "map.txt", "can.txt");
-    const fs::path serial = make_scratch(tag + "_threads1");
+    std::vector<std::string> serial(std::size(compared_files));
     for (const int threads : thread_counts) {
-        const fs::path ours = make_scratch(tag + "_threads" + std::to_string(threads));
-        fs::copy_file(map_file, ours / "map.txt");
-        fs::copy_file(can_file, ours / "can.txt");
+        const scratch_directory ours;
+        ours.copy_in(map_file, "map.txt");
+        ours.copy_in(can_file, "can.txt");
         {
             const thread_setting setting(threads);
             run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
         }
-        for (const char* name : compared_files) {
-            const std::string actual = slurp(ours / name);
+        for (std::size_t k = 0; k < std::size(compared_files); ++k) {
+            const char* name = compared_files[k];
+            const std::string actual = ours.read(name);
             const std::string what = tag + ", " + std::to_string(threads) + " threads: " + name;
             if (nan_signs_count)
-                expect_same(slurp(twin / name), actual, what + " (against the twin)");
+                expect_same(twin.read(name), actual, what + " (against the twin)");
             else
-                expect_same(without_nan_signs(slurp(twin / name)), without_nan_signs(actual),
+                expect_same(without_nan_signs(twin.read(name)), without_nan_signs(actual),
                             what + " (against the twin)");
-            if (threads != 1) expect_same(slurp(serial / name), actual, what + " (against 1 thread)");
+            if (threads == 1)
+                serial[k] = actual;
+            else
+                expect_same(serial[k], actual, what + " (against 1 thread)");
         }
-        if (threads != 1) fs::remove_all(ours);
     }
-    fs::remove_all(serial);
-    fs::remove_all(twin);
 }
 
 // A real written in one of the styles a polygon file may use.
@@ -166,11 +158,10 @@ TEST(literal_twin, bundled_examples_print_what_the_plain_reading_prints) {
 TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
-        const fs::path dir = make_scratch("random_input_" + std::to_string(seed));
-        std::ofstream(dir / "m.txt", std::ios::binary) << random_polygon_file(rng, 1 + static_cast<int>(rng() % 4));
-        std::ofstream(dir / "c.txt", std::ios::binary) << random_polygon_file(rng, 1 + static_cast<int>(rng() % 3));
-        expect_twins_agree(dir / "m.txt", dir / "c.txt", "seed" + std::to_string(seed));
-        fs::remove_all(dir);
+        const scratch_directory inputs;
+        inputs.write("m.txt", random_polygon_file(rng, 1 + static_cast<int>(rng() % 4)));
+        inputs.write("c.txt", random_polygon_file(rng, 1 + static_cast<int>(rng() % 3)));
+        expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "seed" + std::to_string(seed));
     }
 }
 
@@ -178,24 +169,22 @@ TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
 // 7 threads the slots of the pairs' text are taken again and again.
 TEST(literal_twin, many_random_pairs_print_what_the_plain_reading_prints) {
     std::mt19937 rng(41);
-    const fs::path dir = make_scratch("many_pairs");
-    std::ofstream(dir / "m.txt", std::ios::binary) << random_polygon_file(rng, 7);
-    std::ofstream(dir / "c.txt", std::ios::binary) << random_polygon_file(rng, 6);
-    expect_twins_agree(dir / "m.txt", dir / "c.txt", "many_pairs");
-    fs::remove_all(dir);
+    const scratch_directory inputs;
+    inputs.write("m.txt", random_polygon_file(rng, 7));
+    inputs.write("c.txt", random_polygon_file(rng, 6));
+    expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "many_pairs");
 }
 
 // Outlines whose second harmonic vanishes send infinities and NaN through the
 // closed-form start, the solve and the decomposition.
 TEST(literal_twin, symmetric_and_collapsed_outlines_print_what_the_plain_reading_prints) {
-    const fs::path dir = make_scratch("degenerate_input");
-    std::ofstream(dir / "m.txt") << "3\n5\n0 0\n10 0\n10 10\n0 10\n0 0\n"
-                                    "4\n0 0\n4 0\n0 3\n0 0\n"
-                                    "3\n5 5\n5 5\n5 5\n";
-    std::ofstream(dir / "c.txt") << "2\n5\n1 1\n1 21\n-19 21\n-19 1\n1 1\n"
-                                    "2\n0 0\n7 7\n";
-    expect_twins_agree(dir / "m.txt", dir / "c.txt", "degenerate", false);
-    fs::remove_all(dir);
+    const scratch_directory inputs;
+    inputs.write("m.txt", "3\n5\n0 0\n10 0\n10 10\n0 10\n0 0\n"
+                          "4\n0 0\n4 0\n0 3\n0 0\n"
+                          "3\n5 5\n5 5\n5 5\n");
+    inputs.write("c.txt", "2\n5\n1 1\n1 21\n-19 21\n-19 1\n1 1\n"
+                          "2\n0 0\n7 7\n");
+    expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "degenerate", false);
 }
 
 }  // namespace
