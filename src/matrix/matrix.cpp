@@ -57,7 +57,9 @@ row_matrix dmatrix(int nrl, int nrh, int ncl, int nch) {
     // 10000) are never touched: every worker thread has such matrices.
     const std::size_t row_length = static_cast<std::size_t>(nch) - ncl + 1;
     const std::size_t row_count = static_cast<std::size_t>(nrh) - nrl;
-    m.block_ = static_cast<double*>(std::calloc(row_length * row_count, sizeof(double)));
+    // At least one entry, so that a matrix of no rows is no failure either.
+    const std::size_t entries = row_length * row_count > 0 ? row_length * row_count : 1;
+    m.block_ = static_cast<double*>(std::calloc(entries, sizeof(double)));
     if (m.block_ == nullptr) throw fdmatch_error("error allocating row in dmatrix\n");
     for (int i = nrl; i < nrh; ++i)
         m.rows_[i] = m.block_ + static_cast<std::size_t>(i - nrl) * row_length - ncl;
