@@ -22,6 +22,20 @@ void text_sink::attach(std::FILE* stream) {
     discard_ = false;
 }
 
+void text_sink::collect() {
+    close();
+    collecting_ = true;
+    discard_ = false;
+}
+
+void text_sink::take_collected(std::string& out) {
+    if (!collecting_) return;
+    collected_.append(buffer_, used_);
+    used_ = 0;
+    out.swap(collected_);
+    collected_.clear();
+}
+
 void text_sink::discard() {
     flush();
     discard_ = true;
@@ -33,15 +47,26 @@ void text_sink::close() {
     stream_ = nullptr;
     owns_stream_ = false;
     discard_ = true;
+    collecting_ = false;
+    collected_.clear();
 }
 
 void text_sink::flush() {
+    if (collecting_) {
+        collected_.append(buffer_, used_);
+        used_ = 0;
+        return;
+    }
     if (used_ != 0 && stream_ != nullptr) std::fwrite(buffer_, 1, used_, stream_);
     used_ = 0;
     if (stream_ != nullptr) std::fflush(stream_);
 }
 
 void text_sink::write_through(const char* s, std::size_t n) {
+    if (collecting_) {
+        collected_.append(s, n);
+        return;
+    }
     if (stream_ != nullptr) std::fwrite(s, 1, n, stream_);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/fixed_format.h"
 
@@ -23,6 +24,13 @@ public:
     void attach(std::FILE* stream);
     // Everything written from now on is dropped, unformatted.
     void discard();
+    // Everything written from now on is kept in memory until taken: the
+    // lines a worker thread makes for the console, handed over in order.
+    void collect();
+    // Moves what was kept since the last call into `out`, whose storage
+    // then holds what comes next, so a sink and its taker that trade
+    // strings stop allocating once the strings are large enough.
+    void take_collected(std::string& out);
     // Closes an opened file, after writing what is buffered.
     void close();
     bool discarding() const { return discard_; }
@@ -72,6 +80,8 @@ private:
     std::FILE* stream_ = nullptr;
     bool owns_stream_ = false;
     bool discard_ = true;
+    bool collecting_ = false;
+    std::string collected_;
     std::size_t used_ = 0;
     char buffer_[CAPACITY];
 };

@@ -41,8 +41,9 @@ std::string read_name(std::FILE* input, const char* role, text_sink& console) {
 
 }  // namespace
 
-void run_fdmatch(std::FILE* input, text_sink& console) {
+void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
     const auto ws = std::make_unique<workspace>();
+    const auto workers = threads > 1 ? std::make_unique<pass_workers>(threads) : nullptr;
     const auto map_polygons = new_polylist();
     const auto can_polygons = new_polylist();
     const auto listings = std::make_unique<listing_files>();
@@ -59,13 +60,13 @@ void run_fdmatch(std::FILE* input, text_sink& console) {
     load_polygons(*can_polygons, canfilename.c_str());
 
     trace.list_map_harmonics(true);
-    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace);
+    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace, workers.get());
 
     // Second pass: the roles exchanged, both files read again from disk.
     load_polygons(*map_polygons, canfilename.c_str());
     load_polygons(*can_polygons, mapfilename.c_str());
     trace.list_map_harmonics(false);
-    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace);
+    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace, workers.get());
 
     console.text("end of program\n");
 }

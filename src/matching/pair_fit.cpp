@@ -22,6 +22,8 @@ bool classic_pair_fit::improves(double score, int, double best_score) const {
 
 void robust_pair_fit::prepare(const polylist_type& candidates, const polylist_type& maps,
                               workspace& ws) const {
+    ws.candidate_descriptors.resize(MAX_POLYGONS);
+    ws.map_descriptors.resize(MAX_POLYGONS);
     if (!ws.phase || ws.phase->harmonics() != harmonics_)
         ws.phase = std::make_unique<phase_fit_workspace>(harmonics_);
     for (int i = 0; i < candidates.num_poly; ++i)

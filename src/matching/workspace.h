@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "contour/fourier.h"
 #include "contour/resample.h"
@@ -31,9 +32,10 @@ struct workspace {
     lsq_workspace solve;
     resample_workspace resample;
     fourier_workspace series;
-    // The robust fit's complex harmonics of the two lists of a pass.
-    harmonic_descriptor candidate_descriptors[MAX_POLYGONS];
-    harmonic_descriptor map_descriptors[MAX_POLYGONS];
+    // The robust fit's complex harmonics of the two lists of a pass, made
+    // room for by the first robust pass (a classic run never pays for them).
+    std::vector<harmonic_descriptor> candidate_descriptors;
+    std::vector<harmonic_descriptor> map_descriptors;
     // The robust fit's phase solver, made for its harmonic count by the
     // fit's prepare (its grid grows with the count).
     std::unique_ptr<phase_fit_workspace> phase;

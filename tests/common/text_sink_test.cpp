@@ -1,9 +1,11 @@
 // The buffered sink writes exactly what it is given, in order, and nothing
-// while it discards.
+// while it discards; a collecting sink hands over exactly that text.
 #include "common/text_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "common/sink_capture.h"
@@ -44,6 +46,34 @@ TEST(text_sink, writes_nothing_while_discarding) {
     sink.text("dropped\n").lf(1.0).d(2);
     EXPECT_TRUE(sink.discarding());
     EXPECT_EQ(capture.text(), "kept\n");
+}
+
+// A worker's share of the console: everything written between two takes,
+// across the buffer's end and past its size, and nothing twice.
+TEST(text_sink, collecting_hands_over_what_was_written_since_the_last_take) {
+    const auto collecting = std::make_unique<text_sink>();
+    collecting->collect();
+    EXPECT_FALSE(collecting->discarding());
+    std::string taken = "left from before";
+    collecting->take_collected(taken);
+    EXPECT_EQ(taken, "");
+
+    const std::string long_text(100000, 'y');
+    for (int round = 0; round < 3; ++round) {
+        std::string expected;
+        for (int i = 0; i < 5000; ++i) {
+            collecting->text("v=").lf(i * -0.25).text(" k=").d(i + round).text("\n", 1);
+            char line[64];
+            std::snprintf(line, sizeof line, "v=%lf k=%d\n", i * -0.25, i + round);
+            expected += line;
+        }
+        collecting->text(long_text.data(), long_text.size());
+        expected += long_text;
+        collecting->take_collected(taken);
+        EXPECT_EQ(taken, expected) << "round " << round;
+    }
+    collecting->take_collected(taken);
+    EXPECT_EQ(taken, "");
 }
 
 }  // namespace
