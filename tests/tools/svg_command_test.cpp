@@ -87,14 +87,17 @@ TEST(svg_command, draws_any_extent_with_finite_numbers_as_valid_xml) {
     int pictures = 0;
     for (const extent& e : extents) {
         for (const char* fit : {"robust", "classic"}) {
-            dir.write("map.txt", e.map);
-            const std::string picture = "picture" + std::to_string(pictures++) + ".svg";
-            const run_result r = tools(dir, {"svg", "map.txt", "unit_square.txt", "--fit", fit, "-o", picture});
-            const std::string label = std::string(e.what) + ", " + fit;
-            ASSERT_EQ(r.exit_status, 0) << label << ": " << r.err;
-            const std::string svg = dir.read(picture);
-            EXPECT_EQ(count_of(svg, "<path id=\"map-"), 1) << label;
-            expect_drawable_numbers(svg, label);
+            for (const char* layout : {"in-place", "grid"}) {
+                dir.write("map.txt", e.map);
+                const std::string picture = "picture" + std::to_string(pictures++) + ".svg";
+                const run_result r =
+                    tools(dir, {"svg", "map.txt", "unit_square.txt", "--fit", fit, "--layout", layout, "-o", picture});
+                const std::string label = std::string(e.what) + ", " + fit + ", " + layout;
+                ASSERT_EQ(r.exit_status, 0) << label << ": " << r.err;
+                const std::string svg = dir.read(picture);
+                EXPECT_EQ(count_of(svg, "<path id=\"map-"), 1) << label;
+                expect_drawable_numbers(svg, label);
+            }
         }
     }
     if (!have_python()) GTEST_SKIP() << "python3 parses the XML";
