@@ -26,6 +26,14 @@ std::string copy_name_for(const std::string& path) {
     return base.empty() || base == "." || base == ".." ? "input" : base;
 }
 
+// A name as a message may show it: every control byte (a line feed, a CR,
+// an escape) becomes '?', so the message stays one line.
+std::string shown(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return name;
+}
+
 std::string temporary_directory() {
     const char* dir = std::getenv("TMPDIR");
     return dir != nullptr && *dir != '\0' ? dir : "/tmp";
@@ -36,7 +44,7 @@ std::string temporary_directory() {
 input_file::input_file(const std::string& path, const std::string& role)
     : path_(path),
       display_name_(path == "-" ? std::string("standard input") : path),
-      label_(role + " " + display_name_) {
+      label_(role + " " + shown(display_name_)) {
     if (path == "-") {
         stream_ = stdin;
     } else {

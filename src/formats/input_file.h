@@ -21,7 +21,8 @@ public:
     input_file(const input_file&) = delete;
     input_file& operator=(const input_file&) = delete;
 
-    // "map file a.geojson", "candidate file standard input": for messages.
+    // "map file a.geojson", "candidate file standard input": for messages,
+    // with every control character of the name shown as '?'.
     const std::string& label() const { return label_; }
     // The file as the user named it ("standard input" for "-").
     const std::string& display_name() const { return display_name_; }

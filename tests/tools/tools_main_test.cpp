@@ -150,6 +150,8 @@ TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
          "error opening candidate file missing.txt: No such file or directory\n"},
         {{"svg", "missing.txt", "l_shape.txt"}, 1, "error opening map file missing.txt: No such file or directory\n"},
         {{"dxf", "missing.txt"}, 1, "error opening polygon file missing.txt: No such file or directory\n"},
+        {{"scores", "l_shape.txt", "two\nlines.geojson"}, 1,
+         "error opening candidate file two?lines.geojson: No such file or directory\n"},
         // A folder may be a data source (of Shapefiles), and a file that is
         // not polygon text by its first line goes to OGR: both are refused
         // by it, in one line.
