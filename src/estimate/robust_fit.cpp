@@ -17,6 +17,8 @@
 #include <cmath>
 #include <limits>
 
+#include "estimate/complex_product.h"
+
 namespace fdmatch {
 
 namespace {
@@ -35,12 +37,12 @@ void phase_derivatives(const cplx* products, int count, double phase, cplx& h, d
     cplx dh(0, 0), d2h(0, 0);
     for (int k = 0; k < count; ++k) {
         const double n = k + 1;
-        const cplx plus = products[k] * power;
-        const cplx minus = products[count + k] * std::conj(power);
+        const cplx plus = times(products[k], power);
+        const cplx minus = times(products[count + k], std::conj(power));
         h += plus + minus;
         dh += cplx(0, -n) * (plus - minus);
         d2h -= n * n * (plus + minus);
-        power *= step;
+        power = times(power, step);
     }
     df = 2 * (h.real() * dh.real() + h.imag() * dh.imag());
     d2f = 2 * (std::norm(dh) + h.real() * d2h.real() + h.imag() * d2h.imag());
@@ -52,7 +54,7 @@ double refined_phase(const harmonic_descriptor& candidate, const harmonic_descri
                      cplx& h) {
     const int count = candidate.count;
     cplx products[2 * ROBUST_MAX_HARMONICS];
-    for (int k = 0; k < 2 * count; ++k) products[k] = std::conj(candidate.coefficients[k]) * map.coefficients[k];
+    for (int k = 0; k < 2 * count; ++k) products[k] = conj_times(candidate.coefficients[k], map.coefficients[k]);
     const double cell = two_pi / (8.0 * count);
     double df = 0, d2f = 0;
     phase_derivatives(products, count, phase, h, df, d2f);
@@ -100,10 +102,10 @@ double robust_score(const harmonic_descriptor& candidate, const harmonic_descrip
     cplx turn = step;
     double residual = 0;
     for (int k = 0; k < candidate.count; ++k) {
-        const cplx dp = map.forward()[k] - lambda * turn * candidate.forward()[k];
-        const cplx dq = map.backward()[k] - lambda * std::conj(turn) * candidate.backward()[k];
+        const cplx dp = map.forward()[k] - times(times(lambda, turn), candidate.forward()[k]);
+        const cplx dq = map.backward()[k] - times(times(lambda, std::conj(turn)), candidate.backward()[k]);
         residual += std::norm(dp) + std::norm(dq);
-        turn *= step;
+        turn = times(turn, step);
     }
     if (!(map.energy > 0)) return std::numeric_limits<double>::quiet_NaN();
     return 2 * residual / map.energy;
