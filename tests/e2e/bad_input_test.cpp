@@ -105,17 +105,15 @@ bool place(const scratch_directory& dir, const bad_input& row) {
     return false;
 }
 
-void expect_listing_files_empty(const scratch_directory& dir, const std::string& what) {
-    for (const char* name : listing_file_names) {
-        const fs::path path = dir.path() / name;
-        EXPECT_TRUE(fs::is_regular_file(path)) << what << ": " << name << " is missing";
-        EXPECT_EQ(read_file(path), "") << what << ": " << name << " holds output";
-    }
+// The listings are created only once both files are read.
+void expect_no_listing_file(const scratch_directory& dir, const std::string& what) {
+    for (const char* name : listing_file_names)
+        EXPECT_FALSE(fs::exists(dir.path() / name)) << what << ": " << name << " was created";
 }
 
 }  // namespace
 
-TEST(bad_input, every_bad_map_file_is_refused_with_one_line_and_leaves_the_listings_empty) {
+TEST(bad_input, every_bad_map_file_is_refused_with_one_line_and_creates_no_listing) {
     for (const bad_input& row : bad_inputs) {
         scratch_directory dir;
         if (!place(dir, row)) continue;
@@ -126,13 +124,13 @@ TEST(bad_input, every_bad_map_file_is_refused_with_one_line_and_leaves_the_listi
         EXPECT_EQ(run.exit_status, 1) << what;
         EXPECT_EQ(run.console, map_prompt + row.message + "\n") << what;
         EXPECT_EQ(run.errors, "") << what;
-        expect_listing_files_empty(dir, what);
+        expect_no_listing_file(dir, what);
     }
 }
 
-// The candidate file is loaded before the first pass writes anything, so its
-// refusal leaves the listings as empty as the map file's.
-TEST(bad_input, every_bad_candidate_file_is_refused_with_one_line_and_leaves_the_listings_empty) {
+// The candidate file is read before the listings are created, so its
+// refusal leaves no listing behind, as the map file's does.
+TEST(bad_input, every_bad_candidate_file_is_refused_with_one_line_and_creates_no_listing) {
     for (const bad_input& row : bad_inputs) {
         scratch_directory dir;
         if (!place(dir, row)) continue;
@@ -143,7 +141,7 @@ TEST(bad_input, every_bad_candidate_file_is_refused_with_one_line_and_leaves_the
         EXPECT_EQ(run.exit_status, 1) << what;
         EXPECT_EQ(run.console, map_prompt + can_prompt + row.message + "\n") << what;
         EXPECT_EQ(run.errors, "") << what;
-        expect_listing_files_empty(dir, what);
+        expect_no_listing_file(dir, what);
     }
 }
 
