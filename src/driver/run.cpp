@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/fdmatch_error.h"
 #include "driver/console_trace.h"
@@ -62,22 +63,49 @@ void load_typed_file(polylist_type& target, const std::string& name) {
     load_polygons_from(target, stream.get(), name.c_str());
 }
 
-// Copies a list as the reader left it: each polygon's points up to its own
-// count, so a list of small polygons touches no more memory than it holds.
-void copy_as_read(const polylist_type& from, polylist_type& to) {
-    to.num_poly = from.num_poly;
-    for (int i = 0; i < from.num_poly; ++i) {
-        const poly_type& source = from.list[i];
-        poly_type& copy = to.list[i];
-        copy.num_points = source.num_points;
-        std::copy(source.points, source.points + source.num_points, copy.points);
-        copy.harmonic = source.harmonic;
-        copy.harmonic_count = source.harmonic_count;
-        copy.rotate = source.rotate;
-        std::copy(source.scale, source.scale + 2, copy.scale);
-        std::copy(source.translate, source.translate + 2, copy.translate);
+// What a pass changes in a list it is given: each polygon's count, its first
+// NUM_SAMPLES points, which the resampling replaces by the samples (the
+// points beyond them are left as they were), and its harmonics. Kept before
+// the first pass and put back after it, they give the second pass the lists
+// as read, at some 0.5 MB a list where a copy of every point would double
+// the run's memory.
+class pass_changes {
+public:
+    explicit pass_changes(const polylist_type& list) : num_poly_(list.num_poly) {
+        saved_.reserve(static_cast<std::size_t>(num_poly_));
+        for (int i = 0; i < num_poly_; ++i) {
+            const poly_type& p = list.list[i];
+            saved_.emplace_back();
+            saved_polygon& s = saved_.back();
+            s.num_points = p.num_points;
+            s.head.assign(p.points, p.points + std::min(p.num_points, NUM_SAMPLES));
+            s.harmonic = p.harmonic;
+            s.harmonic_count = p.harmonic_count;
+        }
     }
-}
+
+    void restore(polylist_type& list) const {
+        list.num_poly = num_poly_;
+        for (int i = 0; i < num_poly_; ++i) {
+            const saved_polygon& s = saved_[static_cast<std::size_t>(i)];
+            poly_type& p = list.list[i];
+            p.num_points = s.num_points;
+            std::copy(s.head.begin(), s.head.end(), p.points);
+            p.harmonic = s.harmonic;
+            p.harmonic_count = s.harmonic_count;
+        }
+    }
+
+private:
+    struct saved_polygon {
+        int num_points;
+        std::vector<pt_type> head;
+        harmonic_type harmonic;
+        int harmonic_count;
+    };
+    int num_poly_;
+    std::vector<saved_polygon> saved_;
+};
 
 }  // namespace
 
@@ -99,16 +127,13 @@ void run_fdmatch(std::FILE* input, text_sink& console) {
     console_trace trace(console, *listings);
     const classic_pair_fit fit;
 
-    // A pass resamples its lists in place, so the first runs on copies and
-    // leaves the lists as read for the second.
-    {
-        const auto map_polygons = new_polylist();
-        const auto can_polygons = new_polylist();
-        copy_as_read(*map_file, *map_polygons);
-        copy_as_read(*can_file, *can_polygons);
-        trace.list_map_harmonics(true);
-        match_pass(*can_polygons, *map_polygons, fit, *ws, &trace);
-    }
+    // A pass resamples its lists in place: the second one needs them as read.
+    const pass_changes map_as_read(*map_file);
+    const pass_changes can_as_read(*can_file);
+    trace.list_map_harmonics(true);
+    match_pass(*can_file, *map_file, fit, *ws, &trace);
+    map_as_read.restore(*map_file);
+    can_as_read.restore(*can_file);
     check_written(console, CONSOLE_NAME);
     listings->check();
 

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -393,6 +394,41 @@ TEST(read_once, map_and_candidate_files_from_fifos_give_the_run_of_regular_files
     EXPECT_TRUE(ended.out == expected.out) << "the console differs";
     for (const std::string& name : e2e::listing_file_names())
         EXPECT_TRUE(piped.file(name) == regular.file(name)) << name << " differs";
+}
+
+// Resampling replaces each polygon's points in place; the second pass must
+// see every point as read, beyond the 256 samples too, just as the literal
+// reading that loads both files again does.
+TEST(read_once, polygons_longer_than_their_samples_give_the_second_pass_of_a_second_reading) {
+    auto outline = [](int points, double radius, double turn) {
+        std::string text = std::to_string(points + 1) + "\n";
+        for (int i = 0; i <= points; ++i) {
+            const double t = 6.283185307179586 * (i % points) / points + turn;
+            const double r = radius * (1 + 0.2 * std::sin(3 * t) + 0.1 * std::cos(5 * t));
+            text += std::to_string(r * std::cos(t)) + " " + std::to_string(r * std::sin(t)) + "\n";
+        }
+        return text;
+    };
+    const std::string map_text = "2\n" + outline(1000, 10, 0) + outline(300, 4, 1);
+    const std::string can_text = "2\n" + outline(700, 20, 0.5) + outline(257, 2, 2);
+    harsh_run::conditions conditions;
+    conditions.typed = "map.txt\ncan.txt\n";
+
+    e2e::scratch_dir ours;
+    e2e::scratch_dir twin;
+    for (const e2e::scratch_dir* dir : {&ours, &twin}) {
+        e2e::write_file(dir->work() / "map.txt", map_text);
+        e2e::write_file(dir->work() / "can.txt", can_text);
+    }
+    const harsh_run::ending ended = run_in(ours, conditions);
+    const child_run::outcome expected = child_run::run(twin.work(), twin.work().parent_path(),
+                                                       LITERAL_FDMATCH_EXECUTABLE, {},
+                                                       conditions.typed, 60);
+    ASSERT_EQ(expected.exit_status, 0);
+    EXPECT_EQ(ended.exit_status, 0);
+    EXPECT_TRUE(ended.out == expected.out) << "the console differs";
+    for (const std::string& name : e2e::listing_file_names())
+        EXPECT_TRUE(ours.file(name) == twin.file(name)) << name << " differs";
 }
 
 }  // namespace
