@@ -3,14 +3,13 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "common/fdmatch_error.h"
 #include "driver/console_trace.h"
 #include "driver/listing_files.h"
+#include "driver/pass_changes.h"
 #include "driver/write_check.h"
 #include "matching/match_pass.h"
 #include "matching/pair_fit.h"
@@ -62,50 +61,6 @@ void load_typed_file(polylist_type& target, const std::string& name) {
         throw fdmatch_error("error: polygon file " + name + " is one of the listing files\n");
     load_polygons_from(target, stream.get(), name.c_str());
 }
-
-// What a pass changes in a list it is given: each polygon's count, its first
-// NUM_SAMPLES points, which the resampling replaces by the samples (the
-// points beyond them are left as they were), and its harmonics. Kept before
-// the first pass and put back after it, they give the second pass the lists
-// as read, at some 0.5 MB a list where a copy of every point would double
-// the run's memory.
-class pass_changes {
-public:
-    explicit pass_changes(const polylist_type& list) : num_poly_(list.num_poly) {
-        saved_.reserve(static_cast<std::size_t>(num_poly_));
-        for (int i = 0; i < num_poly_; ++i) {
-            const poly_type& p = list.list[i];
-            saved_.emplace_back();
-            saved_polygon& s = saved_.back();
-            s.num_points = p.num_points;
-            s.head.assign(p.points, p.points + std::min(p.num_points, NUM_SAMPLES));
-            s.harmonic = p.harmonic;
-            s.harmonic_count = p.harmonic_count;
-        }
-    }
-
-    void restore(polylist_type& list) const {
-        list.num_poly = num_poly_;
-        for (int i = 0; i < num_poly_; ++i) {
-            const saved_polygon& s = saved_[static_cast<std::size_t>(i)];
-            poly_type& p = list.list[i];
-            p.num_points = s.num_points;
-            std::copy(s.head.begin(), s.head.end(), p.points);
-            p.harmonic = s.harmonic;
-            p.harmonic_count = s.harmonic_count;
-        }
-    }
-
-private:
-    struct saved_polygon {
-        int num_points;
-        std::vector<pt_type> head;
-        harmonic_type harmonic;
-        int harmonic_count;
-    };
-    int num_poly_;
-    std::vector<saved_polygon> saved_;
-};
 
 }  // namespace
 
