@@ -40,8 +40,11 @@ void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
     }
     const bool first_known =
         std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
-    const char* const unexpected = first_known ? argv[2] : argv[1];
-    throw fdmatch::fdmatch_error(std::string("error: unexpected argument ") + unexpected +
+    // Shown with its control characters as '?', so the message stays one line.
+    std::string unexpected = first_known ? argv[2] : argv[1];
+    for (char& c : unexpected)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    throw fdmatch::fdmatch_error("error: unexpected argument " + unexpected +
                                      " (fdmatch asks for its two file names; see fdmatch --help)\n",
                                  2);
 }

@@ -255,6 +255,7 @@ const refused_arguments refused[] = {
     {"two_file_names", {"good.txt", "good.txt"}, "good.txt"},
     {"help_with_more", {"--help", "extra"}, "extra"},
     {"version_and_help", {"--version", "--help"}, "--help"},
+    {"an_argument_across_lines", {"two\nlines\r"}, "two?lines?"},
 };
 
 INSTANTIATE_TEST_SUITE_P(arguments, arguments_refused, ::testing::ValuesIn(refused),
