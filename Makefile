@@ -1,22 +1,29 @@
-# Front door: `make demo` runs the matcher on the bundled examples, `make test`
-# builds everything and runs every test.
+# Front door (through ./quickstart, which installs what is missing first):
+# `make demo` runs the matcher on the bundled examples, `make test` builds
+# everything and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 DEMO_DIR := $(BUILD)/demo
 
-.PHONY: all build configure programs demo test clean bench
+.PHONY: all build configure configure-programs programs demo test clean bench
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_WERROR=$(WERROR) >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_WERROR=$(WERROR) \
+	  -DFDMATCH_BUILD_TESTS=ON -DFDMATCH_BUILD_BENCH=ON >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo needs only the two programs, not the tests and benchmarks.
-programs: configure
+# The demo needs only the two programs: configured without the tests and
+# benchmarks, it needs neither GoogleTest nor Google Benchmark.
+configure-programs:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_WERROR=$(WERROR) \
+	  -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_BUILD_BENCH=OFF >/dev/null
+
+programs: configure-programs
 	cmake --build $(BUILD) -j $(JOBS) --target fdmatch fdmatch-tools
 
 demo: programs
@@ -29,9 +36,9 @@ demo: programs
 	  echo "full console log: $(DEMO_DIR)/console.log ($$(wc -l < console.log) lines)"; \
 	  echo "listing files:    $(DEMO_DIR)/*.dat"; \
 	  [ $$status -eq 0 ] || exit $$status; \
-	  ../fdmatch-tools svg map.txt candidates.txt --fit robust -o matches.svg > /dev/null && \
-	  echo "robust fit, best pair of each pass (pass,cand,map,scale,rotation,phase,score):" && \
-	  ../fdmatch-tools scores map.txt candidates.txt --fit robust | grep '^best' | cut -d, -f2- && \
+	  ../fdmatch-tools svg map.txt candidates.txt -o matches.svg && \
+	  echo "fdmatch-tools scores (robust fit, its default), best pair of each pass (pass,cand,map,scale,rotation,phase,score):" && \
+	  ../fdmatch-tools scores map.txt candidates.txt | grep '^best' | cut -d, -f2- && \
 	  echo "picture of the robust matches: $(DEMO_DIR)/matches.svg"
 
 test: build

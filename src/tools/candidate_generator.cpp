@@ -1,9 +1,9 @@
 // Candidate generator. The transform file's lines are read whole, so a line
-// of six numbers written to full precision stays one line.
+// of six numbers written to full precision stays one line, and each field
+// must be wholly a number: read as strtol and strtod read a line, "2.7"
+// would be map_element 2 and a rotation of 0.7 degrees.
 #include "tools/candidate_generator.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,19 +16,15 @@
 #include "polygon/number_scan.h"
 #include "polygon/polygon_store.h"
 #include "tools/angle_conversion.h"
+#include "tools/input_source.h"
 #include "tools/noise_random.h"
 
 namespace fdmatch {
 
 namespace {
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-[[noreturn]] void refuse(const char* filename, int line, const std::string& what) {
-    throw fdmatch_error("error in candidate transform file " + std::string(filename) + " line " +
-                        std::to_string(line) + ": " + what + "\n");
+[[noreturn]] void refuse(const std::string& label, int line, const std::string& what) {
+    throw fdmatch_error("error in " + label + " line " + std::to_string(line) + ": " + what + "\n");
 }
 
 struct transform_line {
@@ -40,26 +36,103 @@ struct transform_line {
     double transy;
 };
 
-// Reads the fields as sscanf("%d %lf %lf %lf %lf %lf") would and returns how
-// many it converted; the map element is taken as a long so that no value
-// overflows before it is compared with the map list.
-int scan_transform_line(const std::string& text, transform_line& out) {
-    const char* p = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long element = std::strtol(p, &end, 10);
-    if (end == p) return 0;
-    out.map_element = errno == ERANGE ? LONG_MAX : element;
-    p = end;
-    double* reals[] = {&out.rotate, &out.scalex, &out.scaley, &out.transx, &out.transy};
-    int converted = 1;
-    for (double* real : reals) {
-        *real = std::strtod(p, &end);
-        if (end == p) return converted;
-        p = end;
-        ++converted;
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A field as a message shows it: printable ASCII only and short.
+std::string shown_field(std::string_view field) {
+    constexpr std::size_t shown = 40;
+    std::string out;
+    for (std::size_t i = 0; i < field.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
     }
-    return converted;
+    if (field.size() > shown) out += "...";
+    return out;
+}
+
+bool is_number(std::string_view field) {
+    const std::string text(field);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+// A number as written; anything else in quotes.
+std::string shown_number(std::string_view field) {
+    return is_number(field) ? shown_field(field) : "'" + shown_field(field) + "'";
+}
+
+const char field_names[6][12] = {"map_element", "rotate", "scalex", "scaley", "transx", "transy"};
+const char six_fields[] =
+    "expected six fields (map_element rotate scalex scaley transx transy), found ";
+
+// Splits a transform line into its blank-separated fields; a NUL byte ends
+// the line's text, as it does for the C library.
+std::size_t split_fields(std::string_view text, std::string_view* fields, std::size_t most) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (count < most) {
+        while (i < text.size() && is_blank(text[i])) ++i;
+        if (i == text.size()) break;
+        const std::size_t begin = i;
+        while (i < text.size() && !is_blank(text[i])) ++i;
+        fields[count++] = text.substr(begin, i - begin);
+    }
+    return count;
+}
+
+// The six fields, each wholly a number: map_element a whole number (kept
+// as written when it is too large for any integer, so that the message
+// shows it so), the others finite reals. Fields after the sixth are remarks.
+transform_line scan_transform_line(std::string_view text, const std::string& label, int line_number,
+                                   int map_count) {
+    std::string_view fields[6];
+    const std::size_t count = split_fields(text, fields, 6);
+    if (count < 6) refuse(label, line_number, six_fields + std::to_string(count));
+
+    const std::string_view element = fields[0];
+    std::size_t i = element[0] == '+' || element[0] == '-' ? 1 : 0;
+    const std::size_t digits_from = i;
+    while (i < element.size() && is_digit(element[i])) ++i;
+    if (i == digits_from || i != element.size())
+        refuse(label, line_number, "expected a map_element (a whole number), found " + shown_number(element));
+    transform_line t{};
+    long long magnitude = 0;
+    bool too_large = false;
+    for (std::size_t k = digits_from; k < element.size() && !too_large; ++k) {
+        magnitude = magnitude * 10 + (element[k] - '0');
+        too_large = magnitude > MAX_POLYGONS;
+    }
+    const bool negative = element[0] == '-' && magnitude != 0;
+    if (too_large || negative || magnitude >= map_count) {
+        if (map_count <= 0)
+            refuse(label, line_number,
+                   "map_element " + shown_field(element) + " names no polygon: the map list is empty");
+        refuse(label, line_number,
+               "expected a map_element from 0 to " + std::to_string(map_count - 1) + ", found " +
+                   shown_field(element));
+    }
+    t.map_element = static_cast<long>(magnitude);
+
+    double* reals[] = {&t.rotate, &t.scalex, &t.scaley, &t.transx, &t.transy};
+    for (int k = 0; k < 5; ++k) {
+        const std::string field(fields[k + 1]);
+        char* end = nullptr;
+        const double value = std::strtod(field.c_str(), &end);
+        if (end == field.c_str() || *end != '\0')
+            refuse(label, line_number,
+                   std::string("expected a number for ") + field_names[k + 1] + ", found " + shown_number(field));
+        // Shown as written: 1e999 is not "inf".
+        if (!std::isfinite(value))
+            refuse(label, line_number,
+                   std::string("expected a finite number for ") + field_names[k + 1] + ", found " +
+                       shown_field(field));
+        *reals[k] = value;
+    }
+    return t;
 }
 
 void make_candidate(poly_type& candidate, const poly_type& source, const transform_line& t) {
@@ -95,58 +168,44 @@ void make_candidate(poly_type& candidate, const poly_type& source, const transfo
 
 // A read that stopped for another reason than the end of the file is
 // refused for that reason.
-void refuse_unfinished_read(const line_reader& reader, const char* filename) {
+void refuse_unfinished_read(const line_reader& reader, const std::string& label) {
     if (reader.line_too_long())
-        refuse(filename, reader.line_number() + 1,
+        refuse(label, reader.line_number() + 1,
                "line longer than " + std::to_string(MAX_LINE_LENGTH) + " characters");
     if (reader.read_error() != 0)
-        throw fdmatch_error("error reading candidate file " + std::string(filename) + ": " +
-                            std::strerror(reader.read_error()) + "\n");
+        throw fdmatch_error("error reading " + label + ": " + std::strerror(reader.read_error()) + "\n");
 }
 
 }  // namespace
 
 void can_transform(const polylist_type& map_polygons, polylist_type& can_polygons,
-                   const char* filename) {
-    std::unique_ptr<std::FILE, file_closer> stream(std::fopen(filename, "r"));
-    if (!stream) throw fdmatch_error("error opening candidate file " + std::string(filename) + "\n");
-    line_reader reader(stream.get());
+                   const std::string& filename) {
+    const input_source input(filename, "candidate transform file");
+    const std::string& label = input.label();
+    line_reader reader(input.stream());
 
     std::string_view line;
     const std::string count_expected =
         "expected a candidate count from 0 to " + std::to_string(MAX_POLYGONS);
     if (!reader.next(line)) {
-        refuse_unfinished_read(reader, filename);
-        refuse(filename, 1, count_expected + ", found the end of the file");
+        refuse_unfinished_read(reader, label);
+        refuse(label, 1, count_expected + ", found the end of the file");
     }
     // Like atoi: no digits give 0.
     long long count = 0;
     if (!scan_count(line, count)) count = 0;
     if (count < 0 || count > MAX_POLYGONS)
-        refuse(filename, reader.line_number(), count_expected + ", found " + std::to_string(count));
+        refuse(label, reader.line_number(), count_expected + ", found " + std::to_string(count));
     can_polygons.num_poly = static_cast<int>(count);
 
     for (int i = 0; i < count; ++i) {
         if (!reader.next(line)) {
-            refuse_unfinished_read(reader, filename);
-            refuse(filename, reader.line_number() + 1,
+            refuse_unfinished_read(reader, label);
+            refuse(label, reader.line_number() + 1,
                    "expected the line of candidate " + std::to_string(i) +
                        " (map_element rotate scalex scaley transx transy), found the end of the file");
         }
-        transform_line t{};
-        const int fields = scan_transform_line(std::string(line), t);
-        if (fields < 6)
-            refuse(filename, reader.line_number(),
-                   "expected six fields (map_element rotate scalex scaley transx transy), found " +
-                       std::to_string(fields));
-        if (t.map_element < 0 || t.map_element >= map_polygons.num_poly) {
-            if (map_polygons.num_poly <= 0)
-                refuse(filename, reader.line_number(),
-                       "map_element " + std::to_string(t.map_element) + " names no polygon: the map list is empty");
-            refuse(filename, reader.line_number(),
-                   "expected a map_element from 0 to " + std::to_string(map_polygons.num_poly - 1) +
-                       ", found " + std::to_string(t.map_element));
-        }
+        const transform_line t = scan_transform_line(line, label, reader.line_number(), map_polygons.num_poly);
         make_candidate(can_polygons.list[i], map_polygons.list[t.map_element], t);
     }
 }

@@ -8,19 +8,23 @@
 // rotated about the origin, then scaled along the global axes, then shifted.
 #pragma once
 
+#include <string>
+
 #include "polygon/polygon_store.h"
 #include "tools/noise_random.h"
 
 namespace fdmatch {
 
-// Fills `can_polygons` from `map_polygons` as the file `filename` says. Throws fdmatch_error("error opening
-// candidate file NAME\n") when the file can't be opened, and an error naming
-// the file and line when the file is refused: a count outside 0 to 40, a
-// map_element outside the map list, a line of fewer than six fields, or an
-// end of file before the last candidate's line. can_polygons may then hold
-// the candidates made so far.
+// Fills `can_polygons` from `map_polygons` as the file `filename` ("-":
+// standard input) says. Throws fdmatch_error("error opening candidate
+// transform file NAME: REASON\n") when the file can't be opened, and an
+// error naming the file and line when the file is refused: a count outside
+// 0 to 40, a line of fewer than six fields, a map_element that is not a
+// whole number or lies outside the map list, another field that is not a
+// finite number, or an end of file before the last candidate's line.
+// can_polygons may then hold the candidates made so far.
 void can_transform(const polylist_type& map_polygons, polylist_type& can_polygons,
-                   const char* filename);
+                   const std::string& filename);
 
 // Adds sigma * r / 32768 to x, then another such offset to y, of every point
 // of `can_polygons`, with r drawn from `random`: two draws per point, even

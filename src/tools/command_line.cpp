@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/fdmatch_error.h"
+#include "tools/input_source.h"
 
 namespace fdmatch {
 
@@ -16,7 +17,8 @@ std::string parsed_command_line::value_or(const std::string& name,
 }
 
 void usage_error(const std::string& command, const std::string& what) {
-    throw fdmatch_error(command + ": " + what + " (try '" + command + " --help')\n", 2);
+    // `what` may quote an argument; a line feed in it must not split the line.
+    throw fdmatch_error(command + ": " + shown_name(what) + " (try '" + command + " --help')\n", 2);
 }
 
 namespace {

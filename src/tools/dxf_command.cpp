@@ -5,12 +5,13 @@
 
 #include "common/fdmatch_error.h"
 #include "contour/resample.h"
-#include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/dxf_writer.h"
+#include "tools/input_source.h"
 #include "tools/output_file.h"
+#include "tools/strict_polygon_reader.h"
 
 namespace fdmatch {
 
@@ -20,12 +21,13 @@ const char* const command = "fdmatch-tools dxf";
 
 const char* const help =
     "Usage: fdmatch-tools dxf POLYGON_FILE [--index I] [--resampled] [-o OUT]\n"
-    "Writes one polygon of POLYGON_FILE as a 3D POLYLINE of an ASCII DXF file.\n"
+    "Writes one polygon of POLYGON_FILE ('-': standard input) as a 3D POLYLINE of\n"
+    "an ASCII DXF file.\n"
     "\n"
     "  --index I          the polygon to write, counted from 0 (default 0)\n"
     "  --resampled        write its 256 samples evenly spaced along its path, as\n"
     "                     fdmatch matches them, instead of its points as read\n"
-    "  -o, --output OUT   write to OUT instead of standard output\n"
+    "  -o, --output OUT   write to OUT instead of standard output ('-': the same)\n"
     "      --help         show this help\n"
     "\n"
     "Coordinates are written in fixed point with six decimals; z is 1.0 for a\n"
@@ -46,10 +48,9 @@ int dxf_command(const std::vector<std::string>& args) {
     if (index < 0) usage_error(command, "--index needs an index of 0 or more");
 
     const std::string& filename = line.operands[0];
-    const auto polygons = new_polylist();
-    load_polygons(*polygons, filename.c_str());
+    const polylist_ptr polygons = read_polygon_file(filename, "polygon file");
     if (index >= polygons->num_poly)
-        throw fdmatch_error(filename + " holds " + std::to_string(polygons->num_poly) +
+        throw fdmatch_error(shown_name(filename) + " holds " + std::to_string(polygons->num_poly) +
                             " polygons: there is no polygon " + std::to_string(index) + "\n");
     poly_type& polygon = polygons->list[index];
     if (line.has("resampled")) {

@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
 #include "tools/candidate_generator.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
 #include "tools/polygon_writer.h"
+#include "tools/strict_polygon_reader.h"
 
 namespace fdmatch {
 
@@ -19,11 +19,13 @@ const char* const command = "fdmatch-tools generate";
 const char* const help =
     "Usage: fdmatch-tools generate MAP_FILE TRANSFORM_FILE [--noise SIGMA] [-o OUT]\n"
     "Makes candidate polygons from the polygons of MAP_FILE as TRANSFORM_FILE says\n"
-    "and writes them as a polygon file, the format fdmatch reads.\n"
+    "and writes them as a polygon file, the format fdmatch reads. Either file may\n"
+    "be '-', standard input.\n"
     "\n"
     "TRANSFORM_FILE holds the number of candidates (0 to 40), then one line per\n"
     "candidate:  map_element rotate scalex scaley transx transy\n"
-    "map_element is a 0-based index into MAP_FILE; rotate is in degrees,\n"
+    "map_element is a 0-based index into MAP_FILE, a whole number; the other\n"
+    "fields are finite numbers; rotate is in degrees,\n"
     "counter-clockwise. Each point is rotated about the origin, then scaled along\n"
     "x and y, then shifted.\n"
     "\n"
@@ -31,7 +33,7 @@ const char* const help =
     "                     [0, SIGMA); the offsets are never negative, so they also\n"
     "                     move every polygon by about SIGMA/2 in +x and +y. The\n"
     "                     sequence is the same in every run.\n"
-    "  -o, --output OUT   write to OUT instead of standard output\n"
+    "  -o, --output OUT   write to OUT instead of standard output ('-': the same)\n"
     "      --help         show this help\n"
     "\n"
     "Reals are written with 17 significant digits, so they read back exactly.\n";
@@ -51,10 +53,9 @@ int generate_command(const std::vector<std::string>& args) {
     const double sigma = noisy ? real_option(command, "noise", line.value_or("noise", "")) : 0.0;
     if (sigma < 0) usage_error(command, "--noise needs a SIGMA of 0 or more");
 
-    const auto map_polygons = new_polylist();
+    const polylist_ptr map_polygons = read_polygon_file(line.operands[0], "map file");
     const auto can_polygons = new_polylist();
-    load_polygons(*map_polygons, line.operands[0].c_str());
-    can_transform(*map_polygons, *can_polygons, line.operands[1].c_str());
+    can_transform(*map_polygons, *can_polygons, line.operands[1]);
     if (noisy) {
         noise_random random;
         add_noise(*can_polygons, sigma, random);

@@ -9,6 +9,7 @@
 #include "tools/fit_options.h"
 #include "tools/output_file.h"
 #include "tools/pair_scores.h"
+#include "tools/text_escaping.h"
 
 namespace fdmatch {
 
@@ -17,17 +18,19 @@ namespace {
 const char* const command = "fdmatch-tools scores";
 
 const char* const help =
-    "Usage: fdmatch-tools scores MAP_FILE CANDIDATE_FILE [--fit classic|robust]\n"
+    "Usage: fdmatch-tools scores MAP_FILE CANDIDATE_FILE [--fit robust|classic]\n"
     "                            [--harmonics K] [--format csv|json] [-o OUT]\n"
     "Matches every candidate polygon against every map polygon, as fdmatch does,\n"
     "in two passes (the second with the files' roles exchanged), and prints one\n"
-    "row per pair instead of fdmatch's working values.\n"
+    "row per pair instead of fdmatch's working values. Either file may be '-',\n"
+    "standard input.\n"
     "\n"
-    "  --fit classic      the fit fdmatch runs (default): every number equals what\n"
-    "                     fdmatch prints for the pair, to its six decimals\n"
-    "  --fit robust       the robust fit: quadrant-correct start and 16 phase\n"
-    "                     starts, Gauss-Newton, score = residual / sum of squares\n"
-    "                     of the map harmonics (0 perfect, 1 nothing explained)\n"
+    "  --fit robust       the robust fit (default): quadrant-correct start and 16\n"
+    "                     phase starts, Gauss-Newton, score = residual / sum of\n"
+    "                     squares of the map harmonics (0 perfect, 1 nothing\n"
+    "                     explained), the same at every scale\n"
+    "  --fit classic      the fit fdmatch runs: every number equals what fdmatch\n"
+    "                     prints for the pair, to its six decimals\n"
     "  --harmonics K      harmonics 1 to K take part in the robust fit (1 to 128,\n"
     "                     default 32)\n"
     "  --format csv|json  output format (default csv)\n"
@@ -81,27 +84,13 @@ void json_real(std::FILE* out, const char* name, double v) {
         std::fprintf(out, ", \"%s\": null", name);
 }
 
-void json_string(std::FILE* out, const std::string& s) {
-    std::fputc('"', out);
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\')
-            std::fprintf(out, "\\%c", c);
-        else if (c < 0x20)
-            std::fprintf(out, "\\u%04x", c);
-        else
-            std::fputc(c, out);
-    }
-    std::fputc('"', out);
-}
-
 void write_json(std::FILE* out, const file_scores& scores, const fit_choice& choice,
                 const std::string& map_file, const std::string& candidate_file) {
     std::fprintf(out, "{\n  \"fit\": \"%s\",\n  \"harmonics\": %d,\n  \"map_file\": ",
                  fit_name(choice.fit), choice.harmonics);
-    json_string(out, map_file);
+    std::fputs(json_quoted(map_file).c_str(), out);
     std::fputs(",\n  \"candidate_file\": ", out);
-    json_string(out, candidate_file);
+    std::fputs(json_quoted(candidate_file).c_str(), out);
     std::fputs(",\n  \"passes\": [", out);
     for (int p = 0; p < 2; ++p) {
         const pass_scores& pass = scores.passes[p];
@@ -153,8 +142,7 @@ int scores_command(const std::vector<std::string>& args) {
         usage_error(command, "--format needs csv or json, not '" + format + "'");
 
     const auto scores = std::make_unique<file_scores>();
-    score_files(line.operands[0].c_str(), line.operands[1].c_str(), choice.fit, choice.harmonics,
-                *scores);
+    score_files(line.operands[0], line.operands[1], choice.fit, choice.harmonics, *scores);
 
     output_file out(line.value_or("output", ""));
     if (format == "csv")

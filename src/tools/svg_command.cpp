@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/fit_options.h"
 #include "tools/output_file.h"
 #include "tools/pair_scores.h"
+#include "tools/strict_polygon_reader.h"
+#include "tools/text_escaping.h"
 
 namespace fdmatch {
 
@@ -23,15 +24,16 @@ namespace {
 const char* const command = "fdmatch-tools svg";
 
 const char* const help =
-    "Usage: fdmatch-tools svg MAP_FILE CANDIDATE_FILE [--fit classic|robust]\n"
+    "Usage: fdmatch-tools svg MAP_FILE CANDIDATE_FILE [--fit robust|classic]\n"
     "                         [--harmonics K] [-o OUT.svg]\n"
     "Draws every map polygon in its place and, over each one, the candidate that\n"
     "matched it best in the first pass, carried onto it by the fitted scale and\n"
     "rotation and the difference of the two polygons' means. Each map polygon is\n"
-    "labelled with its index, its best candidate's index and their score.\n"
+    "labelled with its index, its best candidate's index and their score. Either\n"
+    "file may be '-', standard input.\n"
     "\n"
-    "  --fit classic|robust  the fit, as for 'fdmatch-tools scores' (default\n"
-    "                        classic)\n"
+    "  --fit robust|classic  the fit, as for 'fdmatch-tools scores' (default\n"
+    "                        robust)\n"
     "  --harmonics K         harmonics of the robust fit (1 to 128, default 32)\n"
     "  -o, --output OUT.svg  write to OUT.svg instead of standard output\n"
     "      --help            show this help\n"
@@ -41,27 +43,20 @@ const char* const help =
 constexpr double drawing_width = 800;  // pixels, without the margins
 constexpr double margin = 110;  // room for labels centred on polygons at the edge
 
+// Page coordinates of the map's coordinates. They are first brought by a
+// power of two (exact) to a largest magnitude in [1, 2), so that an extent
+// of 1e-320 or one of 1e308 either side of 0 gives a finite scale and every
+// drawn number is finite.
 struct frame {
+    int exponent;
     double min_x, max_y, pixels_per_unit;
-    double px(double x) const { return margin + (x - min_x) * pixels_per_unit; }
-    double py(double y) const { return margin + (max_y - y) * pixels_per_unit; }
+    double px(double x) const { return margin + (std::ldexp(x, -exponent) - min_x) * pixels_per_unit; }
+    double py(double y) const { return margin + (max_y - std::ldexp(y, -exponent)) * pixels_per_unit; }
 };
 
-std::string xml_escaped(const std::string& s) {
-    std::string out;
-    for (const char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default:
-                // Control characters are not allowed in XML 1.0 text.
-                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
-        }
-    }
-    return out;
-}
+// A carried candidate may lie far off the picture (a failed fit); it is
+// left out rather than written with coordinates of hundreds of digits.
+constexpr double farthest_pixel = 1e6;
 
 // The candidate's points carried onto map polygon j by the pair's fit.
 struct carried_point {
@@ -86,6 +81,13 @@ bool all_finite(const carried_point* points, int n) {
     return true;
 }
 
+bool on_page(const frame& f, const carried_point* points, int n) {
+    for (int k = 0; k < n; ++k)
+        if (!(std::fabs(f.px(points[k].x)) <= farthest_pixel) || !(std::fabs(f.py(points[k].y)) <= farthest_pixel))
+            return false;
+    return true;
+}
+
 void write_path(std::FILE* out, const char* id, int index, const frame& f,
                 const carried_point* points, int n) {
     std::fprintf(out, "    <path id=\"%s-%d\" d=\"", id, index);
@@ -100,12 +102,22 @@ void write_picture(std::FILE* out, const polylist_type& map_polygons,
     std::vector<carried_point> carried(MAX_POINTS);
     carried_point* const points = carried.data();
 
-    double min_x = 0, max_x = 1, min_y = 0, max_y = 1;
-    bool any = false;
+    double largest = 0;
     for (int j = 0; j < map_polygons.num_poly; ++j) {
         const poly_type& polygon = map_polygons.list[j];
         for (int k = 0; k < polygon.num_points; ++k) {
             const double x = polygon.points[k].x, y = polygon.points[k].y;
+            if (std::isfinite(x) && std::isfinite(y)) largest = std::max({largest, std::fabs(x), std::fabs(y)});
+        }
+    }
+    const int exponent = largest > 0 ? std::ilogb(largest) : 0;
+    double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    bool any = false;
+    for (int j = 0; j < map_polygons.num_poly; ++j) {
+        const poly_type& polygon = map_polygons.list[j];
+        for (int k = 0; k < polygon.num_points; ++k) {
+            const double x = std::ldexp(polygon.points[k].x, -exponent);
+            const double y = std::ldexp(polygon.points[k].y, -exponent);
             if (!std::isfinite(x) || !std::isfinite(y)) continue;
             if (!any) {
                 min_x = max_x = x;
@@ -120,9 +132,10 @@ void write_picture(std::FILE* out, const polylist_type& map_polygons,
     }
     // The map polygons fix the frame; a candidate carried far off by a
     // failed fit is cut at the edge rather than shrinking the map to a dot.
+    // A map of one point (or none) is drawn at the scale of its magnitude.
     double extent = std::max(max_x - min_x, max_y - min_y);
     if (!(extent > 0)) extent = 1;
-    const frame f{min_x, max_y, drawing_width / extent};
+    const frame f{exponent, min_x, max_y, drawing_width / extent};
     const double width = 2 * margin + (max_x - min_x) * f.pixels_per_unit;
     const double height = 2 * margin + 20 + (max_y - min_y) * f.pixels_per_unit;
 
@@ -145,7 +158,8 @@ void write_picture(std::FILE* out, const polylist_type& map_polygons,
     for (int j = 0; j < map_polygons.num_poly; ++j) {
         const poly_type& polygon = map_polygons.list[j];
         for (int k = 0; k < polygon.num_points; ++k) points[k] = {polygon.points[k].x, polygon.points[k].y};
-        if (all_finite(points, polygon.num_points)) write_path(out, "map", j, f, points, polygon.num_points);
+        if (all_finite(points, polygon.num_points) && on_page(f, points, polygon.num_points))
+            write_path(out, "map", j, f, points, polygon.num_points);
     }
     std::fputs("  </g>\n", out);
 
@@ -169,7 +183,7 @@ void write_picture(std::FILE* out, const polylist_type& map_polygons,
         if (best[j] < 0) continue;
         const poly_type& candidate = can_polygons.list[best[j]];
         carry(candidate, pass.cand_mean[best[j]], pass.map_mean[j], pass.pairs[best[j]][j], points);
-        if (!all_finite(points, candidate.num_points)) continue;
+        if (!all_finite(points, candidate.num_points) || !on_page(f, points, candidate.num_points)) continue;
         write_path(out, "candidate-on-map", j, f, points, candidate.num_points);
         drawn[j] = true;
     }
@@ -181,15 +195,19 @@ void write_picture(std::FILE* out, const polylist_type& map_polygons,
     for (int j = 0; j < pass.map_count; ++j) {
         const double x = f.px(pass.map_mean[j][0]);
         const double y = f.py(pass.map_mean[j][1]);
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        if (!(std::fabs(x) <= farthest_pixel) || !(std::fabs(y) <= farthest_pixel)) continue;
         std::fprintf(out, "    <text x=\"%.2f\" y=\"%.2f\">map %d</text>\n", x, y - 2, j);
         if (best[j] < 0) {
             std::fprintf(out, "    <text x=\"%.2f\" y=\"%.2f\">no candidate scored</text>\n", x, y + 12);
             continue;
         }
-        std::fprintf(out, "    <text x=\"%.2f\" y=\"%.2f\">cand %d, %s %.6f%s</text>\n", x, y + 12,
-                     best[j], score_label, pass.pairs[best[j]][j].score,
-                     drawn[j] ? "" : " (fit not finite)");
+        // Six decimals as fdmatch shows a score, but no hundreds of digits
+        // for the error of a huge outline.
+        const double score = pass.pairs[best[j]][j].score;
+        std::fprintf(out, std::fabs(score) < 1e9 ? "    <text x=\"%.2f\" y=\"%.2f\">cand %d, %s %.6f%s</text>\n"
+                                                 : "    <text x=\"%.2f\" y=\"%.2f\">cand %d, %s %.6g%s</text>\n",
+                     x, y + 12, best[j], score_label, score,
+                     drawn[j] ? "" : " (fit off the picture)");
     }
     std::fprintf(out,
                  "    <text x=\"%.2f\" y=\"%.2f\" text-anchor=\"start\">blue: map polygons; red "
@@ -212,16 +230,17 @@ int svg_command(const std::vector<std::string>& args) {
     const std::string& map_file = line.operands[0];
     const std::string& candidate_file = line.operands[1];
 
+    // Each file is read once: the fit resamples copies, and the vertices
+    // as read are drawn.
+    const polylist_ptr map_polygons = read_polygon_file(map_file, "map file");
+    const polylist_ptr read_candidates =
+        map_file == "-" && candidate_file == "-" ? nullptr : read_polygon_file(candidate_file, "candidate file");
+    const polylist_type& can_polygons = read_candidates ? *read_candidates : *map_polygons;
     const auto scores = std::make_unique<file_scores>();
-    score_files(map_file.c_str(), candidate_file.c_str(), choice.fit, choice.harmonics, *scores);
-    // Draw the vertices as read, not the samples the fit saw.
-    const auto map_polygons = new_polylist();
-    const auto can_polygons = new_polylist();
-    load_polygons(*map_polygons, map_file.c_str());
-    load_polygons(*can_polygons, candidate_file.c_str());
+    score_lists(*map_polygons, can_polygons, choice.fit, choice.harmonics, *scores);
 
     output_file out(line.value_or("output", ""));
-    write_picture(out.stream(), *map_polygons, *can_polygons, scores->passes[0], choice.fit,
+    write_picture(out.stream(), *map_polygons, can_polygons, scores->passes[0], choice.fit,
                   map_file, candidate_file);
     out.finish();
     return 0;

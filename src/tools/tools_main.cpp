@@ -1,11 +1,14 @@
 // fdmatch-tools: the scriptable companion of fdmatch.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "common/fdmatch_error.h"
 #include "tools/commands.h"
+#include "tools/input_source.h"
 
 using namespace fdmatch;
 
@@ -23,7 +26,9 @@ const char* const help =
     "\n"
     "'fdmatch-tools COMMAND --help' tells more about each. Exit status: 0 on\n"
     "success, 1 on bad input (a file that can't be read or is refused), 2 on bad\n"
-    "usage. Every message goes to standard output.\n";
+    "usage. Results go to standard output or to the file named by -o; every\n"
+    "message goes to standard error, in one line. An input file named '-' is\n"
+    "standard input, and '-o -' is standard output.\n";
 
 int dispatch(int argc, char** argv) {
     if (argc < 2)
@@ -42,7 +47,7 @@ int dispatch(int argc, char** argv) {
     if (name == "dxf") return dxf_command(args);
     if (name == "scores") return scores_command(args);
     if (name == "svg") return svg_command(args);
-    throw fdmatch_error("fdmatch-tools: unknown command '" + name +
+    throw fdmatch_error("fdmatch-tools: unknown command '" + shown_name(name) +
                             "' (try 'fdmatch-tools --help')\n",
                         2);
 }
@@ -54,10 +59,17 @@ int main(int argc, char** argv) {
     try {
         status = dispatch(argc, argv);
     } catch (const fdmatch_error& e) {
-        std::fflush(stdout);
-        std::fputs(e.what(), stdout);
+        std::fputs(e.what(), stderr);
         status = e.exit_status();
+    } catch (const std::bad_alloc&) {
+        std::fputs("fdmatch-tools: out of memory\n", stderr);
+        status = 1;
     }
-    std::fflush(stdout);
+    // Help and version go to standard output; a failed write of them is
+    // reported like any other.
+    if (std::fflush(stdout) != 0 && status == 0) {
+        std::fprintf(stderr, "error writing standard output: %s\n", std::strerror(errno));
+        status = 1;
+    }
     return status;
 }

@@ -111,13 +111,14 @@ TEST(candidate_generator, count_is_read_like_atoi_and_fields_after_the_sixth_are
     EXPECT_EQ(can_polygons.list[1].translate[1], 2.0);
 }
 
-TEST(candidate_generator, missing_file_is_named_in_the_classic_message) {
+TEST(candidate_generator, missing_file_is_named_as_the_transform_file_with_the_reason) {
     load_map({{{0, 0, 1, 0}}});
     try {
         can_transform(map_polygons, can_polygons, "no_such_transform_file.txt");
         FAIL() << "no error";
     } catch (const fdmatch_error& e) {
-        EXPECT_STREQ(e.what(), "error opening candidate file no_such_transform_file.txt\n");
+        EXPECT_STREQ(e.what(),
+                     "error opening candidate transform file no_such_transform_file.txt: No such file or directory\n");
         EXPECT_EQ(e.exit_status(), 1);
     }
 }
@@ -135,11 +136,18 @@ TEST(candidate_generator, refuses_a_bad_transform_file_naming_the_file_and_line)
         {"map_element_beyond_list.txt", "line 2: expected a map_element from 0 to 1, found 2"},
         {"negative_map_element.txt", "line 2: expected a map_element from 0 to 1, found -1"},
         {"huge_map_element.txt",
-         "line 2: expected a map_element from 0 to 1, found 9223372036854775807"},
+         "line 2: expected a map_element from 0 to 1, found 99999999999999999999"},
+        // Read as strtol and strtod read, 2.7 was map_element 2 turned by 0.7 degrees.
+        {"fractional_map_element.txt", "line 2: expected a map_element (a whole number), found 2.7"},
+        {"word_for_map_element.txt", "line 2: expected a map_element (a whole number), found 'zero'"},
+        {"word_for_scalex.txt", "line 2: expected a number for scalex, found 'big'"},
+        {"letter_after_rotate.txt", "line 2: expected a number for rotate, found '30x'"},
+        {"transx_beyond_double.txt", "line 2: expected a finite number for transx, found 1e999"},
+        {"transy_not_a_number.txt", "line 2: expected a finite number for transy, found nan"},
         {"five_fields.txt",
          "line 2: expected six fields (map_element rotate scalex scaley transx transy), found 5"},
         {"comma_separated_fields.txt",
-         "line 2: expected six fields (map_element rotate scalex scaley transx transy), found 3"},
+         "line 2: expected six fields (map_element rotate scalex scaley transx transy), found 5"},
         {"ends_before_last_candidate.txt",
          "line 3: expected the line of candidate 1 (map_element rotate scalex scaley transx "
          "transy), found the end of the file"},

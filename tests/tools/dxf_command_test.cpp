@@ -48,7 +48,8 @@ TEST(dxf_command, refuses_a_polygon_the_file_does_not_hold) {
     dir.copy_in("unit_square.txt");
     const run_result r = tools(dir, {"dxf", "unit_square.txt", "--index", "1"});
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.out, "unit_square.txt holds 1 polygons: there is no polygon 1\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errors, "unit_square.txt holds 1 polygons: there is no polygon 1\n");
     const run_result usage = tools(dir, {"dxf", "unit_square.txt", "--index", "one"});
     EXPECT_EQ(usage.exit_status, 2);
 }

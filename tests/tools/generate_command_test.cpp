@@ -69,14 +69,15 @@ struct refused_run {
     const char* message;
 };
 
-TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status_2) {
+TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status_2_on_standard_error) {
     scratch_directory dir;
     dir.copy_in("unit_square.txt");
     dir.copy_in("transform/identity.txt");
     dir.copy_in("transform/map_element_beyond_list.txt");
     const refused_run runs[] = {
-        {{"generate", "unit_square.txt", "missing.txt"}, 1, "error opening candidate file missing.txt\n"},
-        {{"generate", "missing.txt", "identity.txt"}, 1, "error opening map element file missing.txt\n"},
+        {{"generate", "unit_square.txt", "missing.txt"}, 1,
+         "error opening candidate transform file missing.txt: No such file or directory\n"},
+        {{"generate", "missing.txt", "identity.txt"}, 1, "error opening map file missing.txt: No such file or directory\n"},
         {{"generate", "unit_square.txt", "map_element_beyond_list.txt"}, 1,
          "error in candidate transform file map_element_beyond_list.txt line 2: expected a "
          "map_element from 0 to 0, found 2\n"},
@@ -95,7 +96,9 @@ TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status
         {{"generate", "unit_square.txt", "identity.txt", "--loud"}, 2,
          "fdmatch-tools generate: unknown option --loud (try 'fdmatch-tools generate --help')\n"},
         {{"generate", "unit_square.txt", "identity.txt", "-o", "no_such_dir/out.txt"}, 1,
-         "error creating output file no_such_dir/out.txt\n"},
+         "error creating output file no_such_dir/out.txt: No such file or directory\n"},
+        {{"generate", "unit_square.txt", "identity.txt", "-o", "/dev/full"}, 1,
+         "error writing output file /dev/full: No space left on device\n"},
         {{"frobnicate"}, 2, "fdmatch-tools: unknown command 'frobnicate' (try 'fdmatch-tools --help')\n"},
         {{}, 2, "fdmatch-tools: needs a command (try 'fdmatch-tools --help')\n"},
     };
@@ -103,9 +106,25 @@ TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status
         const run_result r = tools(dir, run.args);
         const std::string label = run.args.empty() ? "(no arguments)" : run.args.back();
         EXPECT_EQ(r.exit_status, run.status) << label;
-        EXPECT_EQ(r.out, run.message) << label;
-        EXPECT_EQ(r.errors, "") << label;
+        EXPECT_EQ(r.errors, run.message) << label;
+        EXPECT_EQ(r.out, "") << label;
     }
+}
+
+TEST(generate_command, reads_either_file_from_standard_input_and_writes_to_dash) {
+    scratch_directory dir;
+    dir.copy_in("unit_square.txt");
+    dir.copy_in("transform/scale_2_3_shift_10_20.txt");
+    const std::string expected = "1\n5\n10 20\n12 20\n12 23\n10 23\n10 20\n";
+    const run_result map_piped = run_in(dir, FDMATCH_TOOLS_EXECUTABLE,
+                                        {"generate", "-", "scale_2_3_shift_10_20.txt", "-o", "-"},
+                                        dir.read("unit_square.txt"));
+    EXPECT_EQ(map_piped.exit_status, 0) << map_piped.errors;
+    EXPECT_EQ(map_piped.out, expected);
+    const run_result transform_piped = run_in(dir, FDMATCH_TOOLS_EXECUTABLE, {"generate", "unit_square.txt", "-"},
+                                              dir.read("scale_2_3_shift_10_20.txt"));
+    EXPECT_EQ(transform_piped.exit_status, 0) << transform_piped.errors;
+    EXPECT_EQ(transform_piped.out, expected);
 }
 
 TEST(generate_command, every_command_has_its_help) {

@@ -133,6 +133,53 @@ TEST(scores_command, json_output_parses_and_names_the_best_pairs) {
     EXPECT_EQ(std::system(("cd '" + dir.path().string() + "' && python3 check.py").c_str()), 0);
 }
 
+TEST(scores_command, json_is_valid_utf8_for_any_file_name) {
+    if (!have_python()) GTEST_SKIP() << "python3 is needed to parse the JSON";
+    scratch_directory dir;
+    dir.copy_in("l_shape.txt");
+    const std::string name = "caf\xE9 \"quoted\" back\\slash\ttab\n\xC3\xA9.txt";
+    dir.write(name, dir.read("l_shape.txt"));
+    const run_result r = tools(dir, {"scores", name, "l_shape.txt", "--format", "json", "-o", "scores.json"});
+    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    dir.write("check.py",
+              "import json\n"
+              "s = json.loads(open('scores.json', 'rb').read().decode('utf-8'))\n"
+              "assert s['map_file'] == 'caf\\ufffd \"quoted\" back\\\\slash\\ttab\\n\\u00e9.txt', s['map_file']\n");
+    EXPECT_EQ(std::system(("cd '" + dir.path().string() + "' && python3 check.py").c_str()), 0);
+}
+
+TEST(scores_command, robust_fit_is_the_default) {
+    scratch_directory dir;
+    dir.copy_in("l_shape_and_pentagon.txt");
+    dir.copy_in("square_and_triangle.txt");
+    const run_result r = tools(dir, {"scores", "l_shape_and_pentagon.txt", "square_and_triangle.txt"});
+    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(r.out, tools(dir, {"scores", "l_shape_and_pentagon.txt", "square_and_triangle.txt", "--fit", "robust"}).out);
+    EXPECT_NE(r.out, tools(dir, {"scores", "l_shape_and_pentagon.txt", "square_and_triangle.txt", "--fit", "classic"}).out);
+}
+
+// Squares of every scale in one file each, scored against themselves.
+TEST(scores_command, robust_fit_scores_a_square_alike_at_every_scale) {
+    const char* const sides[] = {"1", "1e-300", "1e-170", "1e160", "1e300"};
+    for (const char* side : sides) {
+        scratch_directory dir;
+        const std::string s = side;
+        dir.write("square.txt", "1\n5\n0 0\n" + s + " 0\n" + s + " " + s + "\n0 " + s + "\n0 0\n");
+        const run_result r = tools(dir, {"scores", "square.txt", "square.txt"});
+        ASSERT_EQ(r.exit_status, 0) << side << ": " << r.errors;
+        const std::vector<std::string> rows = split(r.out, '\n');
+        ASSERT_EQ(rows.size(), 5u) << side;
+        for (int row = 1; row <= 4; ++row) {
+            const std::vector<std::string> f = split(rows[row], ',');
+            ASSERT_EQ(f.size(), 8u) << side << " row " << row;
+            const double score = std::strtod(f[7].c_str(), nullptr);
+            EXPECT_TRUE(std::isfinite(score)) << side << " row " << row;
+            EXPECT_LT(score, 1e-20) << side << " row " << row;
+            EXPECT_NEAR(std::strtod(f[4].c_str(), nullptr), 1, 1e-12) << side << " row " << row;
+        }
+    }
+}
+
 TEST(scores_command, refuses_bad_fit_options_as_bad_usage) {
     scratch_directory dir;
     dir.copy_in("l_shape.txt");
@@ -140,11 +187,15 @@ TEST(scores_command, refuses_bad_fit_options_as_bad_usage) {
     for (const auto& option : bad) {
         const run_result r = tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--fit=robust", option[0], option[1]});
         EXPECT_EQ(r.exit_status, 2) << option[0];
-        EXPECT_EQ(split(r.out, '\n').size(), 1u) << option[0];
+        EXPECT_EQ(r.out, "") << option[0];
+        EXPECT_EQ(split(r.errors, '\n').size(), 1u) << option[0];
     }
-    EXPECT_EQ(tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--harmonics", "8"}).exit_status, 2);
-    EXPECT_EQ(tools(dir, {"scores", "l_shape.txt", "missing.txt"}).out,
-              "error opening map element file missing.txt\n");
+    EXPECT_EQ(tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--fit", "classic", "--harmonics", "8"}).exit_status,
+              2);
+    const run_result missing = tools(dir, {"scores", "l_shape.txt", "missing.txt"});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.errors, "error opening candidate file missing.txt: No such file or directory\n");
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// Opening a command's input: the role and the system's reason in the message.
+#include "tools/input_source.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/fdmatch_error.h"
+
+using namespace fdmatch;
+
+namespace {
+
+std::string refusal_of(const std::string& path, const std::string& role) {
+    try {
+        const input_source input(path, role);
+        return "";
+    } catch (const fdmatch_error& e) {
+        EXPECT_EQ(e.exit_status(), 1);
+        return e.what();
+    }
+}
+
+TEST(input_source, names_the_role_and_the_reason_of_a_file_that_cannot_be_opened) {
+    EXPECT_EQ(refusal_of("no/such/candidates.txt", "candidate file"),
+              "error opening candidate file no/such/candidates.txt: No such file or directory\n");
+    EXPECT_EQ(refusal_of("two\nlines.txt", "map file"),
+              "error opening map file two?lines.txt: No such file or directory\n");
+}
+
+TEST(input_source, gives_permission_denied_for_an_unreadable_file) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string path = (std::filesystem::temp_directory_path() / "fdmatch_unreadable.txt").string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ::chmod(path.c_str(), 0);
+    EXPECT_EQ(refusal_of(path, "candidate file"),
+              "error opening candidate file " + path + ": Permission denied\n");
+    std::remove(path.c_str());
+}
+
+TEST(input_source, dash_is_standard_input) {
+    const input_source input("-", "map file");
+    EXPECT_EQ(input.stream(), stdin);
+    EXPECT_EQ(input.label(), "map file standard input");
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// What every command of fdmatch-tools shares: inputs from FIFOs, process
+// substitutions and standard input, each read once; results on standard
+// output or -o; every message on standard error in one line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/tool_run.h"
+
+using namespace tool_run;
+
+namespace {
+
+// A command and its inputs (fixture files of tests/fixtures/tools).
+struct command_case {
+    const char* name;
+    std::vector<std::string> inputs;
+    std::vector<std::string> options;
+};
+
+const command_case commands[] = {
+    {"scores", {"l_shape_and_pentagon.txt", "square_and_triangle.txt"}, {}},
+    {"svg", {"l_shape_and_pentagon.txt", "square_and_triangle.txt"}, {}},
+    {"generate", {"l_shape_and_pentagon.txt", "three_candidates_of_two_maps.txt"}, {"--noise", "0.1"}},
+    {"dxf", {"square_and_triangle.txt"}, {"--index", "1"}},
+};
+
+void copy_inputs(const scratch_directory& dir, const command_case& c) {
+    for (const std::string& input : c.inputs)
+        dir.copy_in(input == "three_candidates_of_two_maps.txt" ? "transform/" + input : input);
+}
+
+std::vector<std::string> arguments(const command_case& c, const std::vector<std::string>& inputs) {
+    std::vector<std::string> args{c.name};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    return args;
+}
+
+// Writes `text` into the FIFO `path` once a reader has opened it; gives up
+// after 20 s, so a command that never opens it fails instead of hanging.
+void feed_fifo(const std::string& path, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+TEST(tools_main, every_command_reads_each_input_once_from_fifos) {
+    for (const command_case& c : commands) {
+        scratch_directory dir;
+        copy_inputs(dir, c);
+        const run_result from_files = tools(dir, arguments(c, c.inputs));
+        ASSERT_EQ(from_files.exit_status, 0) << c.name << ": " << from_files.errors;
+
+        std::vector<std::string> fifos;
+        std::vector<std::thread> writers;
+        for (std::size_t k = 0; k < c.inputs.size(); ++k) {
+            const std::string fifo = (dir.path() / ("fifo" + std::to_string(k))).string();
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            fifos.push_back(fifo);
+            writers.emplace_back(feed_fifo, fifo, dir.read(c.inputs[k]));
+        }
+        const child_run::outcome ran =
+            child_run::run(dir.path(), dir.path(), FDMATCH_TOOLS_EXECUTABLE, arguments(c, fifos), "", 30);
+        for (std::thread& w : writers) w.join();
+        EXPECT_EQ(ran.exit_status, 0) << c.name << ": " << ran.err;
+        EXPECT_EQ(ran.err, "") << c.name;
+        // The names differ in the SVG title; the pictures are alike otherwise.
+        if (std::string(c.name) != "svg") {
+            EXPECT_EQ(ran.out, from_files.out) << c.name;
+        }
+    }
+}
+
+TEST(tools_main, every_command_reads_process_substitutions) {
+    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash makes the substitutions";
+    for (const command_case& c : commands) {
+        scratch_directory dir;
+        copy_inputs(dir, c);
+        std::string line = std::string("'") + FDMATCH_TOOLS_EXECUTABLE + "' " + c.name;
+        for (const std::string& input : c.inputs) line += " <(cat '" + input + "')";
+        for (const std::string& option : c.options) line += " " + option;
+        const run_result ran = run_in(dir, "/bin/bash", {"-c", line + " > substituted.out"});
+        EXPECT_EQ(ran.exit_status, 0) << c.name << ": " << ran.errors;
+        if (std::string(c.name) != "svg") {
+            EXPECT_EQ(dir.read("substituted.out"), tools(dir, arguments(c, c.inputs)).out) << c.name;
+        }
+    }
+}
+
+TEST(tools_main, dash_is_standard_input_for_any_input_and_standard_output_for_o) {
+    for (const command_case& c : commands) {
+        scratch_directory dir;
+        copy_inputs(dir, c);
+        const std::string expected = tools(dir, arguments(c, c.inputs)).out;
+        for (std::size_t k = 0; k < c.inputs.size(); ++k) {
+            std::vector<std::string> inputs = c.inputs;
+            inputs[k] = "-";
+            std::vector<std::string> args = arguments(c, inputs);
+            args.insert(args.end(), {"-o", "-"});
+            const run_result r = run_in(dir, FDMATCH_TOOLS_EXECUTABLE, args, dir.read(c.inputs[k]));
+            EXPECT_EQ(r.exit_status, 0) << c.name << " input " << k << ": " << r.errors;
+            if (std::string(c.name) != "svg") {
+                EXPECT_EQ(r.out, expected) << c.name << " input " << k;
+            }
+        }
+    }
+    // Standard input named twice is read once and serves as both files.
+    scratch_directory dir;
+    dir.copy_in("l_shape_and_pentagon.txt");
+    const run_result twice = run_in(dir, FDMATCH_TOOLS_EXECUTABLE, {"scores", "-", "-"}, dir.read("l_shape_and_pentagon.txt"));
+    EXPECT_EQ(twice.exit_status, 0) << twice.errors;
+    EXPECT_EQ(twice.out, tools(dir, {"scores", "l_shape_and_pentagon.txt", "l_shape_and_pentagon.txt"}).out);
+}
+
+struct refused_run {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+
+TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
+    scratch_directory dir;
+    dir.copy_in("l_shape.txt");
+    dir.copy_in("strict/headed_xy_csv.txt");
+    dir.copy_in("strict/text_after_last_polygon.txt");
+    ::mkdir((dir.path() / "folder").c_str(), 0700);
+    const refused_run runs[] = {
+        {{"scores", "l_shape.txt", "missing.txt"}, 1,
+         "error opening candidate file missing.txt: No such file or directory\n"},
+        {{"svg", "missing.txt", "l_shape.txt"}, 1, "error opening map file missing.txt: No such file or directory\n"},
+        {{"dxf", "missing.txt"}, 1, "error opening polygon file missing.txt: No such file or directory\n"},
+        {{"scores", "l_shape.txt", "folder"}, 1, "error reading candidate file folder: Is a directory\n"},
+        {{"scores", "l_shape.txt", "headed_xy_csv.txt"}, 1,
+         "error in candidate file headed_xy_csv.txt line 1: expected a polygon count from 0 to 40, found 'x,y'\n"},
+        {{"svg", "text_after_last_polygon.txt", "l_shape.txt"}, 1,
+         "error in map file text_after_last_polygon.txt line 6: text after the last polygon\n"},
+        {{"scores", "l_shape.txt", "l_shape.txt", "-o", "/dev/full"}, 1,
+         "error writing output file /dev/full: No space left on device\n"},
+        {{"scores", "l_shape.txt"}, 2,
+         "fdmatch-tools scores: needs MAP_FILE and CANDIDATE_FILE (try 'fdmatch-tools scores --help')\n"},
+        {{"scores", "l_shape.txt", "l_shape.txt", "--fit", "two\nlines"}, 2,
+         "fdmatch-tools scores: --fit needs robust or classic, not 'two?lines' (try 'fdmatch-tools scores "
+         "--help')\n"},
+        {{"two\nlines"}, 2, "fdmatch-tools: unknown command 'two?lines' (try 'fdmatch-tools --help')\n"},
+        {{"svg", "l_shape.txt", "l_shape.txt", "--fit", "classic", "--harmonics", "8"}, 2,
+         "fdmatch-tools svg: --harmonics applies to the robust fit only, not to --fit classic (try "
+         "'fdmatch-tools svg --help')\n"},
+    };
+    for (const refused_run& run : runs) {
+        const run_result r = tools(dir, run.args);
+        const std::string label = run.message;
+        EXPECT_EQ(r.exit_status, run.status) << label;
+        EXPECT_EQ(r.errors, run.message) << label;
+        EXPECT_EQ(r.out, "") << label;
+    }
+    const run_result full = run_in(dir, "/bin/sh", {"-c", std::string("'") + FDMATCH_TOOLS_EXECUTABLE +
+                                                              "' scores l_shape.txt l_shape.txt > /dev/full"});
+    EXPECT_EQ(full.exit_status, 1);
+    EXPECT_EQ(full.errors, "error writing standard output: No space left on device\n");
+}
+
+}  // namespace
