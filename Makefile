@@ -53,7 +53,7 @@ clean:
 BENCH_BUILD ?= build-bench
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench make_capacity_inputs measure_run capacity_literal_twin
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench make_capacity_inputs measure_run literal_fdmatch
 	@echo "machine: $$(nproc) cores, $$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 	$(BENCH_BUILD)/fdmatch_bench --benchmark_min_time=0.2
 	bench/capacity_run.sh $(BENCH_BUILD)

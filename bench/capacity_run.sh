@@ -29,10 +29,10 @@ done
 wc -lc < "$work/full/console.txt" |
   awk '{ printf "40 x 40 run console output: %d lines, %.1f MB\n", $1, $2 / 1e6 }'
 
-if [ -x "$build/capacity_literal_twin" ]; then
+if [ -x "$build/literal_fdmatch" ]; then
   cp "$work/full/map.txt" "$work/full/can.txt" "$work/literal/"
-  (cd "$work/literal" && "$build/measure_run" "literal twin, 40 x 40" "$work/names.txt" "$build/capacity_literal_twin")
-  (cd "$work/literal" && "$build/capacity_literal_twin" < "$work/names.txt" > console.txt)
+  (cd "$work/literal" && "$build/measure_run" "literal twin, 40 x 40" "$work/names.txt" "$build/literal_fdmatch")
+  (cd "$work/literal" && "$build/literal_fdmatch" < "$work/names.txt" > console.txt)
   differ=0
   for f in console.txt a.dat b.dat c.dat d.dat out.dat out1.dat x.dat y.dat; do
     if ! cmp -s "$work/full/$f" "$work/literal/$f"; then

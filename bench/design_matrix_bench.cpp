@@ -10,11 +10,12 @@
 #include "bench_polygons.h"
 #include "contour/resample.h"
 #include "matching/harmonic_stage.h"
-#include "estimate/literal_amatrix.h"
+#include "literal/literal_amatrix.h"
 #include "estimate/similarity_model.h"
 #include "matrix/matrix.h"
 
 using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include "bench_polygons.h"
 #include "contour/fourier.h"
 #include "contour/resample.h"
-#include "contour/literal_fourier.h"
+#include "literal/literal_fourier.h"
 
 using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 

@@ -15,7 +15,6 @@
 
 namespace fdmatch {
 
-
 double get_distance(pt_type pt1, pt_type pt2) {
     return std::sqrt((pt1.x - pt2.x) * (pt1.x - pt2.x) + (pt1.y - pt2.y) * (pt1.y - pt2.y));
 }
@@ -26,8 +25,6 @@ double path_length(const poly_type& polygon) {
         total += get_distance(polygon.points[j], polygon.points[j + 1]);
     return total;
 }
-
-namespace {
 
 // length[j] := get_distance(points[j], points[j + 1]) for every segment, and
 // reach[j] := length[0] + ... + length[j], added in this order. The squares
@@ -57,8 +54,6 @@ void measure_segments(const pt_type* points, int num_points, double* length, dou
         reach[j] = running;
     }
 }
-
-}  // namespace
 
 void resample_polygon(poly_type& polygon, resample_workspace& work) {
     pt_type* const samples = work.samples;

@@ -21,6 +21,10 @@ double get_distance(pt_type pt1, pt_type pt2);
 // Length of the open path through the points of `polygon`.
 double path_length(const poly_type& polygon);
 
+// length[j] := get_distance(points[j], points[j + 1]) for the num_points - 1
+// segments, and reach[j] := length[0] + ... + length[j], summed in order.
+void measure_segments(const pt_type* points, int num_points, double* length, double* reach);
+
 // Replaces the points of `polygon` by its 256 samples.
 void resample_polygon(poly_type& polygon, resample_workspace& work);
 

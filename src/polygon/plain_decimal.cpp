@@ -23,7 +23,6 @@ constexpr std::uint64_t EXACT_MANTISSA_LIMIT = std::uint64_t{1} << 53;
 // Up to 19 digits, leading zeros among them, always fit the mantissa's
 // counter.
 constexpr std::size_t MAX_COUNTED_DIGITS = 19;
-constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 bool convert_with_from_chars(const char* first, const char* last, double& value) {
     if (*first == '+') ++first;
@@ -33,65 +32,16 @@ bool convert_with_from_chars(const char* first, const char* last, double& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
-constexpr std::uint64_t powers_of_ten_u64[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
-                                                10000000, 100000000};
-
-// The number written by the eight digit values (0 to 9) in the bytes of
-// `t`, the first digit in the lowest byte: pairs, then quadruples, then the
-// eight, one multiplication each.
-std::uint64_t eight_digit_value(std::uint64_t t) {
-    t = ((t & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
-    t = ((t & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
-    return ((t & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32;
-}
-
 struct digit_run_result {
     const char* end;
     std::uint64_t mantissa;
 };
 
-// The run of digits at p, within [begin, end), appended to `mantissa` (which
-// wraps when the run is too long for it; the caller then discards it).
-// Eight bytes are tested and converted at once, so a run's length costs no
-// branch per digit; near `end` the word is taken from the last eight bytes.
-inline digit_run_result digit_run(const char* begin, const char* p, const char* end,
-                                  std::uint64_t mantissa) {
-    if constexpr (!little_endian) {
-        for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        return {p, mantissa};
-    }
-    for (;;) {
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        std::uint64_t word;
-        if (__builtin_expect(left >= 8, 1)) {
-            std::memcpy(&word, p, sizeof word);
-        } else if (left == 0) {
-            return {p, mantissa};
-        } else if (end - begin >= 8) {
-            std::memcpy(&word, end - 8, sizeof word);
-            word >>= 8 * (8 - left);  // the bytes past the end read as NUL
-        } else {
-            for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            return {p, mantissa};
-        }
-        // A byte is a digit when it is below 10 after the xor; the test keeps
-        // each byte's carry inside its byte.
-        const std::uint64_t t = word ^ 0x3030303030303030ULL;
-        const std::uint64_t non_digits =
-            (((t & 0x7f7f7f7f7f7f7f7fULL) + 0x7676767676767676ULL) | t) & 0x8080808080808080ULL;
-        if (non_digits == 0) {
-            mantissa = mantissa * 100000000 + eight_digit_value(t);
-            p += 8;
-            continue;
-        }
-        const unsigned n = static_cast<unsigned>(__builtin_ctzll(non_digits)) / 8;
-        if (n != 0) {
-            // The n digits moved to the top bytes, zeros below them leading.
-            mantissa = mantissa * powers_of_ten_u64[n] + eight_digit_value(t << (8 * (8 - n)));
-            p += n;
-        }
-        return {p, mantissa};
-    }
+// The run of digits at p, before `end`, appended to `mantissa` (which wraps
+// when the run is too long for it; the caller then discards it).
+digit_run_result digit_run(const char* p, const char* end, std::uint64_t mantissa) {
+    for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    return {p, mantissa};
 }
 
 }  // namespace
@@ -107,7 +57,7 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     p += static_cast<int>(negative) | static_cast<int>(first == '+');
     std::uint64_t mantissa = 0;
     const char* const whole_start = p;
-    digit_run_result run = digit_run(text, p, end, mantissa);
+    digit_run_result run = digit_run(p, end, mantissa);
     p = run.end;
     mantissa = run.mantissa;
     std::size_t digits = static_cast<std::size_t>(p - whole_start);
@@ -115,7 +65,7 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     if (p != end && *p == '.') {
         ++p;
         const char* const fraction_start = p;
-        run = digit_run(text, p, end, mantissa);
+        run = digit_run(p, end, mantissa);
         p = run.end;
         mantissa = run.mantissa;
         exponent = -(p - fraction_start);

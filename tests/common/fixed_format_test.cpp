@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/double_bits.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -15,18 +17,6 @@
 using namespace fdmatch;
 
 namespace {
-
-double from_bits(std::uint64_t bits) {
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-std::uint64_t to_bits(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
 
 std::string printf_lf(double v) {
     char text[FORMAT_LF_CAPACITY + 1];
@@ -44,7 +34,7 @@ std::string ours_lf(double v) {
     const std::string actual = ours_lf(v);
     if (expected == actual) return ::testing::AssertionSuccess();
     char bits[32];
-    std::snprintf(bits, sizeof bits, "0x%016llx", static_cast<unsigned long long>(to_bits(v)));
+    std::snprintf(bits, sizeof bits, "0x%016llx", static_cast<unsigned long long>(bits_of(v)));
     return ::testing::AssertionFailure()
            << "bits " << bits << ": printf gives \"" << expected << "\", format_lf \"" << actual
            << "\"";

@@ -1,41 +1,30 @@
-// Captures what a text_sink prints: the sink writes to a temporary file for
+// Captures what a text_sink prints: the sink writes to a stream capture for
 // the capture's lifetime and is left discarding afterwards.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "common/stream_capture.h"
 #include "common/text_sink.h"
 
 using namespace fdmatch;
 
 class sink_capture {
 public:
-    explicit sink_capture(text_sink& sink) : sink_(sink), file_(std::tmpfile()) {
-        sink_.attach(file_);
-    }
+    explicit sink_capture(text_sink& sink) : sink_(sink) { sink_.attach(capture_.stream()); }
     sink_capture(const sink_capture&) = delete;
     sink_capture& operator=(const sink_capture&) = delete;
-    ~sink_capture() {
-        // close() forgets the stream without closing it, so the sink never
-        // touches the file again once it is gone.
-        sink_.close();
-        std::fclose(file_);
-    }
+    // close() forgets the stream without closing it, so the sink never
+    // touches the file again once it is gone.
+    ~sink_capture() { sink_.close(); }
 
     // Everything written so far.
     std::string text() {
         sink_.flush();
-        std::string all;
-        std::rewind(file_);
-        char block[4096];
-        std::size_t n;
-        while ((n = std::fread(block, 1, sizeof block, file_)) != 0) all.append(block, n);
-        std::fseek(file_, 0, SEEK_END);
-        return all;
+        return capture_.text();
     }
 
 private:
+    test_support::stream_capture capture_;
     text_sink& sink_;
-    std::FILE* file_;
 };

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "common/sink_capture.h"
-#include "matrix/console_capture.h"
-#include "contour/literal_fourier.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
+#include "literal/literal_fourier.h"
 #include "common/text_lines.h"
 
 using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
@@ -126,12 +128,6 @@ TEST(fourier, odd_sample_count_uses_the_samples_before_the_last) {
 }
 
 // ---- the tabulated series against the direct evaluation ----
-
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 ::testing::AssertionResult same_bits(const double* x, const double* y, int n, const char* what) {
     for (int i = 0; i < n; ++i)

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "common/sink_capture.h"
-#include "matrix/console_capture.h"
-#include "contour/literal_resample.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
+#include "literal/literal_resample.h"
 #include "common/text_lines.h"
 
 using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 
@@ -192,12 +194,6 @@ TEST(resample, the_trace_announces_each_resampled_polygon_and_lists_its_samples)
 }
 
 // ---- the resampler against the literal walk ----
-
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 ::testing::AssertionResult same_samples(const poly_type& fast, const poly_type& literal) {
     if (fast.num_points != literal.num_points)

@@ -5,14 +5,19 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <ostream>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
-#include "e2e/scratch_run.h"
+#include "e2e/fdmatch_run.h"
 
-using namespace scratch_run;
+using namespace e2e;
 
 namespace {
+
+fs::path bad_input_fixture(const std::string& name) { return fixture("bad_input/" + name); }
 
 // How a bad file is put in the working directory under the name typed.
 enum class placed { copied, missing, directory, unreadable };
@@ -88,7 +93,7 @@ bool place(const scratch_directory& dir, const bad_input& row) {
     const fs::path path = dir.path() / row.name;
     switch (row.how) {
     case placed::copied:
-        dir.copy_in(row.name);
+        dir.copy_in(bad_input_fixture(row.name));
         return true;
     case placed::missing:
         return true;
@@ -98,7 +103,7 @@ bool place(const scratch_directory& dir, const bad_input& row) {
     case placed::unreadable:
         // Root reads a file whatever its mode says.
         if (geteuid() == 0) return false;
-        fs::copy_file(fixtures / good_file, path);
+        fs::copy_file(bad_input_fixture(good_file), path);
         fs::permissions(path, fs::perms::none);
         return true;
     }
@@ -106,66 +111,69 @@ bool place(const scratch_directory& dir, const bad_input& row) {
 }
 
 // The listings are created only once both files are read.
-void expect_no_listing_file(const scratch_directory& dir, const std::string& what) {
-    for (const char* name : listing_file_names)
-        EXPECT_FALSE(fs::exists(dir.path() / name)) << what << ": " << name << " was created";
+void expect_no_listing_file(const scratch_directory& dir) {
+    for (const std::string& name : listing_file_names)
+        EXPECT_FALSE(fs::exists(dir.path() / name)) << name << " was created";
 }
 
-}  // namespace
+// Which prompt the bad file is typed at. The candidate file is read before
+// the listings are created, so its refusal leaves no listing behind, as the
+// map file's does.
+enum class role { map_file, candidate_file };
 
-TEST(bad_input, every_bad_map_file_is_refused_with_one_line_and_creates_no_listing) {
-    for (const bad_input& row : bad_inputs) {
-        scratch_directory dir;
-        if (!place(dir, row)) continue;
-        dir.copy_in(good_file);
-        const std::string what = std::string(row.name) + " as the map file";
-        const run_result run = run_fdmatch_in(dir, std::string(row.name) + "\n" + good_file + "\n");
-        ASSERT_FALSE(run.timed_out) << what;
-        EXPECT_EQ(run.exit_status, 1) << what;
-        EXPECT_EQ(run.console, map_prompt + row.message + "\n") << what;
-        EXPECT_EQ(run.errors, "") << what;
-        expect_no_listing_file(dir, what);
-    }
+void PrintTo(role as, std::ostream* os) { *os << (as == role::map_file ? "map file" : "candidate file"); }
+void PrintTo(const bad_input& row, std::ostream* os) { *os << row.name; }
+
+class bad_input_run : public ::testing::TestWithParam<std::tuple<role, bad_input>> {};
+
+TEST_P(bad_input_run, is_refused_with_one_line_naming_the_file_and_creates_no_listing) {
+    const auto& [as, row] = GetParam();
+    scratch_directory dir;
+    if (!place(dir, row)) GTEST_SKIP() << "root reads a file whatever its mode says";
+    dir.copy_in(bad_input_fixture(good_file));
+    const bool as_map = as == role::map_file;
+    const std::string typed = as_map ? std::string(row.name) + "\n" + good_file + "\n"
+                                     : std::string(good_file) + "\n" + row.name + "\n";
+    const run_result run = run_fdmatch(dir, typed);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, (as_map ? map_prompt : map_prompt + can_prompt) + row.message + "\n");
+    EXPECT_EQ(run.err, "");
+    expect_no_listing_file(dir);
 }
 
-// The candidate file is read before the listings are created, so its
-// refusal leaves no listing behind, as the map file's does.
-TEST(bad_input, every_bad_candidate_file_is_refused_with_one_line_and_creates_no_listing) {
-    for (const bad_input& row : bad_inputs) {
-        scratch_directory dir;
-        if (!place(dir, row)) continue;
-        dir.copy_in(good_file);
-        const std::string what = std::string(row.name) + " as the candidate file";
-        const run_result run = run_fdmatch_in(dir, std::string(good_file) + "\n" + row.name + "\n");
-        ASSERT_FALSE(run.timed_out) << what;
-        EXPECT_EQ(run.exit_status, 1) << what;
-        EXPECT_EQ(run.console, map_prompt + can_prompt + row.message + "\n") << what;
-        EXPECT_EQ(run.errors, "") << what;
-        expect_no_listing_file(dir, what);
-    }
+std::string case_name(const ::testing::TestParamInfo<bad_input_run::ParamType>& info) {
+    std::string name = std::string(std::get<0>(info.param) == role::map_file ? "map_" : "candidates_") +
+                       std::get<1>(info.param).name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
-TEST(bad_input, the_unreadable_file_row_runs_unless_the_tests_run_as_root) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode says";
-}
+INSTANTIATE_TEST_SUITE_P(every_bad_file_in_either_role, bad_input_run,
+                         ::testing::Combine(::testing::Values(role::map_file, role::candidate_file),
+                                            ::testing::ValuesIn(bad_inputs)),
+                         case_name);
 
 // Cut at any fixed length, the rest of the long line would be read as the
 // next point line and refused; read whole, the file is the square itself.
 TEST(bad_input, a_point_line_with_100_kB_of_trailing_text_is_read_whole) {
     const std::string long_file = "point_line_with_long_trailing_text.txt";
     scratch_directory plain;
-    plain.copy_in(good_file);
-    const run_result expected = run_fdmatch_in(plain, std::string(good_file) + "\n" + good_file + "\n");
+    plain.copy_in(bad_input_fixture(good_file));
+    const run_result expected = run_fdmatch(plain, std::string(good_file) + "\n" + good_file + "\n");
     scratch_directory dir;
-    dir.copy_in(good_file);
-    dir.copy_in(long_file);
-    const run_result run = run_fdmatch_in(dir, long_file + "\n" + good_file + "\n");
+    dir.copy_in(bad_input_fixture(good_file));
+    dir.copy_in(bad_input_fixture(long_file));
+    const run_result run = run_fdmatch(dir, long_file + "\n" + good_file + "\n");
 
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.console, expected.console);
-    for (const char* name : listing_file_names)
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, expected.out);
+    for (const std::string& name : listing_file_names)
         EXPECT_EQ(read_file(dir.path() / name), read_file(plain.path() / name)) << name;
 }
 
+
+}  // namespace

@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "e2e/scratch_run.h"
+#include "e2e/fdmatch_run.h"
 
-using namespace scratch_run;
+using namespace e2e;
+
+namespace {
+
+fs::path bad_input_fixture(const std::string& name) { return fixture("bad_input/" + name); }
+
+}  // namespace
 
 namespace {
 
@@ -41,16 +47,16 @@ TEST(degenerate_input, nan_scores_never_become_a_minimum_and_the_run_ends_withou
         SCOPED_TRACE(c.why_nan);
         const std::string degenerate = c.fixture;
         scratch_directory dir;
-        dir.copy_in(good_file);
-        dir.copy_in(degenerate);
-        const run_result run = run_fdmatch_in(dir, degenerate + "\n" + good_file + "\n");
+        dir.copy_in(bad_input_fixture(good_file));
+        dir.copy_in(bad_input_fixture(degenerate));
+        const run_result run = run_fdmatch(dir, degenerate + "\n" + good_file + "\n");
 
         ASSERT_FALSE(run.timed_out) << "fdmatch hung";
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(report_lines(run.console), std::vector<std::string>(2, no_best_pair));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(report_lines(run.out), std::vector<std::string>(2, no_best_pair));
         EXPECT_NE(read_file(dir.path() / "x.dat").find("nan"), std::string::npos);
-        EXPECT_TRUE(run.console.size() >= 15 &&
-                    run.console.compare(run.console.size() - 15, 15, "end of program\n") == 0);
+        EXPECT_TRUE(run.out.size() >= 15 &&
+                    run.out.compare(run.out.size() - 15, 15, "end of program\n") == 0);
     }
 }

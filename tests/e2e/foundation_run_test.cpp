@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_run.h"
+#include "e2e/fdmatch_run.h"
 
 namespace {
 
-using e2e::lines_of;
+using e2e::run_fdmatch;
+
 
 const std::string square_samples = e2e::read_file(e2e::fixture("e2e/square_side_10_samples.txt"));
 const std::string segment_samples = e2e::read_file(e2e::fixture("e2e/two_point_segment_samples.txt"));
@@ -65,11 +66,11 @@ class square_and_segment_run : public ::testing::TestWithParam<typed_names> {};
 
 TEST_P(square_and_segment_run, lists_the_hand_worked_samples_and_the_foundation_lines) {
     const typed_names& names = GetParam();
-    e2e::scratch_dir dir;
+    e2e::scratch_directory dir;
     dir.copy_in(e2e::fixture("e2e/square_side_10.txt"), names.map_name);
     dir.copy_in(e2e::fixture("e2e/two_point_segment.txt"), names.can_name);
-    const e2e::program_result result =
-        dir.run(names.map_name + names.line_end + names.can_name + names.line_end);
+    const e2e::run_result result =
+        run_fdmatch(dir, names.map_name + names.line_end + names.can_name + names.line_end);
 
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
@@ -81,23 +82,23 @@ TEST_P(square_and_segment_run, lists_the_hand_worked_samples_and_the_foundation_
 
     // Per pass the map list, then the candidate list; the second pass has
     // the roles exchanged.
-    EXPECT_TRUE(dir.file("x.dat") == square_samples + segment_samples + segment_samples + square_samples)
+    EXPECT_TRUE(dir.read("x.dat") == square_samples + segment_samples + segment_samples + square_samples)
         << "x.dat differs from the hand-worked samples";
-    EXPECT_EQ(dir.file("out.dat"), "");
-    EXPECT_EQ(dir.file("y.dat"), "");
+    EXPECT_EQ(dir.read("out.dat"), "");
+    EXPECT_EQ(dir.read("y.dat"), "");
 
     // Only the first pass's map polygon, the square, is in the harmonic listing.
     const char* const first_lines[] = {"5.019608", "0.000000", "5.018995", "0.000000"};
     const char* const columns[] = {"a.dat", "b.dat", "c.dat", "d.dat"};
     for (int c = 0; c < 4; ++c) {
-        const std::vector<std::string> lines = lines_of(dir.file(columns[c]));
+        const std::vector<std::string> lines = lines_of(dir.read(columns[c]));
         ASSERT_EQ(lines.size(), 129u) << columns[c];
         EXPECT_EQ(lines[0], first_lines[c]) << columns[c];
     }
 
     // Two passes of two polygons of two series of 257 lines: candidates
     // first, x before y.
-    const std::vector<std::string> series = lines_of(dir.file("out1.dat"));
+    const std::vector<std::string> series = lines_of(dir.read("out1.dat"));
     ASSERT_EQ(series.size(), 2u * 2 * 2 * 257);
     const char* const constant_terms[] = {"a0=354.000000", "a0=50.000000",  "a0=5.019608",
                                           "a0=5.018995",   "a0=5.019608",   "a0=5.018995",

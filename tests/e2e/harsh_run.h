@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/child_run.h"
+#include "common/scratch_directory.h"
 
 namespace harsh_run {
 
@@ -33,7 +33,7 @@ struct conditions {
     console_to console = console_to::captured;
     rlim_t file_size_limit = RLIM_INFINITY;  // bytes; SIGXFSZ is then ignored
     bool sigpipe_ignored = false;
-    unsigned time_limit_seconds = 60;
+    unsigned time_limit_seconds = test_support::run_time_limit_seconds;
 };
 
 struct ending {
@@ -48,11 +48,7 @@ struct ending {
 inline ending run(const fs::path& work, const fs::path& streams, const conditions& c) {
     const fs::path input = streams / ".typed";
     const fs::path errors = streams / ".stderr";
-    {
-        std::FILE* f = std::fopen(input.c_str(), "wb");
-        std::fwrite(c.typed.data(), 1, c.typed.size(), f);
-        std::fclose(f);
-    }
+    test_support::write_file(input, c.typed);
     int out_pipe[2] = {-1, -1};
     if (c.console != console_to::full_device && pipe2(out_pipe, O_CLOEXEC) != 0) return {};
     if (c.console == console_to::closed_pipe) {
@@ -101,7 +97,7 @@ inline ending run(const fs::path& work, const fs::path& streams, const condition
     if (child < 0 || waitpid(child, &status, 0) != child) return result;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.err = child_run::read_file(errors);
+    result.err = test_support::read_file(errors);
     fs::remove(input);
     fs::remove(errors);
     return result;
@@ -112,7 +108,8 @@ inline ending run(const fs::path& work, const fs::path& streams, const condition
 // that never opens the FIFO fails its test instead of hanging it.
 class fifo_feeder {
 public:
-    fifo_feeder(const fs::path& path, const std::string& content, unsigned patience_seconds = 60)
+    fifo_feeder(const fs::path& path, const std::string& content,
+                unsigned patience_seconds = test_support::run_time_limit_seconds)
         : pid_(fork()) {
         if (pid_ == 0) {
             alarm(patience_seconds);

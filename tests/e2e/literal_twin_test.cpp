@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/child_run.h"
+#include "common/scratch_directory.h"
 
 namespace {
 
@@ -22,27 +22,17 @@ namespace fs = std::filesystem;
 const char* const compared_files[] = {"console.out", "b.dat",    "a.dat", "c.dat", "d.dat",
                                       "out.dat",     "out1.dat", "x.dat", "y.dat"};
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-fs::path make_scratch(const std::string& tag) {
-    fs::path dir = fs::temp_directory_path() / ("fdmatch_twin_" + tag + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using test_support::read_file;
+using test_support::scratch_directory;
 
 // Runs `program` in `dir` with the two names typed at its prompts, keeping
 // its console as console.out.
-void run_in(const fs::path& dir, const char* program, const std::string& map_name,
+void run_in(const scratch_directory& dir, const char* program, const std::string& map_name,
             const std::string& can_name) {
-    const child_run::outcome ran =
-        child_run::run(dir, dir, program, {}, map_name + "\n" + can_name + "\n", 300);
+    const test_support::run_result ran = dir.run(program, {}, map_name + "\n" + can_name + "\n");
     ASSERT_EQ(ran.exit_status, 0) << program;
     EXPECT_TRUE(ran.err.empty()) << program;
-    std::ofstream(dir / "console.out", std::ios::binary) << ran.out;
+    dir.write("console.out", ran.out);
 }
 
 // "-nan" and "nan" read alike: which of two NaN factors a product passes on
@@ -57,17 +47,17 @@ std::string without_nan_signs(std::string text) {
 // output byte for byte.
 void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, const std::string& tag,
                         bool nan_signs_count = true) {
-    const fs::path ours = make_scratch(tag + "_ours");
-    const fs::path twin = make_scratch(tag + "_twin");
-    for (const fs::path& dir : {ours, twin}) {
-        fs::copy_file(map_file, dir / "map.txt");
-        fs::copy_file(can_file, dir / "can.txt");
+    const scratch_directory ours;
+    const scratch_directory twin;
+    for (const scratch_directory* dir : {&ours, &twin}) {
+        dir->copy_in(map_file, "map.txt");
+        dir->copy_in(can_file, "can.txt");
     }
     run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
     run_in(twin, LITERAL_FDMATCH_EXECUTABLE, "map.txt", "can.txt");
     for (const char* name : compared_files) {
-        std::string expected = slurp(twin / name);
-        std::string actual = slurp(ours / name);
+        std::string expected = twin.read(name);
+        std::string actual = ours.read(name);
         if (!nan_signs_count) {
             expected = without_nan_signs(expected);
             actual = without_nan_signs(actual);
@@ -80,8 +70,6 @@ void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, cons
                           << expected.substr(from, 300) << "\nactual:   ..." << actual.substr(from, 300);
         }
     }
-    fs::remove_all(ours);
-    fs::remove_all(twin);
 }
 
 // A real written in one of the styles a polygon file may use.
@@ -134,25 +122,23 @@ TEST(literal_twin, bundled_examples_print_what_the_plain_reading_prints) {
 TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
-        const fs::path dir = make_scratch("random_input_" + std::to_string(seed));
-        std::ofstream(dir / "m.txt", std::ios::binary) << random_polygon_file(rng, 1 + static_cast<int>(rng() % 4));
-        std::ofstream(dir / "c.txt", std::ios::binary) << random_polygon_file(rng, 1 + static_cast<int>(rng() % 3));
-        expect_twins_agree(dir / "m.txt", dir / "c.txt", "seed" + std::to_string(seed));
-        fs::remove_all(dir);
+        const scratch_directory inputs;
+        inputs.write("m.txt", random_polygon_file(rng, 1 + static_cast<int>(rng() % 4)));
+        inputs.write("c.txt", random_polygon_file(rng, 1 + static_cast<int>(rng() % 3)));
+        expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "seed" + std::to_string(seed));
     }
 }
 
 // Outlines whose second harmonic vanishes send infinities and NaN through the
 // closed-form start, the solve and the decomposition.
 TEST(literal_twin, symmetric_and_collapsed_outlines_print_what_the_plain_reading_prints) {
-    const fs::path dir = make_scratch("degenerate_input");
-    std::ofstream(dir / "m.txt") << "3\n5\n0 0\n10 0\n10 10\n0 10\n0 0\n"
-                                    "4\n0 0\n4 0\n0 3\n0 0\n"
-                                    "3\n5 5\n5 5\n5 5\n";
-    std::ofstream(dir / "c.txt") << "2\n5\n1 1\n1 21\n-19 21\n-19 1\n1 1\n"
-                                    "2\n0 0\n7 7\n";
-    expect_twins_agree(dir / "m.txt", dir / "c.txt", "degenerate", false);
-    fs::remove_all(dir);
+    const scratch_directory inputs;
+    inputs.write("m.txt", "3\n5\n0 0\n10 0\n10 10\n0 10\n0 0\n"
+                          "4\n0 0\n4 0\n0 3\n0 0\n"
+                          "3\n5 5\n5 5\n5 5\n");
+    inputs.write("c.txt", "2\n5\n1 1\n1 21\n-19 21\n-19 1\n1 1\n"
+                          "2\n0 0\n7 7\n");
+    expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "degenerate", false);
 }
 
 }  // namespace

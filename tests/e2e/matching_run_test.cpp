@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_run.h"
+#include "e2e/fdmatch_run.h"
 
 namespace {
 
+using e2e::run_fdmatch;
+
 using e2e::fixture;
-using e2e::lines_of;
-using e2e::scratch_dir;
+using e2e::scratch_directory;
 
 const std::string matching = "e2e/matching/";
 
@@ -31,10 +32,10 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
 // phase shift. Each first refinement round then shows the same scale with
 // rotation and phase 0, because the solve's result replaces the parameters.
 TEST(matching_run, a_turned_and_scaled_copy_starts_from_its_transform) {
-    scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(fixture(matching + "outlines.txt"), "outlines.txt");
     dir.copy_in(fixture(matching + "outline_turned_30_scaled_2.txt"), "turned.txt");
-    const e2e::program_result result = dir.run("outlines.txt\nturned.txt\n");
+    const e2e::run_result result = run_fdmatch(dir, "outlines.txt\nturned.txt\n");
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.err.empty());
 
@@ -63,9 +64,9 @@ TEST(matching_run, a_turned_and_scaled_copy_starts_from_its_transform) {
 // Identical harmonics: the start is scale 1 with no rotation or phase, every
 // round keeps it, and the residual vanishes, in both passes.
 TEST(matching_run, an_outline_matched_against_itself_scores_zero_in_both_passes) {
-    scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(fixture(matching + "one_outline.txt"), "same.txt");
-    const e2e::program_result result = dir.run("same.txt\nsame.txt\n");
+    const e2e::run_result result = run_fdmatch(dir, "same.txt\nsame.txt\n");
     ASSERT_EQ(result.exit_status, 0);
 
     const std::regex unit("(initial|updated|adjusted) values scale = 1\\.000000 theta=-?0\\.000000 phaseshift=-?0\\.000000");

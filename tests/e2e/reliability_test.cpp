@@ -15,33 +15,34 @@
 #include <vector>
 
 #include "e2e/harsh_run.h"
-#include "e2e/program_run.h"
+#include "e2e/fdmatch_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string map_prompt = "please enter the name of the mapfile\n";
-const std::string can_prompt = "please enter the name of the canfile\n";
-const fs::path good_fixture = e2e::fixture("e2e/square_side_10.txt");
+using e2e::can_prompt;
+using e2e::map_prompt;
+using test_support::scratch_directory;
+const fs::path good_fixture = test_support::fixture("e2e/square_side_10.txt");
 
-harsh_run::ending run_in(const e2e::scratch_dir& dir, const harsh_run::conditions& c) {
-    return harsh_run::run(dir.work(), dir.work().parent_path(), c);
+harsh_run::ending run_in(const scratch_directory& dir, const harsh_run::conditions& c) {
+    return harsh_run::run(dir.path(), dir.path().parent_path(), c);
 }
 
 // What the working directory holds: every file's name and content.
-std::map<std::string, std::string> contents_of(const e2e::scratch_dir& dir) {
+std::map<std::string, std::string> contents_of(const scratch_directory& dir) {
     std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir.work()))
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
         files[entry.path().filename().string()] =
-            entry.is_regular_file() ? e2e::read_file(entry.path()) : std::string("(not a file)");
+            entry.is_regular_file() ? test_support::read_file(entry.path()) : std::string("(not a file)");
     return files;
 }
 
 // Listing files a run before this one left behind.
-void leave_old_listings(const e2e::scratch_dir& dir) {
-    for (const std::string& name : e2e::listing_file_names())
-        e2e::write_file(dir.work() / name, "from an earlier run: " + name + "\n");
+void leave_old_listings(const scratch_directory& dir) {
+    for (const std::string& name : e2e::listing_file_names)
+        test_support::write_file(dir.path() / name, "from an earlier run: " + name + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -67,7 +68,7 @@ void PrintTo(const listing_as_input& c, std::ostream* os) { *os << c.title; }
 
 std::vector<listing_as_input> listing_as_input_cases() {
     std::vector<listing_as_input> cases;
-    for (const std::string& name : e2e::listing_file_names()) {
+    for (const std::string& name : e2e::listing_file_names) {
         const std::string stem = name.substr(0, name.find('.'));
         cases.push_back({"map_file_named_" + stem, true, name, name, reached_by::its_own_name});
         cases.push_back({"candidate_file_named_" + stem, false, name, name, reached_by::its_own_name});
@@ -86,8 +87,8 @@ std::vector<listing_as_input> listing_as_input_cases() {
 }
 
 // The real file that holds the polygons, for its content to be checked.
-std::string put_in_place(e2e::scratch_dir& dir, const listing_as_input& c) {
-    const fs::path work = dir.work();
+std::string put_in_place(const scratch_directory& dir, const listing_as_input& c) {
+    const fs::path work = dir.path();
     fs::create_directory(work / "sub");
     switch (c.how) {
     case reached_by::its_own_name:
@@ -113,7 +114,7 @@ class listing_file_as_input : public ::testing::TestWithParam<listing_as_input> 
 
 TEST_P(listing_file_as_input, is_refused_in_one_line_before_any_listing_is_written) {
     const listing_as_input& c = GetParam();
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     const std::string holder = put_in_place(dir, c);
     dir.copy_in(good_fixture, "good.txt");
     const std::map<std::string, std::string> before = contents_of(dir);
@@ -126,7 +127,7 @@ TEST_P(listing_file_as_input, is_refused_in_one_line_before_any_listing_is_writt
     EXPECT_EQ(ended.exit_status, 1);
     EXPECT_EQ(ended.err, "");
     EXPECT_EQ(ended.out, c.is_map ? map_prompt + refusal : map_prompt + can_prompt + refusal);
-    EXPECT_EQ(dir.file(holder), e2e::read_file(good_fixture)) << "the polygon file was changed";
+    EXPECT_EQ(dir.read(holder), test_support::read_file(good_fixture)) << "the polygon file was changed";
     EXPECT_EQ(contents_of(dir), before) << "a file was created or changed";
 }
 
@@ -137,19 +138,19 @@ INSTANTIATE_TEST_SUITE_P(inputs, listing_file_as_input, ::testing::ValuesIn(list
 
 // A listing file that does not exist yet is no polygon file at all.
 TEST(listing_file_as_input, a_listing_name_that_does_not_exist_yet_can_not_be_opened) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     harsh_run::conditions conditions;
     conditions.typed = "good.txt\nx.dat\n";
     const harsh_run::ending ended = run_in(dir, conditions);
     EXPECT_EQ(ended.exit_status, 1);
     EXPECT_EQ(ended.out, map_prompt + can_prompt + "error opening map element file x.dat\n");
-    EXPECT_FALSE(fs::exists(dir.work() / "x.dat"));
+    EXPECT_FALSE(fs::exists(dir.path() / "x.dat"));
 }
 
 // A refused run leaves the listings of the run before it as they were.
 TEST(listing_file_as_input, a_refused_run_leaves_earlier_listings_untouched) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     leave_old_listings(dir);
     const std::map<std::string, std::string> before = contents_of(dir);
@@ -177,7 +178,7 @@ class arguments_answered : public ::testing::TestWithParam<answered_arguments> {
 // for a name nor create or change a file.
 TEST_P(arguments_answered, on_standard_output_with_exit_status_0_and_no_file_touched) {
     const answered_arguments& c = GetParam();
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     leave_old_listings(dir);
     const std::map<std::string, std::string> before = contents_of(dir);
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(arguments, arguments_answered, ::testing::ValuesIn(answ
                          });
 
 TEST(arguments, help_tells_what_fdmatch_asks_what_it_writes_and_where_its_companion_is) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     harsh_run::conditions conditions;
     conditions.args = {"--help"};
     const std::string help = run_in(dir, conditions).out;
@@ -210,12 +211,12 @@ TEST(arguments, help_tells_what_fdmatch_asks_what_it_writes_and_where_its_compan
     for (const char* told : {"map file", "candidate file", "standard input", "standard output",
                              "fdmatch-tools"})
         EXPECT_NE(help.find(told), std::string::npos) << "no word of " << told << ":\n" << help;
-    for (const std::string& name : e2e::listing_file_names())
+    for (const std::string& name : e2e::listing_file_names)
         EXPECT_NE(help.find(name), std::string::npos) << name << " is not named:\n" << help;
 }
 
 TEST(arguments, version_is_one_line_with_the_project_version) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     harsh_run::conditions conditions;
     conditions.args = {"--version"};
     EXPECT_EQ(run_in(dir, conditions).out, "fdmatch " FDMATCH_VERSION "\n");
@@ -233,7 +234,7 @@ class arguments_refused : public ::testing::TestWithParam<refused_arguments> {};
 
 TEST_P(arguments_refused, in_one_line_naming_the_argument_with_exit_status_2_and_no_file_touched) {
     const refused_arguments& c = GetParam();
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     leave_old_listings(dir);
     const std::map<std::string, std::string> before = contents_of(dir);
@@ -273,7 +274,7 @@ harsh_run::conditions square_against_itself() {
 }
 
 TEST(failed_writes, a_console_on_a_full_device_ends_the_run_with_exit_status_1) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     harsh_run::conditions conditions = square_against_itself();
     conditions.console = harsh_run::console_to::full_device;
@@ -283,7 +284,7 @@ TEST(failed_writes, a_console_on_a_full_device_ends_the_run_with_exit_status_1) 
 }
 
 TEST(failed_writes, help_on_a_full_device_ends_with_exit_status_1) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     harsh_run::conditions conditions = square_against_itself();
     conditions.args = {"--help"};
@@ -294,21 +295,21 @@ TEST(failed_writes, help_on_a_full_device_ends_with_exit_status_1) {
 // The square against itself writes some 41 kB to out1.dat and less than
 // 20 kB to every other listing, so a limit of 32 kB stops out1.dat alone.
 TEST(failed_writes, a_listing_past_the_file_size_limit_is_named_with_the_reason) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     harsh_run::conditions conditions = square_against_itself();
     conditions.file_size_limit = 32 * 1024;
     const harsh_run::ending ended = run_in(dir, conditions);
     EXPECT_EQ(ended.exit_status, 1);
     EXPECT_EQ(ended.err, "");
-    const std::vector<std::string> lines = e2e::lines_of(ended.out);
+    const std::vector<std::string> lines = lines_of(ended.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "error writing listing file out1.dat: File too large");
     EXPECT_EQ(ended.out.find("end of program"), std::string::npos);
 }
 
 TEST(failed_writes, a_closed_pipe_ends_the_run_by_sigpipe_as_usual) {
-    e2e::scratch_dir dir;
+    scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
     harsh_run::conditions conditions = square_against_itself();
     conditions.console = harsh_run::console_to::closed_pipe;
@@ -320,8 +321,8 @@ TEST(failed_writes, a_closed_pipe_ends_the_run_by_sigpipe_as_usual) {
 // The outlines against themselves print far more than a pipe holds, so the
 // run is still writing when its reader goes.
 TEST(failed_writes, a_reader_that_stops_after_one_line_ends_the_run_by_sigpipe) {
-    e2e::scratch_dir dir;
-    dir.copy_in(e2e::fixture("e2e/matching/outlines.txt"), "outlines.txt");
+    scratch_directory dir;
+    dir.copy_in(test_support::fixture("e2e/matching/outlines.txt"), "outlines.txt");
     harsh_run::conditions conditions;
     conditions.typed = "outlines.txt\noutlines.txt\n";
     conditions.console = harsh_run::console_to::first_line_read;
@@ -341,8 +342,8 @@ void PrintTo(const broken_pipe& c, std::ostream* os) { *os << c.title; }
 class broken_pipe_with_sigpipe_ignored : public ::testing::TestWithParam<broken_pipe> {};
 
 TEST_P(broken_pipe_with_sigpipe_ignored, ends_the_run_with_exit_status_1) {
-    e2e::scratch_dir dir;
-    dir.copy_in(e2e::fixture("e2e/matching/outlines.txt"), "outlines.txt");
+    scratch_directory dir;
+    dir.copy_in(test_support::fixture("e2e/matching/outlines.txt"), "outlines.txt");
     harsh_run::conditions conditions;
     conditions.typed = "outlines.txt\noutlines.txt\n";
     conditions.console = GetParam().console;
@@ -369,23 +370,23 @@ INSTANTIATE_TEST_SUITE_P(pipes, broken_pipe_with_sigpipe_ignored, ::testing::Val
 // A FIFO can be read only once: both passes must come from that one reading,
 // and give what the same files give as regular files.
 TEST(read_once, map_and_candidate_files_from_fifos_give_the_run_of_regular_files) {
-    const std::string map_text = e2e::read_file(e2e::fixture("e2e/matching/outlines.txt"));
-    const std::string can_text = e2e::read_file(e2e::fixture("e2e/matching/outline_turned_30_scaled_2.txt"));
+    const std::string map_text = test_support::read_file(test_support::fixture("e2e/matching/outlines.txt"));
+    const std::string can_text = test_support::read_file(test_support::fixture("e2e/matching/outline_turned_30_scaled_2.txt"));
 
-    e2e::scratch_dir regular;
-    e2e::write_file(regular.work() / "map.fifo", map_text);
-    e2e::write_file(regular.work() / "can.fifo", can_text);
+    scratch_directory regular;
+    test_support::write_file(regular.path() / "map.fifo", map_text);
+    test_support::write_file(regular.path() / "can.fifo", can_text);
     harsh_run::conditions conditions;
     conditions.typed = "map.fifo\ncan.fifo\n";
     conditions.time_limit_seconds = 30;
     const harsh_run::ending expected = run_in(regular, conditions);
     ASSERT_EQ(expected.exit_status, 0);
 
-    e2e::scratch_dir piped;
-    ASSERT_EQ(mkfifo((piped.work() / "map.fifo").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((piped.work() / "can.fifo").c_str(), 0600), 0);
-    harsh_run::fifo_feeder map_feeder(piped.work() / "map.fifo", map_text);
-    harsh_run::fifo_feeder can_feeder(piped.work() / "can.fifo", can_text);
+    scratch_directory piped;
+    ASSERT_EQ(mkfifo((piped.path() / "map.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((piped.path() / "can.fifo").c_str(), 0600), 0);
+    harsh_run::fifo_feeder map_feeder(piped.path() / "map.fifo", map_text);
+    harsh_run::fifo_feeder can_feeder(piped.path() / "can.fifo", can_text);
     const harsh_run::ending ended = run_in(piped, conditions);
     EXPECT_TRUE(map_feeder.fed());
     EXPECT_TRUE(can_feeder.fed());
@@ -393,8 +394,8 @@ TEST(read_once, map_and_candidate_files_from_fifos_give_the_run_of_regular_files
     EXPECT_EQ(ended.exit_status, 0);
     EXPECT_EQ(ended.err, "");
     EXPECT_TRUE(ended.out == expected.out) << "the console differs";
-    for (const std::string& name : e2e::listing_file_names())
-        EXPECT_TRUE(piped.file(name) == regular.file(name)) << name << " differs";
+    for (const std::string& name : e2e::listing_file_names)
+        EXPECT_TRUE(piped.read(name) == regular.read(name)) << name << " differs";
 }
 
 // Resampling replaces each polygon's points in place; the second pass must
@@ -415,21 +416,19 @@ TEST(read_once, polygons_longer_than_their_samples_give_the_second_pass_of_a_sec
     harsh_run::conditions conditions;
     conditions.typed = "map.txt\ncan.txt\n";
 
-    e2e::scratch_dir ours;
-    e2e::scratch_dir twin;
-    for (const e2e::scratch_dir* dir : {&ours, &twin}) {
-        e2e::write_file(dir->work() / "map.txt", map_text);
-        e2e::write_file(dir->work() / "can.txt", can_text);
+    scratch_directory ours;
+    scratch_directory twin;
+    for (const scratch_directory* dir : {&ours, &twin}) {
+        test_support::write_file(dir->path() / "map.txt", map_text);
+        test_support::write_file(dir->path() / "can.txt", can_text);
     }
     const harsh_run::ending ended = run_in(ours, conditions);
-    const child_run::outcome expected = child_run::run(twin.work(), twin.work().parent_path(),
-                                                       LITERAL_FDMATCH_EXECUTABLE, {},
-                                                       conditions.typed, 60);
+    const test_support::run_result expected = twin.run(LITERAL_FDMATCH_EXECUTABLE, {}, conditions.typed);
     ASSERT_EQ(expected.exit_status, 0);
     EXPECT_EQ(ended.exit_status, 0);
     EXPECT_TRUE(ended.out == expected.out) << "the console differs";
-    for (const std::string& name : e2e::listing_file_names())
-        EXPECT_TRUE(ours.file(name) == twin.file(name)) << name << " differs";
+    for (const std::string& name : e2e::listing_file_names)
+        EXPECT_TRUE(ours.read(name) == twin.read(name)) << name << " differs";
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_run.h"
+#include "e2e/fdmatch_run.h"
 
 namespace {
 
-const std::string map_prompt = "please enter the name of the mapfile\n";
-const std::string can_prompt = "please enter the name of the canfile\n";
+using e2e::can_prompt;
+using e2e::map_prompt;
+using e2e::run_fdmatch;
 
 struct failed_run {
     const char* title;
@@ -45,14 +46,14 @@ class run_stops : public ::testing::TestWithParam<failed_run> {};
 
 TEST_P(run_stops, with_one_line_and_exit_status_1) {
     const failed_run& run = GetParam();
-    e2e::scratch_dir dir;
+    e2e::scratch_directory dir;
     for (const std::string& name : run.reader_fixtures) dir.copy_in(e2e::fixture("reader/" + name), name);
-    const e2e::program_result result = dir.run(run.input);
+    const e2e::run_result result = run_fdmatch(dir, run.input);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, run.expected_out);
-    for (const std::string& name : e2e::listing_file_names())
-        EXPECT_FALSE(std::filesystem::exists(dir.work() / name)) << name;
+    for (const std::string& name : e2e::listing_file_names)
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(runs, run_stops, ::testing::ValuesIn(failed_runs),
@@ -61,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(runs, run_stops, ::testing::ValuesIn(failed_runs),
                          });
 
 TEST(run_failures, listing_file_that_cannot_be_created_stops_the_run_before_the_first_pass) {
-    e2e::scratch_dir dir;
-    std::filesystem::create_directory(dir.work() / "x.dat");
+    e2e::scratch_directory dir;
+    std::filesystem::create_directory(dir.path() / "x.dat");
     dir.copy_in(e2e::fixture("reader/square_side_10.txt"), "square_side_10.txt");
-    const e2e::program_result result = dir.run("square_side_10.txt\nsquare_side_10.txt\n");
+    const e2e::run_result result = run_fdmatch(dir, "square_side_10.txt\nsquare_side_10.txt\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, map_prompt + can_prompt + "error creating listing file x.dat\n");

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "estimate/similarity_model.h"
-#include "matrix/allocation_count.h"
-#include "matrix/console_capture.h"
+#include "common/allocation_count.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "matrix/matrix.h"
 #include "matrix/svd.h"
 

@@ -10,23 +10,10 @@
 #include <new>
 #include <random>
 
+#include "common/allocation_count.h"
 #include "tools/outline_shapes.h"
 
 using namespace fdmatch;
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -268,10 +255,10 @@ TEST(robust_fit, allocates_nothing) {
     random_harmonics(rng, 32, map_h);
     describe_harmonics(cand_h, 32, cand_d);
     describe_harmonics(map_h, 32, map_d);
-    const long before = allocations.load();
+    const long before = allocation_count.load();
     volatile double sink = robust_fit(cand_d, map_d).score;
     (void)sink;
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(allocation_count.load(), before);
 }
 
 TEST(robust_fit, wrap_angle_brings_angles_into_minus_pi_exclusive_to_pi) {

@@ -9,11 +9,13 @@
 #include <random>
 #include <vector>
 
-#include "matrix/console_capture.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "matrix/matrix.h"
-#include "estimate/literal_amatrix.h"
+#include "literal/literal_amatrix.h"
 
 using namespace fdmatch;
+using namespace fdmatch_literal;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "congruence.h"
 #include "formats/shape_reader.h"
 #include "ogr_scratch.h"
+#include "shape_reading.h"
 
 namespace {
 
@@ -47,27 +48,6 @@ std::vector<outline> in_lonlat(const std::vector<outline>& shapes) {
     OSRRelease(utm);
     OSRRelease(wgs84);
     return out;
-}
-
-struct read_result {
-    std::vector<outline> shapes;
-    std::vector<shape_frame> frames;
-    fdmatch::read_summary summary;
-};
-
-read_result read_all(const std::string& path, const read_options& options) {
-    read_result result;
-    result.summary = fdmatch::read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
-        result.shapes.push_back(std::move(shape));
-        result.frames.push_back(frame);
-    });
-    return result;
-}
-
-read_options by_name() {
-    read_options options;
-    options.id_field = "name";
-    return options;
 }
 
 class utm_and_lonlat : public ::testing::Test {

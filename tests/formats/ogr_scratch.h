@@ -15,33 +15,15 @@
 #include <vector>
 
 #include "common/outline.h"
+#include "common/scratch_directory.h"
 
 namespace ogr_scratch {
-
-namespace fs = std::filesystem;
 
 inline std::string fixture(const std::string& name) {
     return std::string(FDMATCH_FIXTURES) + "/formats/" + name;
 }
 
-class scratch_directory {
-public:
-    scratch_directory() {
-        std::string pattern = (fs::temp_directory_path() / "fdmatch_formats_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~scratch_directory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    scratch_directory(const scratch_directory&) = delete;
-    scratch_directory& operator=(const scratch_directory&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using test_support::scratch_directory;
 
 // ogr2ogr, in process: `source` into `target` with `driver`, plus any
 // further ogr2ogr arguments.

@@ -18,6 +18,7 @@
 
 #include "formats/format_error.h"
 #include "ogr_scratch.h"
+#include "shape_reading.h"
 
 namespace {
 
@@ -28,27 +29,6 @@ using fdmatch::read_options;
 using fdmatch::shape_frame;
 using ogr_scratch::fixture;
 using ogr_scratch::scratch_directory;
-
-struct read_result {
-    std::vector<outline> shapes;
-    std::vector<shape_frame> frames;
-    fdmatch::read_summary summary;
-};
-
-read_result read_all(const std::string& path, const read_options& options) {
-    read_result result;
-    result.summary = fdmatch::read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
-        result.shapes.push_back(std::move(shape));
-        result.frames.push_back(frame);
-    });
-    return result;
-}
-
-read_options by_name() {
-    read_options options;
-    options.id_field = "name";
-    return options;
-}
 
 // The three outlines as every format must give them: each ring as stored
 // (clockwise, as a Shapefile insists on), without its closing point.
@@ -175,7 +155,11 @@ TEST(read_shapes, reads_the_named_layer_and_applies_the_attribute_filter) {
 
 TEST(read_shapes, reads_a_fifo_once_whatever_its_format) {
     scratch_directory dir;
-    for (const char* name : {"three_outlines.geojson", "three_outlines.txt"}) {
+    const struct {
+        const char* name;
+        read_options options;
+    } sources[] = {{"three_outlines.geojson", by_name()}, {"three_outlines.txt", read_options{}}};
+    for (const auto& [name, options] : sources) {
         const std::string fifo = dir.file(std::string("pipe_") + name);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         std::thread writer([&] {
@@ -183,8 +167,7 @@ TEST(read_shapes, reads_a_fifo_once_whatever_its_format) {
             std::ofstream out(fifo, std::ios::binary);
             out << in.rdbuf();
         });
-        const bool text = std::string(name).size() > 4 && std::string(name).substr(std::string(name).size() - 4) == ".txt";
-        const read_result read = read_all(fifo, text ? read_options{} : by_name());
+        const read_result read = read_all(fifo, options);
         writer.join();
         ASSERT_EQ(read.shapes.size(), 3u) << name;
         EXPECT_EQ(read.shapes[1].points[2].y, 6650300.75) << name;

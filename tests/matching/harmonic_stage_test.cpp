@@ -11,17 +11,15 @@
 
 #include "common/sink_capture.h"
 #include "contour/resample.h"
-#include "matrix/console_capture.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "common/text_lines.h"
+#include "common/scratch_polygon_lists.h"
 
 using namespace fdmatch;
 
 namespace {
 
-const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
-const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
-polylist_type& map_polygons = *map_list;
-polylist_type& can_polygons = *can_list;
 const std::unique_ptr<resample_workspace> resampling = std::make_unique<resample_workspace>();
 const std::unique_ptr<fourier_workspace> series_work = std::make_unique<fourier_workspace>();
 

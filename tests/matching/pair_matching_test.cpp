@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "matching/match_pass.h"
-#include "matrix/console_capture.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 #include "polygon/polygon_store.h"
 
 using namespace fdmatch;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "common/fdmatch_error.h"
-#include "matrix/console_capture.h"
+#include "common/console_capture.h"
+#include "common/double_bits.h"
 
 using namespace fdmatch;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/double_bits.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +17,6 @@
 using namespace fdmatch;
 
 namespace {
-
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // A NaN with a payload no conversion produces, so an untouched output shows.
 double untouched() {

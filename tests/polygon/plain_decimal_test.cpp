@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/double_bits.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -16,12 +18,6 @@
 using namespace fdmatch;
 
 namespace {
-
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 ::testing::AssertionResult converts_like_strtod(const std::string& text) {
     errno = 0;

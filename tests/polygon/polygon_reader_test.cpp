@@ -13,17 +13,11 @@
 
 #include "common/fdmatch_error.h"
 #include "polygon/line_reader.h"
+#include "common/scratch_polygon_lists.h"
 
 using namespace fdmatch;
 
 namespace {
-
-// Scratch polygon lists shared by the tests below; every test sets what it
-// reads.
-const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
-const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
-polylist_type& map_polygons = *map_list;
-polylist_type& can_polygons = *can_list;
 
 std::string fixture(const std::string& name) { return std::string(FDMATCH_FIXTURES) + "/reader/" + name; }
 
@@ -86,45 +80,34 @@ TEST_P(reader_loads_good_file, with_the_declared_polygons_and_points) {
 INSTANTIATE_TEST_SUITE_P(fixtures, reader_loads_good_file, ::testing::ValuesIn(good_files),
                          fixture_case_name<good_file>);
 
-struct refused_file {
-    const char* name;
-    int line;
-    const char* what;
-};
-
 const char* const point_expected = "expected a point (two numbers), found ";
 const char* const count_expected = "expected a point count from 2 to 10000, found ";
 const char* const polygons_expected = "expected a polygon count from 0 to 40, found ";
 
-const refused_file refused_files[] = {
-    {"empty_file.txt", 1, "the end of the file"},
-    {"truncated_point_list.txt", 5, "the end of the file"},
-    {"truncated_before_point_count.txt", 5, "the end of the file"},
-    {"count_line_without_number.txt", 1, "no number"},
-    {"point_count_line_without_number.txt", 2, "no number"},
-    {"blank_count_line.txt", 2, "no number"},
-    {"negative_polygon_count.txt", 1, "-1"},
-    {"negative_point_count.txt", 2, "-4"},
-    {"too_many_polygons.txt", 1, "41"},
-    {"too_many_points.txt", 2, "10001"},
-    {"single_point_polygon.txt", 2, "1"},
-    {"zero_point_polygon.txt", 2, "0"},
-    {"point_line_with_one_number.txt", 4, "fewer than two numbers"},
-    {"blank_point_line.txt", 4, "fewer than two numbers"},
-    {"point_line_with_comma.txt", 3, "fewer than two numbers"},
+struct refused_file {
+    const char* name;
+    int line;
+    const char* expected;  // what the refused line should have held
+    const char* what;      // and what it held
 };
 
-// What the refused line should have held, judged from the file's layout.
-std::string expectation(const refused_file& file) {
-    const std::string name = file.name;
-    if (name == "empty_file.txt" || name == "count_line_without_number.txt" ||
-        name == "negative_polygon_count.txt" || name == "too_many_polygons.txt")
-        return polygons_expected;
-    if (name.find("point_line") != std::string::npos || name == "blank_point_line.txt" ||
-        name == "truncated_point_list.txt")
-        return point_expected;
-    return count_expected;
-}
+const refused_file refused_files[] = {
+    {"empty_file.txt", 1, polygons_expected, "the end of the file"},
+    {"truncated_point_list.txt", 5, point_expected, "the end of the file"},
+    {"truncated_before_point_count.txt", 5, count_expected, "the end of the file"},
+    {"count_line_without_number.txt", 1, polygons_expected, "no number"},
+    {"point_count_line_without_number.txt", 2, count_expected, "no number"},
+    {"blank_count_line.txt", 2, count_expected, "no number"},
+    {"negative_polygon_count.txt", 1, polygons_expected, "-1"},
+    {"negative_point_count.txt", 2, count_expected, "-4"},
+    {"too_many_polygons.txt", 1, polygons_expected, "41"},
+    {"too_many_points.txt", 2, count_expected, "10001"},
+    {"single_point_polygon.txt", 2, count_expected, "1"},
+    {"zero_point_polygon.txt", 2, count_expected, "0"},
+    {"point_line_with_one_number.txt", 4, point_expected, "fewer than two numbers"},
+    {"blank_point_line.txt", 4, point_expected, "fewer than two numbers"},
+    {"point_line_with_comma.txt", 3, point_expected, "fewer than two numbers"},
+};
 
 // Regression (truncated files): the last line read was converted again for
 // every line missing at the end, so a cut-off file was matched as if whole.
@@ -139,7 +122,7 @@ TEST_P(reader_refuses_bad_file, naming_the_file_the_line_and_what_was_expected) 
     } catch (const fdmatch_error& e) {
         EXPECT_EQ(std::string(e.what()), "error in polygon file " + path + " line " +
                                              std::to_string(file.line) + ": " +
-                                             expectation(file) + file.what + "\n");
+                                             file.expected + file.what + "\n");
         EXPECT_EQ(e.exit_status(), 1);
     }
 }

@@ -12,17 +12,11 @@
 #include "common/fdmatch_error.h"
 #include "polygon/polygon_store.h"
 #include "tools/noise_random.h"
+#include "common/scratch_polygon_lists.h"
 
 using namespace fdmatch;
 
 namespace {
-
-// Scratch polygon lists shared by the tests below; every test sets what it
-// reads.
-const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
-const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
-polylist_type& map_polygons = *map_list;
-polylist_type& can_polygons = *can_list;
 
 const std::string transforms = std::string(FDMATCH_FIXTURES) + "/tools/transform/";
 
@@ -178,21 +172,16 @@ TEST(candidate_generator, map_element_of_an_empty_map_list_is_refused) {
     }
 }
 
-// The generator's own recurrence, to count draws.
-std::uint32_t advanced(std::uint32_t state, int draws) {
-    for (int i = 0; i < draws; ++i) state = state * 1103515245u + 12345u;
-    return state;
-}
-
 TEST(candidate_generator, noise_of_zero_changes_nothing_yet_draws_twice_per_point) {
     load_map({{{0, 0, 1, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}}, {{5, 5, 1, 0}, {6, 5, 1, 0}}});
     transform("count_with_trailing_words.txt");
     static polylist_type before;
     before = can_polygons;
     noise_random noise;
-    const std::uint32_t state = noise.state();
     add_noise(can_polygons, 0.0, noise);
-    EXPECT_EQ(noise.state(), advanced(state, 2 * (3 + 2)));
+    // Ten draws for the five points: the next is the eleventh of the
+    // sequence seeded with 1 (16838, 5758, ..., 4086, 2749).
+    EXPECT_EQ(noise.noise_rand(), 2749);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < can_polygons.list[i].num_points; ++j) {
             EXPECT_EQ(can_polygons.list[i].points[j].x, before.list[i].points[j].x);
@@ -203,16 +192,12 @@ TEST(candidate_generator, noise_of_zero_changes_nothing_yet_draws_twice_per_poin
 TEST(candidate_generator, noise_offsets_x_then_y_by_sigma_times_draw_over_32768) {
     load_map({{{0, 0, 1, 0}, {1, 0, 1, 0}}});
     transform("identity.txt");
-    // Predict the draws from the generator's state with its own recurrence.
+    // The first four draws of the sequence seeded with 1 are 16838, 5758,
+    // 10113 and 17515; sigma 0.5 times each over 32768 is each over 65536,
+    // exact in binary.
     noise_random noise;
-    std::uint32_t state = noise.state();
-    double expected[2][2];
-    for (int j = 0; j < 2; ++j)
-        for (int axis = 0; axis < 2; ++axis) {
-            state = state * 1103515245u + 12345u;
-            const int r = static_cast<int>((state / 65536u) % 32768u);
-            expected[j][axis] = (j == 1 && axis == 0 ? 1.0 : 0.0) + (r / 32768.0) * 0.5;
-        }
+    const double expected[2][2] = {{0.256927490234375, 0.087860107421875},
+                                   {1.1543121337890625, 0.2672576904296875}};
     add_noise(can_polygons, 0.5, noise);
     for (int j = 0; j < 2; ++j) {
         EXPECT_EQ(can_polygons.list[0].points[j].x, expected[j][0]);

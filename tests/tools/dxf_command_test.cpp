@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
@@ -20,7 +20,7 @@ const std::string tail = "SEQEND\n  8\n0\n  0\nENDSEC\n  0\nEOF\n";
 
 TEST(dxf_command, writes_the_polygon_as_read_with_z_one) {
     scratch_directory dir;
-    dir.copy_in("square_and_triangle.txt");
+    dir.copy_in(tools_fixture("square_and_triangle.txt"));
     const run_result r = tools(dir, {"dxf", "square_and_triangle.txt", "--index", "1"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, header + vertex("0.000000", "0.000000", "1.000000") +
@@ -31,7 +31,7 @@ TEST(dxf_command, writes_the_polygon_as_read_with_z_one) {
 
 TEST(dxf_command, resampled_polygon_has_256_vertices_closed_on_its_first) {
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
     const run_result r = tools(dir, {"dxf", "unit_square.txt", "--resampled", "-o", "square.dxf"});
     ASSERT_EQ(r.exit_status, 0);
     const std::vector<std::string> lines = split(dir.read("square.dxf"), '\n');
@@ -45,11 +45,11 @@ TEST(dxf_command, resampled_polygon_has_256_vertices_closed_on_its_first) {
 
 TEST(dxf_command, refuses_a_polygon_the_file_does_not_hold) {
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
     const run_result r = tools(dir, {"dxf", "unit_square.txt", "--index", "1"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.errors, "unit_square.txt holds 1 polygons: there is no polygon 1\n");
+    EXPECT_EQ(r.err, "unit_square.txt holds 1 polygons: there is no polygon 1\n");
     const run_result usage = tools(dir, {"dxf", "unit_square.txt", "--index", "one"});
     EXPECT_EQ(usage.exit_status, 2);
 }

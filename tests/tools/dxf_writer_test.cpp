@@ -6,9 +6,11 @@
 #include <array>
 #include <string>
 
-#include "tools/stream_capture.h"
+#include "common/stream_capture.h"
+#include "common/text_lines.h"
 
 using namespace fdmatch;
+using test_support::captured_output;
 
 namespace {
 

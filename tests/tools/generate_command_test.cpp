@@ -5,26 +5,26 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
 TEST(generate_command, writes_the_candidates_as_a_polygon_file_with_exact_reals) {
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
-    dir.copy_in("transform/scale_2_3_shift_10_20.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
+    dir.copy_in(tools_fixture("transform/scale_2_3_shift_10_20.txt"));
     const run_result r = tools(dir, {"generate", "unit_square.txt", "scale_2_3_shift_10_20.txt"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.err, "");
     // (x, y) -> (2x + 10, 3y + 20), worked by hand.
     EXPECT_EQ(r.out, "1\n5\n10 20\n12 20\n12 23\n10 23\n10 20\n");
 }
 
 TEST(generate_command, reals_read_back_to_the_same_double) {
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
     dir.write("turn.txt", "1\n0 30 0.7 0.7 0.1 -0.3\n");
     const run_result r = tools(dir, {"generate", "unit_square.txt", "turn.txt", "-o", "out.txt"});
     ASSERT_EQ(r.exit_status, 0);
@@ -43,8 +43,8 @@ TEST(generate_command, reals_read_back_to_the_same_double) {
 
 TEST(generate_command, noise_moves_every_point_by_less_than_sigma_up_and_right) {
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
-    dir.copy_in("transform/identity.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
+    dir.copy_in(tools_fixture("transform/identity.txt"));
     const run_result r = tools(dir, {"generate", "unit_square.txt", "identity.txt", "--noise=0.5"});
     ASSERT_EQ(r.exit_status, 0);
     const std::vector<std::string> lines = split(r.out, '\n');
@@ -71,9 +71,9 @@ struct refused_run {
 
 TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status_2_on_standard_error) {
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
-    dir.copy_in("transform/identity.txt");
-    dir.copy_in("transform/map_element_beyond_list.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
+    dir.copy_in(tools_fixture("transform/identity.txt"));
+    dir.copy_in(tools_fixture("transform/map_element_beyond_list.txt"));
     const refused_run runs[] = {
         {{"generate", "unit_square.txt", "missing.txt"}, 1,
          "error opening candidate transform file missing.txt: No such file or directory\n"},
@@ -106,24 +106,24 @@ TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status
         const run_result r = tools(dir, run.args);
         const std::string label = run.args.empty() ? "(no arguments)" : run.args.back();
         EXPECT_EQ(r.exit_status, run.status) << label;
-        EXPECT_EQ(r.errors, run.message) << label;
+        EXPECT_EQ(r.err, run.message) << label;
         EXPECT_EQ(r.out, "") << label;
     }
 }
 
 TEST(generate_command, reads_either_file_from_standard_input_and_writes_to_dash) {
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
-    dir.copy_in("transform/scale_2_3_shift_10_20.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
+    dir.copy_in(tools_fixture("transform/scale_2_3_shift_10_20.txt"));
     const std::string expected = "1\n5\n10 20\n12 20\n12 23\n10 23\n10 20\n";
-    const run_result map_piped = run_in(dir, FDMATCH_TOOLS_EXECUTABLE,
+    const run_result map_piped = dir.run(FDMATCH_TOOLS_EXECUTABLE,
                                         {"generate", "-", "scale_2_3_shift_10_20.txt", "-o", "-"},
                                         dir.read("unit_square.txt"));
-    EXPECT_EQ(map_piped.exit_status, 0) << map_piped.errors;
+    EXPECT_EQ(map_piped.exit_status, 0) << map_piped.err;
     EXPECT_EQ(map_piped.out, expected);
-    const run_result transform_piped = run_in(dir, FDMATCH_TOOLS_EXECUTABLE, {"generate", "unit_square.txt", "-"},
+    const run_result transform_piped = dir.run(FDMATCH_TOOLS_EXECUTABLE, {"generate", "unit_square.txt", "-"},
                                               dir.read("scale_2_3_shift_10_20.txt"));
-    EXPECT_EQ(transform_piped.exit_status, 0) << transform_piped.errors;
+    EXPECT_EQ(transform_piped.exit_status, 0) << transform_piped.err;
     EXPECT_EQ(transform_piped.out, expected);
 }
 

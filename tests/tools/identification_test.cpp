@@ -15,22 +15,17 @@
 #include <random>
 #include <string>
 
+#include "common/scratch_directory.h"
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
 #include "tools/candidate_generator.h"
 #include "tools/pair_scores.h"
 #include "tools/polygon_writer.h"
+#include "common/scratch_polygon_lists.h"
 
 using namespace fdmatch;
 
 namespace {
-
-// Scratch polygon lists shared by the tests below; every test sets what it
-// reads.
-const std::unique_ptr<polylist_type> map_list = std::make_unique<polylist_type>();
-const std::unique_ptr<polylist_type> can_list = std::make_unique<polylist_type>();
-polylist_type& map_polygons = *map_list;
-polylist_type& can_polygons = *can_list;
 
 namespace fs = std::filesystem;
 
@@ -42,22 +37,7 @@ file_scores scores;
 // One noise sequence for the whole run, drawn level after level.
 noise_random noise;
 
-class scratch {
-public:
-    scratch() {
-        std::string pattern = (fs::temp_directory_path() / "fdmatch_identification_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using scratch = test_support::scratch_directory;
 
 // The outline traced again through at least 200 vertices placed at jittered
 // arc lengths, starting from a random place: no vertex of the source need

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
@@ -48,8 +48,8 @@ std::vector<std::string> lines_from_csv(const std::string& csv) {
 
 TEST(scores_command, classic_fit_prints_what_fdmatch_prints_for_every_pair) {
     scratch_directory dir;
-    dir.copy_in("l_shape_and_pentagon.txt");
-    dir.copy_in("transform/three_candidates_of_two_maps.txt");
+    dir.copy_in(tools_fixture("l_shape_and_pentagon.txt"));
+    dir.copy_in(tools_fixture("transform/three_candidates_of_two_maps.txt"));
     ASSERT_EQ(tools(dir, {"generate", "l_shape_and_pentagon.txt", "three_candidates_of_two_maps.txt",
                           "--noise", "0.3", "-o", "candidates.txt"})
                   .exit_status,
@@ -59,7 +59,7 @@ TEST(scores_command, classic_fit_prints_what_fdmatch_prints_for_every_pair) {
     const run_result scores =
         tools(dir, {"scores", "l_shape_and_pentagon.txt", "candidates.txt", "--fit", "classic"});
     ASSERT_EQ(scores.exit_status, 0) << scores.out;
-    EXPECT_EQ(scores.errors, "");
+    EXPECT_EQ(scores.err, "");
 
     const std::vector<std::string> rows = split(scores.out, '\n');
     ASSERT_EQ(rows.size(), 1u + 3 * 2 + 2 * 3 + 2);
@@ -79,8 +79,8 @@ TEST(scores_command, classic_fit_prints_what_fdmatch_prints_for_every_pair) {
 
 TEST(scores_command, robust_fit_ends_where_fdmatch_starts_for_an_exact_copy) {
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
-    dir.copy_in("transform/rotate_30_scale_2.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
+    dir.copy_in(tools_fixture("transform/rotate_30_scale_2.txt"));
     ASSERT_EQ(tools(dir, {"generate", "l_shape.txt", "rotate_30_scale_2.txt", "-o", "turned.txt"}).exit_status, 0);
 
     // fdmatch's closed-form start: scale 1/2, rotation -30 degrees.
@@ -111,8 +111,8 @@ bool have_python() { return std::system("command -v python3 >/dev/null 2>&1") ==
 TEST(scores_command, json_output_parses_and_names_the_best_pairs) {
     if (!have_python()) GTEST_SKIP() << "python3 is needed to parse the JSON";
     scratch_directory dir;
-    dir.copy_in("l_shape_and_pentagon.txt");
-    dir.copy_in("transform/three_candidates_of_two_maps.txt");
+    dir.copy_in(tools_fixture("l_shape_and_pentagon.txt"));
+    dir.copy_in(tools_fixture("transform/three_candidates_of_two_maps.txt"));
     ASSERT_EQ(tools(dir, {"generate", "l_shape_and_pentagon.txt", "three_candidates_of_two_maps.txt",
                           "-o", "candidates.txt"}).exit_status, 0);
     const run_result r = tools(dir, {"scores", "l_shape_and_pentagon.txt", "candidates.txt", "--fit",
@@ -136,11 +136,11 @@ TEST(scores_command, json_output_parses_and_names_the_best_pairs) {
 TEST(scores_command, json_is_valid_utf8_for_any_file_name) {
     if (!have_python()) GTEST_SKIP() << "python3 is needed to parse the JSON";
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
     const std::string name = "caf\xE9 \"quoted\" back\\slash\ttab\n\xC3\xA9.txt";
     dir.write(name, dir.read("l_shape.txt"));
     const run_result r = tools(dir, {"scores", name, "l_shape.txt", "--format", "json", "-o", "scores.json"});
-    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    ASSERT_EQ(r.exit_status, 0) << r.err;
     dir.write("check.py",
               "import json\n"
               "s = json.loads(open('scores.json', 'rb').read().decode('utf-8'))\n"
@@ -150,10 +150,10 @@ TEST(scores_command, json_is_valid_utf8_for_any_file_name) {
 
 TEST(scores_command, robust_fit_is_the_default) {
     scratch_directory dir;
-    dir.copy_in("l_shape_and_pentagon.txt");
-    dir.copy_in("square_and_triangle.txt");
+    dir.copy_in(tools_fixture("l_shape_and_pentagon.txt"));
+    dir.copy_in(tools_fixture("square_and_triangle.txt"));
     const run_result r = tools(dir, {"scores", "l_shape_and_pentagon.txt", "square_and_triangle.txt"});
-    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    ASSERT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out, tools(dir, {"scores", "l_shape_and_pentagon.txt", "square_and_triangle.txt", "--fit", "robust"}).out);
     EXPECT_NE(r.out, tools(dir, {"scores", "l_shape_and_pentagon.txt", "square_and_triangle.txt", "--fit", "classic"}).out);
 }
@@ -166,7 +166,7 @@ TEST(scores_command, robust_fit_scores_a_square_alike_at_every_scale) {
         const std::string s = side;
         dir.write("square.txt", "1\n5\n0 0\n" + s + " 0\n" + s + " " + s + "\n0 " + s + "\n0 0\n");
         const run_result r = tools(dir, {"scores", "square.txt", "square.txt"});
-        ASSERT_EQ(r.exit_status, 0) << side << ": " << r.errors;
+        ASSERT_EQ(r.exit_status, 0) << side << ": " << r.err;
         const std::vector<std::string> rows = split(r.out, '\n');
         ASSERT_EQ(rows.size(), 5u) << side;
         for (int row = 1; row <= 4; ++row) {
@@ -182,20 +182,20 @@ TEST(scores_command, robust_fit_scores_a_square_alike_at_every_scale) {
 
 TEST(scores_command, refuses_bad_fit_options_as_bad_usage) {
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
     const char* const bad[][2] = {{"--fit", "quick"}, {"--format", "xml"}, {"--harmonics", "0"}};
     for (const auto& option : bad) {
         const run_result r = tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--fit=robust", option[0], option[1]});
         EXPECT_EQ(r.exit_status, 2) << option[0];
         EXPECT_EQ(r.out, "") << option[0];
-        EXPECT_EQ(split(r.errors, '\n').size(), 1u) << option[0];
+        EXPECT_EQ(split(r.err, '\n').size(), 1u) << option[0];
     }
     EXPECT_EQ(tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--fit", "classic", "--harmonics", "8"}).exit_status,
               2);
     const run_result missing = tools(dir, {"scores", "l_shape.txt", "missing.txt"});
     EXPECT_EQ(missing.exit_status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.errors, "error opening candidate file missing.txt: No such file or directory\n");
+    EXPECT_EQ(missing.err, "error opening candidate file missing.txt: No such file or directory\n");
 }
 
 }  // namespace

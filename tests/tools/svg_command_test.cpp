@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
@@ -21,8 +21,8 @@ int count_of(const std::string& text, const std::string& what) {
 
 TEST(svg_command, draws_every_map_polygon_and_its_best_candidate_as_valid_xml) {
     scratch_directory dir;
-    dir.copy_in("l_shape_and_pentagon.txt");
-    dir.copy_in("transform/three_candidates_of_two_maps.txt");
+    dir.copy_in(tools_fixture("l_shape_and_pentagon.txt"));
+    dir.copy_in(tools_fixture("transform/three_candidates_of_two_maps.txt"));
     ASSERT_EQ(tools(dir, {"generate", "l_shape_and_pentagon.txt", "three_candidates_of_two_maps.txt",
                           "-o", "candidates & more.txt"}).exit_status, 0);
     const run_result r = tools(dir, {"svg", "l_shape_and_pentagon.txt", "candidates & more.txt",
@@ -82,7 +82,7 @@ TEST(svg_command, draws_any_extent_with_finite_numbers_as_valid_xml) {
         {"a point at 1e308", "1\n2\n1e308 1e308\n1e308 1e308\n"},
     };
     scratch_directory dir;
-    dir.copy_in("unit_square.txt");
+    dir.copy_in(tools_fixture("unit_square.txt"));
     int pictures = 0;
     for (const extent& e : extents) {
         for (const char* fit : {"robust", "classic"}) {
@@ -90,7 +90,7 @@ TEST(svg_command, draws_any_extent_with_finite_numbers_as_valid_xml) {
             const std::string picture = "picture" + std::to_string(pictures++) + ".svg";
             const run_result r = tools(dir, {"svg", "map.txt", "unit_square.txt", "--fit", fit, "-o", picture});
             const std::string label = std::string(e.what) + ", " + fit;
-            ASSERT_EQ(r.exit_status, 0) << label << ": " << r.errors;
+            ASSERT_EQ(r.exit_status, 0) << label << ": " << r.err;
             const std::string svg = dir.read(picture);
             EXPECT_EQ(count_of(svg, "<path id=\"map-"), 1) << label;
             expect_drawable_numbers(svg, label);
@@ -107,11 +107,11 @@ TEST(svg_command, draws_any_extent_with_finite_numbers_as_valid_xml) {
 TEST(svg_command, escapes_any_file_name_into_valid_utf8_xml) {
     if (!have_python()) GTEST_SKIP() << "python3 parses the XML";
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
     const std::string name = "caf\xE9 <&> \"'\x01\xFF.txt";
     dir.write(name, dir.read("l_shape.txt"));
     const run_result r = tools(dir, {"svg", name, "l_shape.txt", "-o", "picture.svg"});
-    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    ASSERT_EQ(r.exit_status, 0) << r.err;
     dir.write("check.py",
               "import xml.dom.minidom\n"
               "d = xml.dom.minidom.parse('picture.svg')\n"
@@ -122,16 +122,16 @@ TEST(svg_command, escapes_any_file_name_into_valid_utf8_xml) {
 
 TEST(svg_command, robust_fit_is_the_default) {
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
     const run_result r = tools(dir, {"svg", "l_shape.txt", "l_shape.txt"});
-    ASSERT_EQ(r.exit_status, 0) << r.errors;
+    ASSERT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out, tools(dir, {"svg", "l_shape.txt", "l_shape.txt", "--fit", "robust"}).out);
     EXPECT_NE(r.out.find(", residual "), std::string::npos);
 }
 
 TEST(svg_command, classic_fit_draws_too) {
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
     const run_result r = tools(dir, {"svg", "l_shape.txt", "l_shape.txt", "--fit", "classic"});
     ASSERT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(count_of(r.out, "<path id=\"candidate-on-map-"), 1);

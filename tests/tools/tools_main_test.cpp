@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "tools/tool_run.h"
+#include "tools/tools_run.h"
 
-using namespace tool_run;
+using namespace tools_run;
 
 namespace {
 
@@ -36,7 +36,7 @@ const command_case commands[] = {
 
 void copy_inputs(const scratch_directory& dir, const command_case& c) {
     for (const std::string& input : c.inputs)
-        dir.copy_in(input == "three_candidates_of_two_maps.txt" ? "transform/" + input : input);
+        dir.copy_in(tools_fixture(input == "three_candidates_of_two_maps.txt" ? "transform/" + input : input));
 }
 
 std::vector<std::string> arguments(const command_case& c, const std::vector<std::string>& inputs) {
@@ -70,7 +70,7 @@ TEST(tools_main, every_command_reads_each_input_once_from_fifos) {
         scratch_directory dir;
         copy_inputs(dir, c);
         const run_result from_files = tools(dir, arguments(c, c.inputs));
-        ASSERT_EQ(from_files.exit_status, 0) << c.name << ": " << from_files.errors;
+        ASSERT_EQ(from_files.exit_status, 0) << c.name << ": " << from_files.err;
 
         std::vector<std::string> fifos;
         std::vector<std::thread> writers;
@@ -80,8 +80,7 @@ TEST(tools_main, every_command_reads_each_input_once_from_fifos) {
             fifos.push_back(fifo);
             writers.emplace_back(feed_fifo, fifo, dir.read(c.inputs[k]));
         }
-        const child_run::outcome ran =
-            child_run::run(dir.path(), dir.path(), FDMATCH_TOOLS_EXECUTABLE, arguments(c, fifos), "", 30);
+        const run_result ran = dir.run(FDMATCH_TOOLS_EXECUTABLE, arguments(c, fifos));
         for (std::thread& w : writers) w.join();
         EXPECT_EQ(ran.exit_status, 0) << c.name << ": " << ran.err;
         EXPECT_EQ(ran.err, "") << c.name;
@@ -100,8 +99,8 @@ TEST(tools_main, every_command_reads_process_substitutions) {
         std::string line = std::string("'") + FDMATCH_TOOLS_EXECUTABLE + "' " + c.name;
         for (const std::string& input : c.inputs) line += " <(cat '" + input + "')";
         for (const std::string& option : c.options) line += " " + option;
-        const run_result ran = run_in(dir, "/bin/bash", {"-c", line + " > substituted.out"});
-        EXPECT_EQ(ran.exit_status, 0) << c.name << ": " << ran.errors;
+        const run_result ran = dir.run("/bin/bash", {"-c", line + " > substituted.out"});
+        EXPECT_EQ(ran.exit_status, 0) << c.name << ": " << ran.err;
         if (std::string(c.name) != "svg") {
             EXPECT_EQ(dir.read("substituted.out"), tools(dir, arguments(c, c.inputs)).out) << c.name;
         }
@@ -118,8 +117,8 @@ TEST(tools_main, dash_is_standard_input_for_any_input_and_standard_output_for_o)
             inputs[k] = "-";
             std::vector<std::string> args = arguments(c, inputs);
             args.insert(args.end(), {"-o", "-"});
-            const run_result r = run_in(dir, FDMATCH_TOOLS_EXECUTABLE, args, dir.read(c.inputs[k]));
-            EXPECT_EQ(r.exit_status, 0) << c.name << " input " << k << ": " << r.errors;
+            const run_result r = dir.run(FDMATCH_TOOLS_EXECUTABLE, args, dir.read(c.inputs[k]));
+            EXPECT_EQ(r.exit_status, 0) << c.name << " input " << k << ": " << r.err;
             if (std::string(c.name) != "svg") {
                 EXPECT_EQ(r.out, expected) << c.name << " input " << k;
             }
@@ -127,9 +126,9 @@ TEST(tools_main, dash_is_standard_input_for_any_input_and_standard_output_for_o)
     }
     // Standard input named twice is read once and serves as both files.
     scratch_directory dir;
-    dir.copy_in("l_shape_and_pentagon.txt");
-    const run_result twice = run_in(dir, FDMATCH_TOOLS_EXECUTABLE, {"scores", "-", "-"}, dir.read("l_shape_and_pentagon.txt"));
-    EXPECT_EQ(twice.exit_status, 0) << twice.errors;
+    dir.copy_in(tools_fixture("l_shape_and_pentagon.txt"));
+    const run_result twice = dir.run(FDMATCH_TOOLS_EXECUTABLE, {"scores", "-", "-"}, dir.read("l_shape_and_pentagon.txt"));
+    EXPECT_EQ(twice.exit_status, 0) << twice.err;
     EXPECT_EQ(twice.out, tools(dir, {"scores", "l_shape_and_pentagon.txt", "l_shape_and_pentagon.txt"}).out);
 }
 
@@ -141,9 +140,9 @@ struct refused_run {
 
 TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
     scratch_directory dir;
-    dir.copy_in("l_shape.txt");
-    dir.copy_in("strict/headed_xy_csv.txt");
-    dir.copy_in("strict/text_after_last_polygon.txt");
+    dir.copy_in(tools_fixture("l_shape.txt"));
+    dir.copy_in(tools_fixture("strict/headed_xy_csv.txt"));
+    dir.copy_in(tools_fixture("strict/text_after_last_polygon.txt"));
     ::mkdir((dir.path() / "folder").c_str(), 0700);
     const refused_run runs[] = {
         {{"scores", "l_shape.txt", "missing.txt"}, 1,
@@ -171,13 +170,13 @@ TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
         const run_result r = tools(dir, run.args);
         const std::string label = run.message;
         EXPECT_EQ(r.exit_status, run.status) << label;
-        EXPECT_EQ(r.errors, run.message) << label;
+        EXPECT_EQ(r.err, run.message) << label;
         EXPECT_EQ(r.out, "") << label;
     }
-    const run_result full = run_in(dir, "/bin/sh", {"-c", std::string("'") + FDMATCH_TOOLS_EXECUTABLE +
+    const run_result full = dir.run("/bin/sh", {"-c", std::string("'") + FDMATCH_TOOLS_EXECUTABLE +
                                                               "' scores l_shape.txt l_shape.txt > /dev/full"});
     EXPECT_EQ(full.exit_status, 1);
-    EXPECT_EQ(full.errors, "error writing standard output: No space left on device\n");
+    EXPECT_EQ(full.err, "error writing standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -1,34 +1,35 @@
-// Perimeter resampling exactly as the walk is defined: every sample restarts
-// from the first segment. The faster resampler must match it bit for bit.
-#pragma once
+// Independent of src/contour (see literal_resample.h).
+#include "literal/literal_resample.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "polygon/polygon_store.h"
+namespace fdmatch_literal {
 
 using namespace fdmatch;
 
-inline double literal_distance(pt_type pt1, pt_type pt2) {
+double literal_distance(pt_type pt1, pt_type pt2) {
     return std::sqrt((pt1.x - pt2.x) * (pt1.x - pt2.x) + (pt1.y - pt2.y) * (pt1.y - pt2.y));
 }
 
-inline double literal_total_dist(const poly_type& polygon) {
+double literal_total_dist(const poly_type& polygon) {
     double total_distance = 0.0;
     for (int j = 0; j < polygon.num_points - 1; ++j)
         total_distance = total_distance + literal_distance(polygon.points[j], polygon.points[j + 1]);
     return total_distance;
 }
 
-inline void literal_resample(poly_type& polygon) {
-    static pt_type samples[NUM_SAMPLES];
+void literal_resample(poly_type& polygon) {
+    std::vector<pt_type> samples(NUM_SAMPLES);
     const int num_points = polygon.num_points;
-    if (num_points < 2) {
-        // No segment to walk: 256 copies of the only point, or of the origin.
-        const pt_type only = num_points == 1 ? polygon.points[0] : pt_type{0.0, 0.0, 0.0, 0.0};
-        for (int j = 0; j < NUM_SAMPLES; ++j) {
-            polygon.points[j] = only;
-            polygon.points[j].distance = 0.0;
-        }
+    // No segment to walk: every sample is the only point (the origin when
+    // there is none), at arc length 0.
+    if (num_points <= 1) {
+        pt_type sample{0.0, 0.0, 0.0, 0.0};
+        if (num_points == 1) sample = polygon.points[0];
+        sample.distance = 0.0;
+        std::fill(polygon.points, polygon.points + NUM_SAMPLES, sample);
         polygon.num_points = NUM_SAMPLES;
         return;
     }
@@ -69,3 +70,4 @@ inline void literal_resample(poly_type& polygon) {
     for (int j = 0; j < num_of_sample_pts; ++j) polygon.points[j] = samples[j];
     polygon.num_points = num_of_sample_pts;
 }
+}  // namespace fdmatch_literal

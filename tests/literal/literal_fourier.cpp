@@ -1,19 +1,16 @@
-// The Fourier series evaluated directly, one cosine and one sine per term, as
-// the series is defined. The tabulated series must match it bit for bit.
-#pragma once
+// Independent of src/contour (see literal_fourier.h).
+#include "literal/literal_fourier.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "polygon/polygon_store.h"
+namespace fdmatch_literal {
 
 using namespace fdmatch;
 
-// Computes what fourier computes and appends to `listing` what fourier
-// writes to "out1.dat".
-inline void literal_fourier(double* a, double* b, const pt_type* y, double* a0, int ix,
-                            int num_pts, std::string& listing) {
+void literal_fourier(double* a, double* b, const pt_type* y, double* a0, int ix, int num_pts,
+                     std::string& listing) {
     const int n = num_pts / 2;
     const double rr = num_pts;
     const double pi = std::acos(-1.0);
@@ -48,3 +45,4 @@ inline void literal_fourier(double* a, double* b, const pt_type* y, double* a0, 
         listing += line;
     }
 }
+}  // namespace fdmatch_literal

@@ -3,6 +3,9 @@
 // first segment for every sample, Fourier sums with a cosine and a sine per
 // term, an explicit transpose, matrices allocated where the classic toolkit
 // allocates them). The end-to-end tests compare fdmatch with it byte for byte.
+// Independent of src/: it includes no header of the library and shares no
+// text with it; its decomposition in particular is written apart from
+// src/matrix/svd.cpp, the same arithmetic in its own form.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +92,13 @@ double hyp(double a, double b) {
     if (at_ == 0 && bt_ == 0) return 0.0;
     ct_ = at_ / bt_;
     return bt_ * sqrt(1.0 + ct_ * ct_);
+}
+
+// (p, q) turned by the plane rotation of cosine c and sine s.
+void turn(double& p, double& q, double c, double s) {
+    const double p0 = p, q0 = q;
+    p = p0 * c + q0 * s;
+    q = q0 * c - p0 * s;
 }
 
 // Golub-Reinsch on a 3 x 3 matrix, 1-based positions p stored at p - 1.
@@ -249,42 +259,27 @@ void svdcmp(double** a, int m, int n) {
                 f = ((x - z) * (x + z) + h * ((y / (f + fabs(g))) - h)) / x;
             else
                 f = ((x - z) * (x + z) + h * ((y / (f - fabs(g))) - h)) / x;
+            // The shifted QR sweep as pairs of plane rotations (cosine c, sine
+            // s): one from the right takes out the bulge above the diagonal
+            // and turns the columns of V, one from the left puts it back on
+            // the bidiagonal and turns the columns of U.
             c = s = 1;
             for (int j = l; j <= nm; j++) {
-                int i = j + 1;
-                g = RV(i);
-                y = W(i);
-                h = s * g;
-                g = c * g;
-                z = hyp(f, h);
-                RV(j) = z;
-                c = f / z;
-                s = h / z;
-                f = x * c + g * s;
-                g = g * c - x * s;
-                h = y * s;
-                y = y * c;
-                for (int jj = 1; jj <= n; jj++) {
-                    x = V(jj, j);
-                    z = V(jj, i);
-                    V(jj, j) = x * c + z * s;
-                    V(jj, i) = z * c - x * s;
-                }
-                z = hyp(f, h);
-                W(j) = z;
-                if (z != 0) {
-                    z = 1.0 / z;
-                    c = f * z;
-                    s = h * z;
-                }
-                f = c * g + s * y;
-                x = c * y - s * g;
-                for (int jj = 1; jj <= m; jj++) {
-                    y = A(jj, j);
-                    z = A(jj, i);
-                    A(jj, j) = y * c + z * s;
-                    A(jj, i) = z * c - y * s;
-                }
+                const int i = j + 1;
+                const double off = RV(i), diag = W(i);
+                const double bulge = s * off, kept = c * off;
+                const double right = hyp(f, bulge);
+                RV(j) = right;
+                c = f / right, s = bulge / right;
+                const double new_diag = x * c + kept * s, new_off = kept * c - x * s;
+                const double below = diag * s, stays = diag * c;
+                for (int row = 1; row <= n; row++) turn(V(row, j), V(row, i), c, s);
+                double left = hyp(new_diag, below);
+                W(j) = left;
+                if (left != 0) left = 1.0 / left, c = new_diag * left, s = below * left;
+                f = c * new_off + s * stays;
+                x = c * stays - s * new_off;
+                for (int row = 1; row <= m; row++) turn(A(row, j), A(row, i), c, s);
             }
             RV(l) = 0;
             RV(k) = f;

@@ -1,17 +1,14 @@
-// The design matrix written the plain way, one harmonic at a time and each
-// entry its four terms left to right; the library's paired build must give
-// its bits.
-#pragma once
+// Independent of src/estimate (see literal_amatrix.h).
+#include "literal/literal_amatrix.h"
 
 #include <cmath>
 
-#include "estimate/similarity_model.h"
+namespace fdmatch_literal {
 
 using namespace fdmatch;
 
-inline void literal_amatrix(double* const* t, const double* a, const double* b,
-                            const double* c, const double* d, int cnt,
-                            const similarity_parameters& p) {
+void literal_amatrix(double* const* t, const double* a, const double* b, const double* c,
+                     const double* d, int cnt, const similarity_parameters& p) {
     const double s = p.sc0;
     const double teta0 = p.teta0;
     const double deltat0 = p.deltat0;
@@ -39,3 +36,4 @@ inline void literal_amatrix(double* const* t, const double* a, const double* b,
     }
 }
 
+}  // namespace fdmatch_literal
