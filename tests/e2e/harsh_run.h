@@ -1,6 +1,7 @@
-// Runs the built fdmatch where writing can fail: its standard output on a
-// full device or on a pipe whose reader is gone, under a file size limit,
-// with SIGPIPE ignored, and with arguments on its command line.
+// Runs the built fdmatch where the shared runner can't put it, so that
+// writing fails: its standard output on a full device or on a pipe whose
+// reader is gone, under a file size limit, with SIGPIPE ignored; and feeds
+// FIFOs that can be read only once.
 #pragma once
 
 #include <fcntl.h>

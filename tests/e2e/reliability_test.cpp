@@ -119,9 +119,8 @@ TEST_P(listing_file_as_input, is_refused_in_one_line_before_any_listing_is_writt
     dir.copy_in(good_fixture, "good.txt");
     const std::map<std::string, std::string> before = contents_of(dir);
 
-    harsh_run::conditions conditions;
-    conditions.typed = c.is_map ? c.typed + "\ngood.txt\n" : "good.txt\n" + c.typed + "\n";
-    const harsh_run::ending ended = run_in(dir, conditions);
+    const std::string typed = c.is_map ? c.typed + "\ngood.txt\n" : "good.txt\n" + c.typed + "\n";
+    const test_support::run_result ended = e2e::run_fdmatch(dir, typed);
 
     const std::string refusal = "error: polygon file " + c.typed + " is one of the listing files\n";
     EXPECT_EQ(ended.exit_status, 1);
@@ -140,9 +139,7 @@ INSTANTIATE_TEST_SUITE_P(inputs, listing_file_as_input, ::testing::ValuesIn(list
 TEST(listing_file_as_input, a_listing_name_that_does_not_exist_yet_can_not_be_opened) {
     scratch_directory dir;
     dir.copy_in(good_fixture, "good.txt");
-    harsh_run::conditions conditions;
-    conditions.typed = "good.txt\nx.dat\n";
-    const harsh_run::ending ended = run_in(dir, conditions);
+    const test_support::run_result ended = e2e::run_fdmatch(dir, "good.txt\nx.dat\n");
     EXPECT_EQ(ended.exit_status, 1);
     EXPECT_EQ(ended.out, map_prompt + can_prompt + "error opening map element file x.dat\n");
     EXPECT_FALSE(fs::exists(dir.path() / "x.dat"));
@@ -154,9 +151,7 @@ TEST(listing_file_as_input, a_refused_run_leaves_earlier_listings_untouched) {
     dir.copy_in(good_fixture, "good.txt");
     leave_old_listings(dir);
     const std::map<std::string, std::string> before = contents_of(dir);
-    harsh_run::conditions conditions;
-    conditions.typed = "good.txt\nno_such_file.txt\n";
-    const harsh_run::ending ended = run_in(dir, conditions);
+    const test_support::run_result ended = e2e::run_fdmatch(dir, "good.txt\nno_such_file.txt\n");
     EXPECT_EQ(ended.exit_status, 1);
     EXPECT_EQ(ended.out, map_prompt + can_prompt + "error opening map element file no_such_file.txt\n");
     EXPECT_EQ(contents_of(dir), before);
@@ -182,10 +177,8 @@ TEST_P(arguments_answered, on_standard_output_with_exit_status_0_and_no_file_tou
     dir.copy_in(good_fixture, "good.txt");
     leave_old_listings(dir);
     const std::map<std::string, std::string> before = contents_of(dir);
-    harsh_run::conditions conditions;
-    conditions.args = c.args;
-    conditions.typed = "good.txt\ngood.txt\n";
-    const harsh_run::ending ended = run_in(dir, conditions);
+    const test_support::run_result ended =
+        dir.run(FDMATCH_EXECUTABLE, c.args, "good.txt\ngood.txt\n");
     EXPECT_EQ(ended.exit_status, 0);
     EXPECT_EQ(ended.err, "");
     EXPECT_EQ(ended.out.find("please enter"), std::string::npos) << ended.out;
@@ -204,9 +197,7 @@ INSTANTIATE_TEST_SUITE_P(arguments, arguments_answered, ::testing::ValuesIn(answ
 
 TEST(arguments, help_tells_what_fdmatch_asks_what_it_writes_and_where_its_companion_is) {
     scratch_directory dir;
-    harsh_run::conditions conditions;
-    conditions.args = {"--help"};
-    const std::string help = run_in(dir, conditions).out;
+    const std::string help = dir.run(FDMATCH_EXECUTABLE, {"--help"}).out;
     EXPECT_EQ(help.rfind("usage: fdmatch\n", 0), 0u) << help;
     for (const char* told : {"map file", "candidate file", "standard input", "standard output",
                              "fdmatch-tools"})
@@ -217,9 +208,7 @@ TEST(arguments, help_tells_what_fdmatch_asks_what_it_writes_and_where_its_compan
 
 TEST(arguments, version_is_one_line_with_the_project_version) {
     scratch_directory dir;
-    harsh_run::conditions conditions;
-    conditions.args = {"--version"};
-    EXPECT_EQ(run_in(dir, conditions).out, "fdmatch " FDMATCH_VERSION "\n");
+    EXPECT_EQ(dir.run(FDMATCH_EXECUTABLE, {"--version"}).out, "fdmatch " FDMATCH_VERSION "\n");
 }
 
 struct refused_arguments {
@@ -238,10 +227,8 @@ TEST_P(arguments_refused, in_one_line_naming_the_argument_with_exit_status_2_and
     dir.copy_in(good_fixture, "good.txt");
     leave_old_listings(dir);
     const std::map<std::string, std::string> before = contents_of(dir);
-    harsh_run::conditions conditions;
-    conditions.args = c.args;
-    conditions.typed = "good.txt\ngood.txt\n";
-    const harsh_run::ending ended = run_in(dir, conditions);
+    const test_support::run_result ended =
+        dir.run(FDMATCH_EXECUTABLE, c.args, "good.txt\ngood.txt\n");
     EXPECT_EQ(ended.exit_status, 2);
     EXPECT_EQ(ended.err, "");
     EXPECT_EQ(ended.out, "error: unexpected argument " + c.named +
@@ -376,10 +363,8 @@ TEST(read_once, map_and_candidate_files_from_fifos_give_the_run_of_regular_files
     scratch_directory regular;
     test_support::write_file(regular.path() / "map.fifo", map_text);
     test_support::write_file(regular.path() / "can.fifo", can_text);
-    harsh_run::conditions conditions;
-    conditions.typed = "map.fifo\ncan.fifo\n";
-    conditions.time_limit_seconds = 30;
-    const harsh_run::ending expected = run_in(regular, conditions);
+    const std::string typed = "map.fifo\ncan.fifo\n";
+    const test_support::run_result expected = e2e::run_fdmatch(regular, typed);
     ASSERT_EQ(expected.exit_status, 0);
 
     scratch_directory piped;
@@ -387,6 +372,9 @@ TEST(read_once, map_and_candidate_files_from_fifos_give_the_run_of_regular_files
     ASSERT_EQ(mkfifo((piped.path() / "can.fifo").c_str(), 0600), 0);
     harsh_run::fifo_feeder map_feeder(piped.path() / "map.fifo", map_text);
     harsh_run::fifo_feeder can_feeder(piped.path() / "can.fifo", can_text);
+    harsh_run::conditions conditions;
+    conditions.typed = typed;
+    conditions.time_limit_seconds = 30;
     const harsh_run::ending ended = run_in(piped, conditions);
     EXPECT_TRUE(map_feeder.fed());
     EXPECT_TRUE(can_feeder.fed());
@@ -413,8 +401,7 @@ TEST(read_once, polygons_longer_than_their_samples_give_the_second_pass_of_a_sec
     };
     const std::string map_text = "2\n" + outline(1000, 10, 0) + outline(300, 4, 1);
     const std::string can_text = "2\n" + outline(700, 20, 0.5) + outline(257, 2, 2);
-    harsh_run::conditions conditions;
-    conditions.typed = "map.txt\ncan.txt\n";
+    const std::string typed = "map.txt\ncan.txt\n";
 
     scratch_directory ours;
     scratch_directory twin;
@@ -422,8 +409,8 @@ TEST(read_once, polygons_longer_than_their_samples_give_the_second_pass_of_a_sec
         test_support::write_file(dir->path() / "map.txt", map_text);
         test_support::write_file(dir->path() / "can.txt", can_text);
     }
-    const harsh_run::ending ended = run_in(ours, conditions);
-    const test_support::run_result expected = twin.run(LITERAL_FDMATCH_EXECUTABLE, {}, conditions.typed);
+    const test_support::run_result ended = e2e::run_fdmatch(ours, typed);
+    const test_support::run_result expected = twin.run(LITERAL_FDMATCH_EXECUTABLE, {}, typed);
     ASSERT_EQ(expected.exit_status, 0);
     EXPECT_EQ(ended.exit_status, 0);
     EXPECT_TRUE(ended.out == expected.out) << "the console differs";
