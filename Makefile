@@ -39,7 +39,15 @@ demo: programs
 	  ../fdmatch-tools svg map.txt candidates.txt -o matches.svg && \
 	  echo "fdmatch-tools scores (robust fit, its default), best pair of each pass (pass,cand,map,scale,rotation,phase,score):" && \
 	  ../fdmatch-tools scores map.txt candidates.txt | grep '^best' | cut -d, -f2- && \
-	  echo "picture of the robust matches: $(DEMO_DIR)/matches.svg"
+	  echo "picture of the robust matches: $(DEMO_DIR)/matches.svg" && \
+	  ../fdmatch-tools match $(CURDIR)/examples/islands/islands_map.geojson \
+	    $(CURDIR)/examples/islands/islands_candidates.gpkg --map-id-field code \
+	    --candidate-id-field label -o islands.gpkg && \
+	  echo "twelve islands, which candidate is which (candidate,map,score):" && \
+	  ../fdmatch-tools match $(CURDIR)/examples/islands/islands_map.geojson \
+	    $(CURDIR)/examples/islands/islands_candidates.gpkg --map-id-field code \
+	    --candidate-id-field label | cut -d, -f1-3 | tail -n +2 | paste -sd' ' && \
+	  echo "candidates laid on the map, for any GIS: $(DEMO_DIR)/islands.gpkg"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

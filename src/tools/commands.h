@@ -12,5 +12,6 @@ int generate_command(const std::vector<std::string>& args);
 int dxf_command(const std::vector<std::string>& args);
 int scores_command(const std::vector<std::string>& args);
 int svg_command(const std::vector<std::string>& args);
+int match_command(const std::vector<std::string>& args);
 
 }  // namespace fdmatch

@@ -23,6 +23,7 @@ const char* const help =
     "  dxf POLYGON_FILE                   write one polygon as a DXF polyline\n"
     "  scores MAP_FILE CANDIDATE_FILE     score every pair, one row each (CSV or JSON)\n"
     "  svg MAP_FILE CANDIDATE_FILE        draw every map polygon with its best candidate\n"
+    "  match MAP CANDIDATES               which map shape each candidate is (any GIS file)\n"
     "\n"
     "'fdmatch-tools COMMAND --help' tells more about each. Exit status: 0 on\n"
     "success, 1 on bad input (a file that can't be read or is refused), 2 on bad\n"
@@ -47,6 +48,7 @@ int dispatch(int argc, char** argv) {
     if (name == "dxf") return dxf_command(args);
     if (name == "scores") return scores_command(args);
     if (name == "svg") return svg_command(args);
+    if (name == "match") return match_command(args);
     throw fdmatch_error("fdmatch-tools: unknown command '" + shown_name(name) +
                             "' (try 'fdmatch-tools --help')\n",
                         2);

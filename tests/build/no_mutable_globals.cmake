@@ -1,7 +1,8 @@
 # Fails when a library archive defines a mutable global or function-static
 # variable: nm's B, b (zeroed data) and D, d (initialised data) symbols. A
-# magic-static's guard (_ZGV...) and the immutable objects named below are
-# the only ones allowed.
+# magic-static's guard (_ZGV...), the compiler's type information and
+# virtual tables, and the immutable objects named below are the only ones
+# allowed.
 #
 #   cmake -DNM=nm -DARCHIVES="a.a;b.a" -P no_mutable_globals.cmake
 set(allowed
@@ -22,6 +23,12 @@ foreach(archive IN LISTS ARCHIVES)
     if(line MATCHES "^[0-9a-fA-F]+ ([BbDd]) (.+)$")
       set(symbol ${CMAKE_MATCH_2})
       if(symbol MATCHES "^_ZGV")
+        continue()
+      endif()
+      # Type information and virtual tables (of a std::function's or a
+      # std::thread's callable) are the compiler's, read-only after
+      # relocation.
+      if(symbol MATCHES "^_ZT[ISV]")
         continue()
       endif()
       list(FIND allowed ${symbol} at)

@@ -1,0 +1,91 @@
+// The catalogue match timed at three sizes: noisy, moved, re-traced copies
+// of random blobs matched back against the blobs, every core.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "catalog/catalogue_match.h"
+#include "catalog/map_catalogue.h"
+#include "catalog/phase_fit.h"
+#include "catalog/shape_descriptor.h"
+#include "catalog_shapes.h"
+
+namespace {
+
+using namespace fdmatch;
+
+struct catalogue_inputs {
+    std::vector<outline> maps;
+    std::vector<outline> candidates;
+};
+
+catalogue_inputs make_inputs(std::size_t count) {
+    std::mt19937 random(static_cast<unsigned>(count));
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> noise(0, 0.02);
+    catalogue_inputs in;
+    for (std::size_t m = 0; m < count; ++m)
+        in.maps.push_back({"", catalog_shapes::random_blob(random, 80 + static_cast<int>(m % 40),
+                                                           0.15 + 0.3 * unit(random))});
+    for (std::size_t m = 0; m < count; ++m) {
+        const catalog_shapes::placement p{0.3 + 2.7 * unit(random), 6.283 * unit(random), 50, -20, false};
+        auto points = catalog_shapes::moved(in.maps[m].points, p, m % 17, m % 2 == 0);
+        for (auto& q : points) {
+            q.x += noise(random) * p.scale;
+            q.y += noise(random) * p.scale;
+        }
+        in.candidates.push_back({"", points});
+    }
+    return in;
+}
+
+void catalogue_best_match(benchmark::State& state) {
+    const catalogue_inputs in = make_inputs(static_cast<std::size_t>(state.range(0)));
+    match_options options;
+    std::size_t right = 0;
+    for (auto _ : state) {
+        const std::vector<match_row> rows = match_outlines(in.maps, in.candidates, options);
+        right = 0;
+        for (std::size_t j = 0; j < rows.size(); ++j) right += rows[j].map == j;
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["top1"] = static_cast<double>(right) / static_cast<double>(in.candidates.size());
+}
+BENCHMARK(catalogue_best_match)->Arg(40)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a catalogue holds per map outline of 80-120 vertices (every level
+// distinct), reported as a counter.
+void catalogue_bytes_per_outline(benchmark::State& state) {
+    const catalogue_inputs in = make_inputs(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        map_catalogue maps(32);
+        maps.reserve(in.maps.size());
+        for (const outline& o : in.maps) maps.add(o.points);
+        bytes = maps.memory_bytes();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes_per_outline"] =
+        static_cast<double>(bytes) / static_cast<double>(in.maps.size());
+}
+BENCHMARK(catalogue_bytes_per_outline)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The parts on their own, one thread: describing, and the pair fit.
+void describe_one_outline(benchmark::State& state) {
+    std::mt19937 random(1);
+    const auto points = catalog_shapes::random_blob(random, static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(describe_outline(points, 32));
+}
+BENCHMARK(describe_one_outline)->Arg(100)->Arg(1000);
+
+void fit_one_pair(benchmark::State& state) {
+    std::mt19937 random(2);
+    const shape_descriptor a = describe_outline(catalog_shapes::random_blob(random), 32);
+    const shape_descriptor b = describe_outline(catalog_shapes::random_blob(random), 32);
+    phase_fit_workspace workspace(32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fit_harmonics(a.coefficients.data(), b.coefficients.data(), 32, workspace));
+}
+BENCHMARK(fit_one_pair);
+
+}  // namespace

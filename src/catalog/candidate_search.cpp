@@ -1,0 +1,228 @@
+// The bound: |H(phase)| <= sum |c_k| |m_k| for every phase, so
+//     score >= 1 - (u_cand . u_map)^2
+// with u the unit magnitude vectors. Reversal swaps the +k and -k
+// magnitudes and so does a mirror; both together restore them. Map outlines
+// are fitted in increasing bound until the next bound exceeds the worst
+// score on the pool, which leaves the pool exactly what fitting every map
+// outline would give. A coarse candidate is fitted against both simplified
+// levels of each map outline, the bound being the lower of the two.
+#include "catalog/candidate_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "catalog/outline_alignment.h"
+
+namespace fdmatch {
+namespace {
+
+using cplx = std::complex<double>;
+
+// The bound is summed in single precision; this much slack on the cosine
+// keeps it below the true bound whatever the rounding.
+constexpr double BOUND_SLACK = 1e-5;
+
+// Variants in the order ties go: as traced, reversed, mirrored, both.
+struct variant {
+    bool reversed;
+    bool mirrored;
+    bool swapped;  // its magnitudes are the candidate's with +k and -k swapped
+};
+constexpr variant VARIANTS[4] = {
+    {false, false, false}, {true, false, true}, {false, true, true}, {true, true, false}};
+
+bool allowed(const variant& v, const match_options& options) {
+    return (options.any_orientation || !v.reversed) && (options.allow_mirror || !v.mirrored);
+}
+
+// The candidate's coefficients as the variant traces it.
+void variant_coefficients(const std::vector<cplx>& c, std::size_t k_count, const variant& v,
+                          cplx* out) {
+    for (std::size_t k = 0; k < k_count; ++k) {
+        cplx plus = c[k], minus = c[k_count + k];
+        if (v.reversed) std::swap(plus, minus);
+        if (v.mirrored) {
+            const cplx p = plus;
+            plus = std::conj(minus);
+            minus = std::conj(p);
+        }
+        out[k] = plus;
+        out[k_count + k] = minus;
+    }
+}
+
+float dot(const float* a, const float* b, std::size_t n) {
+    // Eight running sums, so the loop vectorises without reordering a sum.
+    float s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        for (int j = 0; j < 8; ++j) s[j] += a[k + j] * b[k + j];
+    float total = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    for (; k < n; ++k) total += a[k] * b[k];
+    return total;
+}
+
+double bound_of(double cosine) {
+    const double c = std::min(1.0, std::max(0.0, cosine) + BOUND_SLACK);
+    return 1.0 - c * c;
+}
+
+bool ranks_before(const shortlist_entry& a, const shortlist_entry& b) {
+    if (a.fourier_score != b.fourier_score) return a.fourier_score < b.fourier_score;
+    return a.map < b.map;
+}
+
+// Keeps the `keep` best entries sorted.
+void offer(std::vector<shortlist_entry>& kept, std::size_t keep, const shortlist_entry& e) {
+    if (kept.size() == keep && !ranks_before(e, kept.back())) return;
+    if (kept.size() == keep) kept.pop_back();
+    kept.insert(std::upper_bound(kept.begin(), kept.end(), e, ranks_before), e);
+}
+
+}  // namespace
+
+std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
+                                               const shape_descriptor& candidate,
+                                               const match_options& options,
+                                               search_workspace& workspace, bool exhaustive) {
+    std::vector<shortlist_entry> kept;
+    if (!candidate.usable || maps.size() == 0) return kept;
+    const std::size_t keep = std::max<std::size_t>(POOL_PER_ENTRY * options.shortlist, 2);
+    const int harmonics = maps.harmonics();
+    const std::size_t k_count = static_cast<std::size_t>(harmonics);
+    const std::size_t width = 2 * k_count;
+    const candidate_levels levels = levels_for(candidate.vertices);
+
+    workspace.magnitudes.resize(2 * width);
+    float* traced = workspace.magnitudes.data();
+    float* swapped = traced + width;
+    unit_magnitudes(candidate, traced);
+    for (std::size_t k = 0; k < k_count; ++k) {
+        swapped[k] = traced[k_count + k];
+        swapped[k_count + k] = traced[k];
+    }
+    bool use_traced = false, use_swapped = false;
+    for (const variant& v : VARIANTS)
+        if (allowed(v, options)) (v.swapped ? use_swapped : use_traced) = true;
+
+    workspace.variants.resize(4 * width);
+    for (int v = 0; v < 4; ++v)
+        variant_coefficients(candidate.coefficients, k_count, VARIANTS[v],
+                             workspace.variants.data() + static_cast<std::size_t>(v) * width);
+
+    // Lower bounds per map outline: as traced, and with +k, -k swapped.
+    auto& order = workspace.order;
+    order.clear();
+    auto& bounds = workspace.bounds;
+    bounds.assign(maps.size(), {2.0, 2.0, 2.0, 2.0});
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        if (!maps.shape(0, m).usable) continue;
+        double lowest = 2.0;
+        for (std::size_t l = 0; l < levels.count; ++l) {
+            // Two levels may be one description (a map outline with fewer
+            // vertices than the count): fitted once.
+            if (l > 0 && &maps.shape(levels.level[l], m) == &maps.shape(levels.level[0], m)) break;
+            const float* u = maps.magnitudes(levels.level[l], m);
+            bounds[m][2 * l] = use_traced ? bound_of(dot(traced, u, width)) : 2.0;
+            bounds[m][2 * l + 1] = use_swapped ? bound_of(dot(swapped, u, width)) : 2.0;
+            lowest = std::min({lowest, bounds[m][2 * l], bounds[m][2 * l + 1]});
+        }
+        order.emplace_back(lowest, m);
+    }
+    // A heap rather than a sort: the search usually stops after a few pops.
+    const auto later = [](const std::pair<double, std::size_t>& a,
+                          const std::pair<double, std::size_t>& b) { return a > b; };
+    std::make_heap(order.begin(), order.end(), later);
+
+    while (!order.empty()) {
+        std::pop_heap(order.begin(), order.end(), later);
+        const std::size_t m = order.back().second;
+        const double map_bound = order.back().first;
+        order.pop_back();
+        const bool full = kept.size() == keep;
+        const double limit = full ? kept.back().fourier_score : 2.0;
+        if (!exhaustive && full && map_bound > limit) break;
+
+        shortlist_entry best;
+        bool found = false;
+        for (std::size_t l = 0; l < levels.count; ++l) {
+            const std::size_t level = levels.level[l];
+            const cplx* map_coefficients = nullptr;  // widened when first fitted
+            for (int v = 0; v < 4; ++v) {
+                if (!allowed(VARIANTS[v], options)) continue;
+                const double b = bounds[m][2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+                if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
+                if (!map_coefficients)
+                    map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
+                ++workspace.fits;
+                const phase_fit fit =
+                    fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
+                                  map_coefficients, harmonics, workspace.fit,
+                                  exhaustive || !full ? 2.0 : limit);
+                if (std::isnan(fit.score)) continue;
+                if (!found || fit.score < best.fourier_score) {
+                    best.map = m;
+                    best.level = level;
+                    best.fourier_score = fit.score;
+                    best.score = fit.score;
+                    best.ratio = fit.ratio;
+                    best.shift = cplx(0, 0);
+                    best.reversed = VARIANTS[v].reversed;
+                    best.mirrored = VARIANTS[v].mirrored;
+                    found = true;
+                }
+            }
+        }
+        if (found) offer(kept, keep, best);
+    }
+    return kept;
+}
+
+std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
+                                              const shape_descriptor& candidate,
+                                              const match_options& options,
+                                              search_workspace& workspace, bool exhaustive) {
+    std::vector<shortlist_entry> entries =
+        fourier_shortlist(maps, candidate, options, workspace, exhaustive);
+    const std::size_t wanted = std::max<std::size_t>(options.shortlist, 2);
+    if (options.shortlist > 0 && entries.size() > wanted) {
+        std::vector<std::pair<double, std::size_t>> coarse;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            const shortlist_entry& e = entries[j];
+            const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
+            coarse.emplace_back(
+                align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, COARSE_ROUNDS, COARSE_STRIDE)
+                    .distance,
+                j);
+        }
+        // Ties keep the Fourier order.
+        std::stable_sort(coarse.begin(), coarse.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<shortlist_entry> chosen;
+        for (std::size_t j = 0; j < wanted; ++j) chosen.push_back(entries[coarse[j].second]);
+        entries = std::move(chosen);
+    }
+    const int rounds = options.shortlist > 0 ? ALIGNMENT_ROUNDS : 0;
+    for (shortlist_entry& e : entries) {
+        const ring_alignment a =
+            align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio,
+                        e.mirrored, rounds);
+        if (rounds > 0) {
+            e.ratio = a.ratio;
+            e.shift = a.shift;
+            e.score = a.distance;
+        }
+        e.rms = a.rms;
+    }
+    std::sort(entries.begin(), entries.end(), [](const shortlist_entry& a, const shortlist_entry& b) {
+        if (a.score != b.score) return a.score < b.score;
+        return a.map < b.map;
+    });
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const shortlist_entry& e) { return !(e.score < options.max_score); }),
+                  entries.end());
+    return entries;
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,78 @@
+// One candidate against a map catalogue: the exact Fourier shortlist found
+// by a search pruned with the magnitude bound, then re-ranked by the ring
+// alignment.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+#include "catalog/catalogue_match.h"
+#include "catalog/map_catalogue.h"
+#include "catalog/phase_fit.h"
+#include "catalog/shape_descriptor.h"
+
+namespace fdmatch {
+
+// One map outline of a candidate's shortlist, in the normalised frames (of
+// the map outline at `level`):
+// map_normalised ~ ratio * variant(candidate_normalised) + shift, where the
+// variant conjugates the candidate first when mirrored.
+struct shortlist_entry {
+    std::size_t map = 0;
+    std::size_t level = 0;     // the map outline's level of detail compared
+    double score = 0;          // the final one: alignment distance, or the Fourier score
+    double fourier_score = 0;
+    std::complex<double> ratio;
+    std::complex<double> shift;
+    bool reversed = false;
+    bool mirrored = false;
+    double rms = 0;  // in units of the map's size
+};
+
+// Scratch space for one thread's searches.
+struct search_workspace {
+    explicit search_workspace(int harmonics) : fit(harmonics) {}
+    phase_fit_workspace fit;
+    std::vector<float> magnitudes;  // the candidate's, as traced and swapped
+    std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
+    // Per map outline and candidate level: as traced, and swapped.
+    std::vector<std::array<double, 4>> bounds;
+    std::vector<std::complex<double>> variants;
+    std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled
+    std::vector<std::complex<double>> map_coefficients;  // a simplified level's, widened
+    // Fourier fits made by this workspace's searches, for measuring how
+    // well the search prunes.
+    std::size_t fits = 0;
+};
+
+// How many Fourier fits per re-ranked entry a coarse alignment chooses
+// among: a degraded candidate's true map outline is often just outside the
+// Fourier shortlist.
+constexpr std::size_t POOL_PER_ENTRY = 8;
+constexpr std::size_t COARSE_STRIDE = 2;
+constexpr int COARSE_ROUNDS = 0;
+
+// The best Fourier fits of `candidate` over the catalogue:
+// max(POOL_PER_ENTRY * shortlist, 2) of them, by (Fourier score, map index), each over the variants the
+// options allow. `exhaustive` fits every map outline: the plain twin the
+// pruned search must equal.
+std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
+                                               const shape_descriptor& candidate,
+                                               const match_options& options,
+                                               search_workspace& workspace,
+                                               bool exhaustive = false);
+
+// The shortlist (options.shortlist > 0): the Fourier pool narrowed to
+// `shortlist` by a coarse alignment, then aligned in full and re-ranked by
+// the alignment distance; with shortlist 0 the best two Fourier fits,
+// measured but not re-ranked. Sorted by (score, map), those at or above
+// options.max_score dropped.
+std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
+                                              const shape_descriptor& candidate,
+                                              const match_options& options,
+                                              search_workspace& workspace,
+                                              bool exhaustive = false);
+
+}  // namespace fdmatch

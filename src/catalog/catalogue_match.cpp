@@ -1,0 +1,166 @@
+// The catalogue match: candidates searched independently on worker threads,
+// each result written to its own slot, so the rows never depend on the
+// thread count; then each candidate's best, or the one-to-one assignment.
+#include "catalog/catalogue_match.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "catalog/assignment.h"
+#include "catalog/candidate_search.h"
+#include "catalog/map_catalogue.h"
+#include "catalog/shape_descriptor.h"
+
+namespace fdmatch {
+namespace {
+
+using cplx = std::complex<double>;
+
+constexpr double pi = 3.141592653589793;
+
+// The entry's normalised-frame alignment carried back to the original
+// coordinates of both outlines.
+similarity_transform transform_of(const shortlist_entry& e, const shape_descriptor& candidate,
+                                  const shape_descriptor& map) {
+    const cplx candidate_centre(candidate.centroid.x,
+                                e.mirrored ? -candidate.centroid.y : candidate.centroid.y);
+    const cplx map_centre(map.centroid.x, map.centroid.y);
+    const cplx linear = e.ratio * (map.size / candidate.size);
+    const cplx shift = map_centre + map.size * e.shift - linear * candidate_centre;
+    double rotation = std::arg(linear);
+    if (rotation <= -pi) rotation = pi;
+    return {std::abs(linear), rotation, shift.real(), shift.imag()};
+}
+
+match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
+                 std::size_t chosen, const shape_descriptor& candidate,
+                 const map_catalogue& maps) {
+    match_row row;
+    row.candidate = index;
+    if (chosen >= entries.size()) return row;
+    const shortlist_entry& e = entries[chosen];
+    const shape_descriptor& map = maps.shape(e.level, e.map);
+    row.map = e.map;
+    row.score = e.score;
+    row.fourier_score = e.fourier_score;
+    row.transform = transform_of(e, candidate, map);
+    row.reversed = e.reversed;
+    row.mirrored = e.mirrored;
+    row.rms_distance = e.rms * map.size;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        if (j == chosen) continue;
+        row.second_map = entries[j].map;
+        row.second_score = entries[j].score;
+        break;
+    }
+    return row;
+}
+
+unsigned thread_count(unsigned wanted, std::size_t jobs) {
+    unsigned threads = wanted ? wanted : std::thread::hardware_concurrency();
+    threads = std::max(1u, threads);
+    if (jobs < threads) threads = static_cast<unsigned>(std::max<std::size_t>(1, jobs));
+    return threads;
+}
+
+// Runs job(0..count-1) on the threads, each job exactly once; job(j) must
+// write only what belongs to j. `make_state` gives each thread its scratch.
+template <typename state_maker, typename job_type>
+void in_parallel_with(std::size_t count, unsigned wanted, state_maker make_state, job_type job) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() {
+        auto state = make_state();
+        for (;;) {
+            const std::size_t j = next.fetch_add(1);
+            if (j >= count) return;
+            job(j, state);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < thread_count(wanted, count); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+template <typename job_type>
+void in_parallel(std::size_t count, unsigned wanted, job_type job) {
+    in_parallel_with(count, wanted, [] { return 0; }, [&](std::size_t j, int&) { job(j); });
+}
+
+std::vector<std::vector<shortlist_entry>> search_all(const map_catalogue& maps,
+                                                     const std::vector<shape_descriptor>& candidates,
+                                                     const match_options& options,
+                                                     const match_progress& progress) {
+    std::vector<std::vector<shortlist_entry>> results(candidates.size());
+    std::size_t done = 0;
+    std::mutex progress_lock;
+    in_parallel_with(
+        candidates.size(), options.threads, [&] { return search_workspace(maps.harmonics()); },
+        [&](std::size_t c, search_workspace& workspace) {
+            results[c] = ranked_shortlist(maps, candidates[c], options, workspace);
+            if (progress) {
+                std::lock_guard<std::mutex> hold(progress_lock);
+                progress(++done, candidates.size());
+            }
+        });
+    return results;
+}
+
+}  // namespace
+
+std::vector<match_row> match_described(const map_catalogue& maps,
+                                       const std::vector<shape_descriptor>& candidates,
+                                       const match_options& options,
+                                       const match_progress& progress) {
+    for (const shape_descriptor& c : candidates)
+        if (c.coefficients.size() != 2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0)))
+            throw std::invalid_argument("match_described: candidate described with another harmonic count");
+    const std::vector<std::vector<shortlist_entry>> results =
+        search_all(maps, candidates, options, progress);
+    std::vector<match_row> rows;
+    rows.reserve(candidates.size());
+    if (options.assign == assign_mode::best) {
+        for (std::size_t c = 0; c < candidates.size(); ++c)
+            rows.push_back(row_of(c, results[c], 0, candidates[c], maps));
+        return rows;
+    }
+    std::vector<assignment_edge> edges;
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+        for (const shortlist_entry& e : results[c]) edges.push_back({c, e.map, e.score});
+    const std::vector<std::size_t> assigned =
+        assign_one_to_one(candidates.size(), maps.size(), edges,
+                          options.max_score);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        std::size_t chosen = results[c].size();
+        for (std::size_t j = 0; j < results[c].size(); ++j)
+            if (results[c][j].map == assigned[c]) chosen = j;
+        rows.push_back(row_of(c, results[c], chosen, candidates[c], maps));
+    }
+    return rows;
+}
+
+std::vector<match_row> match_outlines(const std::vector<outline>& maps,
+                                      const std::vector<outline>& candidates,
+                                      const match_options& options) {
+    std::vector<map_description> map_descriptions(maps.size());
+    std::vector<shape_descriptor> described(candidates.size());
+    const std::size_t total = maps.size() + candidates.size();
+    in_parallel(total, options.threads, [&](std::size_t j) {
+        if (j < maps.size())
+            map_descriptions[j] = describe_map_outline(maps[j].points, options.harmonics);
+        else
+            described[j - maps.size()] =
+                describe_outline(candidates[j - maps.size()].points, options.harmonics);
+    });
+    map_catalogue catalogue(options.harmonics);
+    catalogue.reserve(map_descriptions.size());
+    for (map_description& m : map_descriptions) catalogue.add(std::move(m));
+    map_descriptions.clear();
+    return match_described(catalogue, described, options);
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,38 @@
+// Refines the alignment of two normalised rings by point-to-segment ICP and
+// scores it by a distance that does not depend on where either ring's
+// samples fall: what re-ranks the shortlist when a candidate has lost its
+// arc-length parametrisation (simplified, or partly cut away).
+#pragma once
+
+#include <complex>
+#include <vector>
+
+namespace fdmatch {
+
+// Share of the closest-point distances, in each direction, left out of the
+// fit and the score: the worst ones, where a candidate misses a part.
+constexpr double ALIGNMENT_TRIM = 0.1;
+constexpr int ALIGNMENT_ROUNDS = 4;
+
+struct ring_alignment {
+    // map ~ ratio * candidate + shift, in the map's normalised frame.
+    std::complex<double> ratio;
+    std::complex<double> shift;
+    // Trimmed mean closest-point distance, the mean of both directions, in
+    // units of the map's size.
+    double distance;
+    // Root mean square of every closest-point distance, both directions.
+    double rms;
+};
+
+// `candidate` and `map` are closed rings (last point not repeated) of at
+// least two points; `ratio` the starting alignment (shift zero, as both
+// rings are centred); `mirrored` conjugates the candidate first. Zero
+// `rounds` measures the starting alignment only. A `stride` above 1 uses
+// every stride-th point of both rings: a coarse, cheaper alignment.
+ring_alignment align_rings(const std::vector<std::complex<float>>& candidate,
+                           const std::vector<std::complex<float>>& map,
+                           std::complex<double> ratio, bool mirrored,
+                           int rounds = ALIGNMENT_ROUNDS, std::size_t stride = 1);
+
+}  // namespace fdmatch

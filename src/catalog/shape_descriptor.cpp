@@ -1,0 +1,156 @@
+// With z piecewise linear in arc length, z'' is a sum of impulses at the
+// vertices (the turns of the unit tangent), so integrating by parts twice
+// gives each coefficient as one sum over the vertices:
+//     c_k = -L / (4 pi^2 k^2) * sum_j e^{-ik phi_j} (u_j - u_{j-1}),
+// phi_j the vertex's arc length scaled to [0, 2 pi), u_j the unit tangent of
+// the edge leaving it.
+#include "catalog/shape_descriptor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalog/complex_product.h"
+
+namespace fdmatch {
+namespace {
+
+using cplx = std::complex<double>;
+
+constexpr double pi = 3.141592653589793;
+
+// The ring without a closing repeat or consecutive repeats; empty when a
+// coordinate is not finite.
+std::vector<cplx> ring_of(const std::vector<point2>& points) {
+    std::vector<cplx> ring;
+    ring.reserve(points.size());
+    for (const point2& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+        const cplx z(p.x, p.y);
+        if (ring.empty() || z != ring.back()) ring.push_back(z);
+    }
+    while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+    return ring;
+}
+
+std::size_t distinct_count(const std::vector<cplx>& ring) {
+    std::vector<std::pair<double, double>> sorted;
+    sorted.reserve(ring.size());
+    for (const cplx& z : ring) sorted.emplace_back(z.real(), z.imag());
+    std::sort(sorted.begin(), sorted.end());
+    return static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+}
+
+// RING_SAMPLES points at equal arc lengths, the first at the first vertex.
+std::vector<std::complex<float>> resampled(const std::vector<cplx>& ring,
+                                           const std::vector<double>& starts, double length,
+                                           cplx centroid, double size) {
+    std::vector<std::complex<float>> out;
+    out.reserve(RING_SAMPLES);
+    const std::size_t n = ring.size();
+    std::size_t edge = 0;
+    for (int s = 0; s < RING_SAMPLES; ++s) {
+        const double t = length * s / RING_SAMPLES;
+        while (edge + 1 < n && starts[edge + 1] <= t) ++edge;
+        const cplx a = ring[edge];
+        const cplx b = ring[(edge + 1) % n];
+        const double edge_length = (edge + 1 < n ? starts[edge + 1] : length) - starts[edge];
+        const double along = edge_length > 0 ? (t - starts[edge]) / edge_length : 0;
+        const cplx z = (a + (b - a) * along - centroid) / size;
+        out.emplace_back(static_cast<float>(z.real()), static_cast<float>(z.imag()));
+    }
+    return out;
+}
+
+}  // namespace
+
+void resample_ring(const std::vector<std::complex<float>>& vertices,
+                   std::vector<std::complex<float>>& out) {
+    const std::size_t n = vertices.size();
+    std::vector<cplx> ring(n);
+    std::vector<double> starts(n);
+    double length = 0;
+    for (std::size_t j = 0; j < n; ++j) ring[j] = cplx(vertices[j].real(), vertices[j].imag());
+    for (std::size_t j = 0; j < n; ++j) {
+        starts[j] = length;
+        length += std::abs(ring[(j + 1) % n] - ring[j]);
+    }
+    out = resampled(ring, starts, length, cplx(0, 0), 1.0);
+}
+
+std::vector<point2> cleaned_ring(const std::vector<point2>& points) {
+    std::vector<point2> out;
+    for (const cplx& z : ring_of(points)) out.push_back({z.real(), z.imag()});
+    return out;
+}
+
+shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics) {
+    shape_descriptor d;
+    d.harmonics = harmonics;
+    d.coefficients.assign(2 * static_cast<std::size_t>(std::max(harmonics, 0)), cplx(0, 0));
+    const std::vector<cplx> ring = ring_of(points);
+    d.vertices = ring.size();
+    if (harmonics < 1 || distinct_count(ring) < 3) return d;
+
+    const std::size_t n = ring.size();
+    std::vector<double> starts(n);  // arc length at each vertex
+    std::vector<cplx> tangents(n);  // unit tangent of the edge leaving it
+    double length = 0;
+    cplx moment(0, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const cplx a = ring[j];
+        const cplx b = ring[(j + 1) % n];
+        const double l = std::abs(b - a);
+        starts[j] = length;
+        tangents[j] = (b - a) / l;
+        moment += l * (a + b) / 2.0;
+        length += l;
+    }
+    if (!(length > 0) || !std::isfinite(length)) return d;
+    const cplx centroid = moment / length;
+
+    // The mean square distance from the centroid, exact over each edge.
+    double spread = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const cplx a = ring[j] - centroid;
+        const cplx b = ring[(j + 1) % n] - centroid;
+        const double l = std::abs(ring[(j + 1) % n] - ring[j]);
+        spread += l * (std::norm(a) + (a * std::conj(b)).real() + std::norm(b)) / 3.0;
+    }
+    const double size = std::sqrt(spread / length);
+    if (!(size > 0) || !std::isfinite(size)) return d;
+
+    const std::size_t count = static_cast<std::size_t>(harmonics);
+    std::vector<cplx> positive(count, cplx(0, 0));
+    std::vector<cplx> negative(count, cplx(0, 0));
+    for (std::size_t j = 0; j < n; ++j) {
+        const cplx turn = tangents[j] - tangents[(j + n - 1) % n];
+        const double phi = 2 * pi * starts[j] / length;
+        const cplx step(std::cos(phi), -std::sin(phi));  // e^{-i phi}
+        cplx power = step;
+        for (std::size_t k = 0; k < count; ++k) {
+            positive[k] += times(power, turn);
+            negative[k] += conj_times(power, turn);
+            power = times(power, step);
+        }
+    }
+    double energy = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double kk = static_cast<double>(k + 1);
+        const double factor = -length / (4 * pi * pi * kk * kk) / size;
+        d.coefficients[k] = positive[k] * factor;
+        d.coefficients[count + k] = negative[k] * factor;
+        energy += std::norm(d.coefficients[k]) + std::norm(d.coefficients[count + k]);
+    }
+    d.usable = energy > 0 && std::isfinite(energy);
+    if (!d.usable) {
+        d.coefficients.assign(2 * count, cplx(0, 0));
+        return d;
+    }
+    d.energy = energy;
+    d.centroid = {centroid.real(), centroid.imag()};
+    d.size = size;
+    d.ring = resampled(ring, starts, length, centroid, size);
+    return d;
+}
+
+}  // namespace fdmatch

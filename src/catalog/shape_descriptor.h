@@ -1,0 +1,56 @@
+// What the catalogue matcher keeps of one outline: its Fourier harmonics in
+// a frame free of position and size, the centroid and size that undo that
+// frame, and a small arc-length resampling of the ring for the alignment.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "common/outline.h"
+
+namespace fdmatch {
+
+// Points of the resampled ring kept for the point-to-segment alignment.
+constexpr int RING_SAMPLES = 128;
+
+struct shape_descriptor {
+    // False for a ring with fewer than three distinct points, a non-finite
+    // coordinate or no extent: such a shape is never matched, and every
+    // field below is zero.
+    bool usable = false;
+    int harmonics = 0;  // K
+    // Distinct vertices of the ring as read (after dropping repeats): its
+    // level of detail.
+    std::size_t vertices = 0;
+    // Mean of the outline over its arc length, and the root mean square
+    // distance of the outline from it: z_normalised = (z - centroid) / size.
+    point2 centroid{0, 0};
+    double size = 0;
+    // 2K coefficients of the normalised outline as a function of arc length
+    // t in [0, 2 pi): z(t) = sum_k c_k e^{ikt}, laid out k = 1..K, then
+    // k = -1..-K.
+    std::vector<std::complex<double>> coefficients;
+    double energy = 0;  // sum of |c_k|^2 over the kept ones, at most 1
+    // RING_SAMPLES points of the normalised ring at equal arc lengths from
+    // the first vertex, in tracing order.
+    std::vector<std::complex<float>> ring;
+};
+
+// The ring as described: repeats of the previous point and the closing
+// repeat dropped; empty when a coordinate is not finite.
+std::vector<point2> cleaned_ring(const std::vector<point2>& points);
+
+// Describes a closed ring (a repeated last point is dropped, as are
+// consecutive repeats). The coefficients are the exact integrals over the
+// polygon's edges, the limit of an arc-length resampling of ever more
+// points, so they do not depend on where the vertices fall along an edge.
+shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics);
+
+// `vertices` (a closed ring, last point not repeated, at least one point)
+// resampled into `out` as describe_outline resamples a ring: RING_SAMPLES
+// points at equal arc lengths from the first vertex. What a ring kept as
+// its few vertices is turned back into when it is aligned.
+void resample_ring(const std::vector<std::complex<float>>& vertices,
+                   std::vector<std::complex<float>>& out);
+
+}  // namespace fdmatch

@@ -1,0 +1,152 @@
+// fdmatch-tools match: which map polygon each candidate is, with the
+// transform that carries it there, for catalogues of any size.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "catalog/catalogue_match.h"
+#include "common/fdmatch_error.h"
+#include "formats/format_error.h"
+#include "tools/command_line.h"
+#include "tools/commands.h"
+#include "tools/match_inputs.h"
+#include "tools/match_output.h"
+#include "tools/match_request.h"
+#include "tools/output_file.h"
+#include "tools/progress_bar.h"
+
+namespace fdmatch {
+
+namespace {
+
+constexpr char help[] =
+    "Usage: fdmatch-tools match MAP CANDIDATES [OPTIONS]\n"
+    "Tells, for every candidate shape, which map shape it is, how sure that is, and\n"
+    "the similarity transform (x' = scale R(rotation) x + shift) that carries it\n"
+    "there. MAP and CANDIDATES are any vector file OGR reads (GeoJSON, Shapefile,\n"
+    "GeoPackage, FlatGeobuf, KML, CSV with WKT, GML) or polygon text; '-' is\n"
+    "standard input. Each shape is the outer ring of a polygon; holes are ignored.\n"
+    "\n"
+    "  -o, --output OUT        write to OUT instead of standard output; its\n"
+    "                          extension picks the format: .csv, .json, or a GIS\n"
+    "                          layer of the candidates carried onto the map\n"
+    "                          (.geojson, .gpkg, .shp, .fgb); '-' is standard output\n"
+    "  --format csv|json       the table format on standard output (default csv)\n"
+    "  --assign best|one-to-one  each candidate its own best map shape (default),\n"
+    "                          or each map shape to at most one candidate, at the\n"
+    "                          least total score\n"
+    "  --max-score S           leave a candidate unmatched when no map shape scores\n"
+    "                          below S (default: no limit)\n"
+    "  --orientation any|same  match a candidate traced either way round (default)\n"
+    "                          or only as traced\n"
+    "  --mirror                allow reflections too\n"
+    "  --harmonics K           Fourier harmonics per shape, 1 to 128 (default 32)\n"
+    "  --shortlist N           map shapes re-ranked per candidate, 1 to 1000\n"
+    "                          (default 8)\n"
+    "  --threads N             worker threads, 1 to 1024 (default: every core); the\n"
+    "                          output is the same for every count\n"
+    "  --layer NAME            the layer to read (default: the first)\n"
+    "  --id-field NAME         the field that holds the ids (default: the feature\n"
+    "                          id; polygon text: the 0-based index)\n"
+    "  --where EXPR            OGR attribute filter on the features read\n"
+    "  --map-layer, --map-id-field, --map-where, --candidate-layer,\n"
+    "  --candidate-id-field, --candidate-where\n"
+    "                          the same for one input alone\n"
+    "  --parts largest|all     a multipolygon gives its largest part (default), or\n"
+    "                          every part as a shape, its id suffixed #k\n"
+    "      --help              show this help\n"
+    "\n"
+    "CSV columns: candidate,map,score,second_map,second_score,scale,rotation,\n"
+    "shift_x,shift_y,reversed,mirrored,rms_distance, one row per candidate in file\n"
+    "order. score is the aligned outlines' trimmed mean distance over the map\n"
+    "shape's size (0 for a perfect match); second_* is the runner-up; rotation is\n"
+    "in radians, counter-clockwise; shifts and rms_distance are in map units,\n"
+    "metres for lon/lat data. map and the fields after it are empty when nothing\n"
+    "scores under --max-score. Reals carry 17 significant digits.\n";
+
+// A file's refusal as the tools report every bad input: one line, its status.
+fdmatch_error as_tools_error(const format_error& e) { return fdmatch_error(e.what(), e.exit_status()); }
+
+void report_skipped(const read_summary& summary, const std::string& path) {
+    if (summary.skipped == 0) return;
+    std::fprintf(stderr, "%zu feature%s without a polygon skipped in %s\n", summary.skipped,
+                 summary.skipped == 1 ? "" : "s", path == "-" ? "standard input" : path.c_str());
+}
+
+void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
+    const std::string& path = request.destination.path;
+    output_file out(path == "-" ? std::string() : path);
+    if (request.destination.table == table_format::csv)
+        write_match_csv(out.stream(), rows, ids);
+    else
+        write_match_json(out.stream(), rows, ids);
+    out.finish();
+}
+
+// A layer replaces any dataset of its name before the candidates are read
+// again, and a table is written over what was read: either would destroy an
+// input, so an output that is one is refused before anything is read.
+void refuse_output_over_an_input(const match_request& request) {
+    const std::string& output = request.destination.path;
+    if (output.empty() || output == "-") return;
+    for (const std::string* input : {&request.map_path, &request.candidate_path}) {
+        std::error_code failed;
+        if (*input != "-" && std::filesystem::equivalent(output, *input, failed))
+            usage_error("fdmatch-tools match", "the output file " + output + " is the input " + *input);
+    }
+}
+
+int run_match(match_request& request) {
+    refuse_output_over_an_input(request);
+    const unsigned threads = request.matching.threads;
+    progress_bar reading_maps(stderr, "reading the map file:");
+    const map_input maps =
+        read_map_input(request.map_path, request.map_reading, request.matching.harmonics, threads,
+                       [&](std::size_t shapes) { reading_maps.count(shapes); });
+    reading_maps.finish();
+    report_skipped(maps.summary, request.map_path);
+
+    request.candidate_reading.target = maps.summary.crs;
+    // Rings are kept only for a layer, and only when the file can't be read
+    // again (a stream): otherwise the descriptors are all the match holds.
+    const bool keep_rings =
+        request.destination.layer.has_value() && !can_read_again(request.candidate_path);
+    progress_bar reading_candidates(stderr, "reading the candidate file:");
+    const candidate_input candidates =
+        read_candidate_input(request.candidate_path, request.candidate_reading,
+                             request.matching.harmonics, threads, keep_rings,
+                             [&](std::size_t shapes) { reading_candidates.count(shapes); });
+    reading_candidates.finish();
+    report_skipped(candidates.summary, request.candidate_path);
+
+    progress_bar bar(stderr, "matching");
+    const std::vector<match_row> rows =
+        match_described(maps.catalogue, candidates.descriptors, request.matching,
+                        [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+    bar.finish();
+
+    if (request.destination.layer)
+        write_match_layer(request.destination.path, *request.destination.layer, maps, candidates,
+                          {request.candidate_path, request.candidate_reading}, rows);
+    else
+        write_table(request, rows, {candidates.ids, maps.index.ids});
+    return 0;
+}
+
+}  // namespace
+
+int match_command(const std::vector<std::string>& args) {
+    match_request request = parse_match_request(args);
+    if (request.help) {
+        std::fputs(help, stdout);
+        return 0;
+    }
+    try {
+        return run_match(request);
+    } catch (const format_error& e) {
+        throw as_tools_error(e);
+    }
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,49 @@
+// The two inputs of the match command, read one shape at a time and kept
+// only as descriptors (and the few numbers per shape the outputs need), so
+// memory follows the number of shapes, not the size of the files.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalog/map_catalogue.h"
+#include "catalog/shape_descriptor.h"
+#include "formats/match_writer.h"
+#include "formats/shape_reader.h"
+
+namespace fdmatch {
+
+// Told how many shapes have been read so far, after each batch.
+using read_progress = std::function<void(std::size_t shapes)>;
+
+struct map_input {
+    explicit map_input(int harmonics) : catalogue(harmonics) {}
+    map_catalogue catalogue;
+    map_shape_index index;  // ids and frames by map index, and the system
+    read_summary summary;
+};
+
+struct candidate_input {
+    std::vector<std::string> ids;
+    std::vector<shape_descriptor> descriptors;
+    // Only when asked for: the rings and frames as read, for a layer
+    // written from a candidate file that can't be read a second time.
+    std::vector<outline> rings;
+    std::vector<shape_frame> frames;
+    read_summary summary;
+};
+
+// Reads the map file into a catalogue of `harmonics`, describing shapes on
+// `threads` threads (0: every core) a bounded batch at a time. Throws
+// format_error as read_shapes does.
+map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
+                         unsigned threads, const read_progress& progress = {});
+
+// Reads the candidate file the same way; `keep_rings` keeps every ring too.
+candidate_input read_candidate_input(const std::string& path, const read_options& options,
+                                     int harmonics, unsigned threads, bool keep_rings,
+                                     const read_progress& progress = {});
+
+}  // namespace fdmatch

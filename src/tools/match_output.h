@@ -1,0 +1,46 @@
+// The match command's outputs: one row per candidate, in candidate order, as
+// a CSV or JSON table or as a GIS layer of the candidates carried onto the
+// map.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalog/match_result.h"
+#include "formats/match_writer.h"
+#include "formats/shape_reader.h"
+#include "formats/vector_format.h"
+#include "tools/match_inputs.h"
+
+namespace fdmatch {
+
+// The ids the rows' indexes refer to.
+struct match_ids {
+    const std::vector<std::string>& candidates;
+    const std::vector<std::string>& maps;
+};
+
+// CSV: the header, then one line per row; ids quoted when they hold a
+// comma, a quote or a line break; reals with 17 significant digits, a
+// value that is not finite left empty; booleans as true and false.
+void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
+
+// JSON: {"matches": [...]}, one object per row with the CSV's fields and
+// fourier_score; null for an absent or non-finite value.
+void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
+
+// The candidate file as the match read it, for a second reading.
+struct candidate_source {
+    const std::string& path;
+    const read_options& reading;
+};
+
+// A GIS layer at `path`: each candidate's ring from `candidates.rings` when
+// they were kept, else from reading the candidate file again (which must
+// give the same shapes). Throws format_error.
+void write_match_layer(const std::string& path, vector_format format, const map_input& maps,
+                       const candidate_input& candidates, const candidate_source& source,
+                       const std::vector<match_row>& rows);
+
+}  // namespace fdmatch

@@ -1,0 +1,151 @@
+#include "tools/match_request.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "tools/command_line.h"
+
+namespace fdmatch {
+
+namespace {
+
+constexpr char command[] = "fdmatch-tools match";
+
+// Caps that keep a typing slip from asking for a million threads or
+// re-ranking whole catalogues; the harmonics end where a descriptor does.
+constexpr int MAX_THREADS = 1024;
+constexpr int MAX_SHORTLIST = 1000;
+constexpr int MAX_HARMONICS = 128;
+
+int bounded_int(const parsed_command_line& line, const std::string& name, int low, int high,
+                int fallback) {
+    if (!line.has(name)) return fallback;
+    const int value = int_option(command, name, line.value_or(name, ""));
+    if (value < low || value > high)
+        usage_error(command, "--" + name + " needs a whole number from " + std::to_string(low) + " to " +
+                                 std::to_string(high) + ", not " + std::to_string(value));
+    return value;
+}
+
+std::string lower_extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+match_destination destination_of(const parsed_command_line& line) {
+    match_destination destination;
+    destination.path = line.value_or("output", "");
+    std::optional<table_format> asked;
+    if (line.has("format")) {
+        const std::string format = line.value_or("format", "");
+        if (format == "csv")
+            asked = table_format::csv;
+        else if (format == "json")
+            asked = table_format::json;
+        else
+            usage_error(command, "--format needs csv or json, not '" + format + "'");
+    }
+    if (destination.path.empty() || destination.path == "-") {
+        destination.table = asked.value_or(table_format::csv);
+        return destination;
+    }
+    // A file's extension says what it holds; --format may only agree.
+    const std::string extension = lower_extension(destination.path);
+    std::optional<table_format> by_name;
+    if (extension == ".csv") by_name = table_format::csv;
+    if (extension == ".json") by_name = table_format::json;
+    destination.layer = vector_format_for(destination.path);
+    if (destination.layer && asked)
+        usage_error(command, "--format " + line.value_or("format", "") + " disagrees with the output file " +
+                                 destination.path + ", a " + format_title(*destination.layer));
+    if (by_name && asked && *by_name != *asked)
+        usage_error(command, "--format " + line.value_or("format", "") + " disagrees with the output file " +
+                                 destination.path);
+    destination.table = by_name ? *by_name : asked.value_or(table_format::csv);
+    return destination;
+}
+
+part_choice parts_of(const parsed_command_line& line) {
+    const std::string parts = line.value_or("parts", "largest");
+    if (parts == "largest") return part_choice::largest;
+    if (parts == "all") return part_choice::all;
+    usage_error(command, "--parts needs largest or all, not '" + parts + "'");
+}
+
+read_options reading_of(const parsed_command_line& line, const std::string& side, const std::string& role) {
+    read_options options;
+    options.role = role;
+    options.layer = line.value_or(side + "-layer", line.value_or("layer", ""));
+    options.id_field = line.value_or(side + "-id-field", line.value_or("id-field", ""));
+    options.where = line.value_or(side + "-where", line.value_or("where", ""));
+    options.parts = parts_of(line);
+    return options;
+}
+
+match_options matching_of(const parsed_command_line& line) {
+    match_options options;
+    const std::string assign = line.value_or("assign", "best");
+    if (assign == "best")
+        options.assign = assign_mode::best;
+    else if (assign == "one-to-one")
+        options.assign = assign_mode::one_to_one;
+    else
+        usage_error(command, "--assign needs best or one-to-one, not '" + assign + "'");
+
+    const std::string orientation = line.value_or("orientation", "any");
+    if (orientation == "any")
+        options.any_orientation = true;
+    else if (orientation == "same")
+        options.any_orientation = false;
+    else
+        usage_error(command, "--orientation needs any or same, not '" + orientation + "'");
+    options.allow_mirror = line.has("mirror");
+
+    if (line.has("max-score")) {
+        const std::string text = line.value_or("max-score", "");
+        const double limit = real_option(command, "max-score", text);
+        if (limit < 0) usage_error(command, "--max-score needs a number not below 0, not '" + text + "'");
+        options.max_score = limit;
+    }
+    options.harmonics = bounded_int(line, "harmonics", 1, MAX_HARMONICS, options.harmonics);
+    options.threads = static_cast<unsigned>(bounded_int(line, "threads", 1, MAX_THREADS, 0));
+    options.shortlist = static_cast<std::size_t>(
+        bounded_int(line, "shortlist", 1, MAX_SHORTLIST, static_cast<int>(options.shortlist)));
+    return options;
+}
+
+}  // namespace
+
+match_request parse_match_request(const std::vector<std::string>& args) {
+    const parsed_command_line line = parse_command_line(
+        command, args,
+        {{"format", 0, true},       {"output", 'o', true},     {"assign", 0, true},
+         {"max-score", 0, true},    {"orientation", 0, true},  {"mirror", 0, false},
+         {"harmonics", 0, true},    {"threads", 0, true},      {"shortlist", 0, true},
+         {"layer", 0, true},        {"id-field", 0, true},     {"where", 0, true},
+         {"map-layer", 0, true},    {"map-id-field", 0, true}, {"map-where", 0, true},
+         {"candidate-layer", 0, true}, {"candidate-id-field", 0, true}, {"candidate-where", 0, true},
+         {"parts", 0, true}});
+    match_request request;
+    if (line.has("help")) {
+        request.help = true;
+        return request;
+    }
+    if (line.operands.size() != 2) usage_error(command, "needs MAP and CANDIDATES");
+    request.map_path = line.operands[0];
+    request.candidate_path = line.operands[1];
+    if (request.map_path == "-" && request.candidate_path == "-")
+        usage_error(command, "only one of MAP and CANDIDATES can be standard input");
+    request.matching = matching_of(line);
+    request.map_reading = reading_of(line, "map", "map file");
+    request.candidate_reading = reading_of(line, "candidate", "candidate file");
+    request.destination = destination_of(line);
+    return request;
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,40 @@
+// What one run of the match command asks for, from its command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/catalogue_match.h"
+#include "formats/shape_reader.h"
+#include "formats/vector_format.h"
+
+namespace fdmatch {
+
+enum class table_format { csv, json };
+
+// Where the rows go: a table (CSV or JSON) on a stream or in a file, or a
+// GIS layer written by OGR.
+struct match_destination {
+    std::string path;  // "-" or empty: standard output
+    table_format table = table_format::csv;
+    std::optional<vector_format> layer;  // set: a GIS layer, `table` unused
+};
+
+struct match_request {
+    std::string map_path;
+    std::string candidate_path;
+    read_options map_reading;
+    read_options candidate_reading;  // its target is set once the map is read
+    match_options matching;
+    match_destination destination;
+    bool help = false;
+};
+
+// Parses the arguments after "match". Throws fdmatch_error with exit status
+// 2 and one line for an unknown option, a number that is not one or out of
+// range, a format that disagrees with the output's extension, or both
+// inputs on standard input.
+match_request parse_match_request(const std::vector<std::string>& args);
+
+}  // namespace fdmatch

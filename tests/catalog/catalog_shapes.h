@@ -1,0 +1,72 @@
+// Outlines for the catalogue tests: random blobs, and a candidate made of
+// one by a known similarity, start point and tracing direction.
+#pragma once
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "common/outline.h"
+
+namespace catalog_shapes {
+
+inline constexpr double pi = 3.141592653589793;
+
+// A star-shaped blob: radius 1 plus a few random low harmonics, `points`
+// vertices counter-clockwise.
+inline std::vector<fdmatch::point2> random_blob(std::mt19937& random, int points = 60,
+                                                double roughness = 0.25) {
+    std::uniform_real_distribution<double> unit(-1, 1);
+    double a[6], b[6];
+    for (int k = 0; k < 6; ++k) {
+        a[k] = unit(random) * roughness / (k + 1);
+        b[k] = unit(random) * roughness / (k + 1);
+    }
+    std::vector<fdmatch::point2> out;
+    for (int j = 0; j < points; ++j) {
+        const double t = 2 * pi * j / points;
+        double r = 1;
+        for (int k = 0; k < 6; ++k) r += a[k] * std::cos((k + 2) * t) + b[k] * std::sin((k + 2) * t);
+        out.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    return out;
+}
+
+struct placement {
+    double scale;
+    double rotation;  // radians
+    double shift_x;
+    double shift_y;
+    bool mirrored;  // (x, y) -> (x, -y) before the rest
+};
+
+inline fdmatch::point2 placed(const fdmatch::point2& p, const placement& m) {
+    const double y = m.mirrored ? -p.y : p.y;
+    const double c = std::cos(m.rotation), s = std::sin(m.rotation);
+    return {m.scale * (c * p.x - s * y) + m.shift_x, m.scale * (s * p.x + c * y) + m.shift_y};
+}
+
+// The ring moved, started `start` vertices later, and traced the other way
+// round when `reversed`.
+inline std::vector<fdmatch::point2> moved(const std::vector<fdmatch::point2>& ring,
+                                          const placement& m, std::size_t start, bool reversed) {
+    std::vector<fdmatch::point2> out;
+    const std::size_t n = ring.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t k = reversed ? (start + n - j) % n : (start + j) % n;
+        out.push_back(placed(ring[k], m));
+    }
+    return out;
+}
+
+// The inverse of `placement`: undoes it exactly.
+inline placement inverse(const placement& m) {
+    // x = M^-1 (x' - t), M = s R F with F the reflection (or identity).
+    placement inv{1 / m.scale, m.mirrored ? m.rotation : -m.rotation, 0, 0, m.mirrored};
+    const fdmatch::point2 t = placed({-m.shift_x, -m.shift_y}, inv);
+    inv.shift_x = t.x;
+    inv.shift_y = t.y;
+    return inv;
+}
+
+}  // namespace catalog_shapes

@@ -1,0 +1,472 @@
+// fdmatch-tools match, run as a user runs it: shapes moved by hand-worked
+// transforms found again, every output format, the assignment modes, the
+// refusals, and rows that do not depend on the thread count.
+#include <gtest/gtest.h>
+
+#include <cpl_json.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/tools_run.h"
+
+using namespace tools_run;
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+const std::string header =
+    "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
+    "rms_distance";
+
+// The fields of a CSV line, empty ones kept (the ids here hold no commas).
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back().push_back(c);
+    }
+    return fields;
+}
+
+double real_of(const std::string& text) { return std::stod(text); }
+
+// Angles compared on the circle: pi and -pi are one rotation.
+double angle_gap(double a, double b) { return std::abs(std::remainder(a - b, 2 * pi)); }
+
+void copy_match_fixtures(const scratch_directory& dir, const std::vector<std::string>& names) {
+    for (const std::string& name : names) dir.copy_in(tools_fixture("match/" + name));
+}
+
+struct moved_copy {
+    const char* candidate;
+    const char* map;
+    double scale;
+    double rotation;
+    double shift_x;
+    double shift_y;
+    const char* reversed;
+    double size;  // of the map shape, for the tolerance
+};
+
+// Worked out in tests/fixtures/tools/match/README.md.
+const moved_copy moved_copies[] = {
+    {"0", "0", 0.5, -pi / 2, -25, 50, "false", 30},
+    {"1", "1", 2, pi, -20, 10, "true", 40},
+    {"2", "2", 1, 0, -5, 7, "false", 25},
+    {"3", "1", 0.2, -std::atan2(3.0, 4.0), -1.48, 0.36, "false", 40},
+};
+
+TEST(match_command, finds_each_moved_copy_with_the_transform_worked_out_by_hand) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    const run_result run = tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt"});
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 1 + std::size(moved_copies));
+    EXPECT_EQ(lines[0], header);
+    for (std::size_t i = 0; i < std::size(moved_copies); ++i) {
+        const moved_copy& want = moved_copies[i];
+        const std::vector<std::string> f = fields_of(lines[i + 1]);
+        ASSERT_EQ(f.size(), 12u) << lines[i + 1];
+        SCOPED_TRACE("candidate " + f[0]);
+        EXPECT_EQ(f[0], want.candidate);
+        EXPECT_EQ(f[1], want.map);
+        EXPECT_LT(real_of(f[2]), 1e-6) << "a perfect copy scores about 0";
+        EXPECT_NE(f[3], want.map);
+        EXPECT_GT(real_of(f[4]), 0.01) << "the runner-up is another shape";
+        EXPECT_NEAR(real_of(f[5]), want.scale, 1e-8 * want.scale);
+        EXPECT_LT(angle_gap(real_of(f[6]), want.rotation), 1e-8);
+        const double shift_tolerance = 1e-7 * want.size;
+        EXPECT_NEAR(real_of(f[7]), want.shift_x, shift_tolerance);
+        EXPECT_NEAR(real_of(f[8]), want.shift_y, shift_tolerance);
+        EXPECT_EQ(f[9], want.reversed);
+        EXPECT_EQ(f[10], "false");
+        EXPECT_LT(real_of(f[11]), 1e-2 * want.size);
+    }
+}
+
+TEST(match_command, json_output_is_one_valid_document_with_the_csv_values) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    const run_result csv = tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt"});
+    const run_result json =
+        tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "--format", "json"});
+    ASSERT_EQ(json.exit_status, 0) << json.out;
+    dir.write("written.json", json.out);
+    ASSERT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "by_name.json"})
+                  .exit_status,
+              0);
+    EXPECT_EQ(dir.read("by_name.json"), json.out) << "-o picks JSON by the extension";
+
+    CPLJSONDocument document;
+    ASSERT_TRUE(document.LoadMemory(json.out));
+    const CPLJSONArray matches = document.GetRoot().GetArray("matches");
+    const std::vector<std::string> lines = split(csv.out, '\n');
+    ASSERT_EQ(matches.Size(), static_cast<int>(lines.size()) - 1);
+    const std::vector<std::string> names = fields_of(header);
+    for (int i = 0; i < matches.Size(); ++i) {
+        const std::vector<std::string> f = fields_of(lines[static_cast<std::size_t>(i) + 1]);
+        const CPLJSONObject row = matches[i];
+        EXPECT_EQ(row.GetString("candidate"), f[0]);
+        EXPECT_EQ(row.GetString("map"), f[1]);
+        EXPECT_EQ(row.GetString("second_map"), f[3]);
+        EXPECT_EQ(row.GetBool("reversed") ? "true" : "false", f[9]);
+        for (const std::size_t k : {2, 4, 5, 6, 7, 8, 11})
+            EXPECT_EQ(row.GetDouble(names[k]), real_of(f[k])) << names[k];
+        EXPECT_TRUE(row.GetObj("fourier_score").IsValid());
+    }
+}
+
+TEST(match_command, ids_of_any_text_come_through_csv_quoting_and_json_escaping) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt"});
+    // One L-shape per id, each a feature of its own.
+    const std::string ring = R"([[[0,0],[30,0],[30,10],[10,10],[10,20],[0,20],[0,0]]])";
+    const std::vector<std::pair<std::string, std::string>> ids = {
+        {R"(a \"quoted\", comma)", "\"a \"\"quoted\"\", comma\""},
+        {R"(tab\there)", "tab\there"},
+        {R"(line\nbreak)", "\"line\nbreak\""},
+        {"caf\u00e9", "caf\u00e9"},
+    };
+    std::string geojson = R"({"type": "FeatureCollection", "features": [)";
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        geojson += std::string(i ? "," : "") + R"({"type": "Feature", "properties": {"name": ")" +
+                   ids[i].first + R"("}, "geometry": {"type": "Polygon", "coordinates": )" + ring + "}}";
+    dir.write("named.geojson", geojson + "]}");
+
+    const run_result csv =
+        tools(dir, {"match", "l_shape_triangle_house.txt", "named.geojson", "--candidate-id-field", "name"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.out << csv.err;
+    std::size_t at = csv.out.find('\n') + 1;
+    for (const auto& id : ids) {
+        EXPECT_EQ(csv.out.substr(at, id.second.size() + 3), id.second + ",0,") << id.second;
+        at = csv.out.find("\n", csv.out.find(",0,", at)) + 1;
+    }
+
+    const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "named.geojson",
+                                        "--candidate-id-field", "name", "--format", "json"});
+    CPLJSONDocument document;
+    ASSERT_TRUE(document.LoadMemory(json.out)) << json.out;
+    const CPLJSONArray matches = document.GetRoot().GetArray("matches");
+    ASSERT_EQ(matches.Size(), 4);
+    EXPECT_EQ(matches[0].GetString("candidate"), "a \"quoted\", comma");
+    EXPECT_EQ(matches[1].GetString("candidate"), "tab\there");
+    EXPECT_EQ(matches[2].GetString("candidate"), "line\nbreak");
+    EXPECT_EQ(matches[3].GetString("candidate"), "caf\u00e9");
+}
+
+struct written_feature {
+    std::string candidate;
+    std::string map;
+    std::vector<std::pair<double, double>> ring;
+};
+
+std::vector<written_feature> read_layer(const std::string& path) {
+    GDALAllRegister();
+    std::vector<written_feature> features;
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (dataset == nullptr) return features;
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    std::vector<std::string> fields;
+    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
+        fields.push_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, i)));
+    EXPECT_EQ(fields, (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score",
+                                                "scale", "rotation", "shift_x", "shift_y", "reversed",
+                                                "mirrored", "rms_distance"}));
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        written_feature f;
+        f.candidate = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "candidate"));
+        f.map = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "map"));
+        OGRGeometryH ring = OGR_G_GetGeometryRef(OGR_F_GetGeometryRef(feature), 0);
+        for (int i = 0; i < OGR_G_GetPointCount(ring); ++i)
+            f.ring.emplace_back(OGR_G_GetX(ring, i), OGR_G_GetY(ring, i));
+        features.push_back(f);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    return features;
+}
+
+// The map shapes of l_shape_triangle_house.txt.
+const std::vector<std::vector<std::pair<double, double>>> map_shapes = {
+    {{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 20}, {0, 20}},
+    {{0, 0}, {40, 0}, {0, 30}},
+    {{0, 0}, {20, 0}, {20, 10}, {10, 25}, {0, 10}},
+};
+
+// The farthest a written vertex lies from the nearest map vertex.
+double farthest_from(const std::vector<std::pair<double, double>>& ring,
+                     const std::vector<std::pair<double, double>>& map) {
+    double farthest = 0;
+    for (const auto& p : ring) {
+        double nearest = INFINITY;
+        for (const auto& q : map) nearest = std::min(nearest, std::hypot(p.first - q.first, p.second - q.second));
+        farthest = std::max(farthest, nearest);
+    }
+    return farthest;
+}
+
+TEST(match_command, geopackage_lays_each_perfect_match_on_its_map_polygon) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    const run_result run =
+        tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "matches.gpkg"});
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::vector<written_feature> features = read_layer((dir.path() / "matches.gpkg").string());
+    ASSERT_EQ(features.size(), std::size(moved_copies));
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        const moved_copy& want = moved_copies[i];
+        SCOPED_TRACE(want.candidate);
+        EXPECT_EQ(features[i].candidate, want.candidate);
+        ASSERT_EQ(features[i].map, want.map);
+        const auto& map = map_shapes[std::stoul(want.map)];
+        ASSERT_EQ(features[i].ring.size(), map.size() + 1) << "closed as OGR writes rings";
+        // The quarter and half turns come out exact. The restarted house and
+        // the 3-4-5 turn keep the rounding of the alignment that re-ranks
+        // the shortlist, which works on single-precision rings: up to about
+        // 3e-9 of the size, so they are held to 1e-8.
+        const double tolerance = i < 2 ? 1e-9 : 1e-8;
+        EXPECT_LT(farthest_from(features[i].ring, map), tolerance * want.size);
+    }
+}
+
+// label -> (truth, reversed) as the example's builder recorded them.
+std::map<std::string, std::pair<std::string, std::string>> island_truths(const std::string& path) {
+    GDALAllRegister();
+    std::map<std::string, std::pair<std::string, std::string>> truths;
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (dataset == nullptr) return truths;
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        const auto field = [&](const char* name) {
+            return std::string(OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, name)));
+        };
+        truths[field("label")] = {field("truth"), field("reversed") == "1" ? "true" : "false"};
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    return truths;
+}
+
+TEST(match_command, names_every_island_of_the_lon_lat_example_by_its_ids) {
+    const fs::path islands = fixture("../../examples/islands");
+    scratch_directory dir;
+    for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
+    const auto truths = island_truths((dir.path() / "islands_candidates.gpkg").string());
+    ASSERT_EQ(truths.size(), 12u);
+    const std::vector<std::string> ids = {"islands_map.geojson", "islands_candidates.gpkg", "--map-id-field",
+                                          "code", "--candidate-id-field", "label"};
+    std::vector<std::string> args = {"match"};
+    args.insert(args.end(), ids.begin(), ids.end());
+    const run_result run = tools(dir, args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 13u);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = fields_of(lines[i]);
+        SCOPED_TRACE(f[0]);
+        ASSERT_EQ(truths.count(f[0]), 1u);
+        EXPECT_EQ(f[1], truths.at(f[0]).first);
+        EXPECT_EQ(f[9], truths.at(f[0]).second) << "reversed";
+        // Turned by up to 40 degrees, scaled by 0.8 to 1.25, shifted by up
+        // to 20 km, in metres about each island's centre.
+        EXPECT_LT(std::abs(real_of(f[6])), 40 * pi / 180 + 1e-3);
+        EXPECT_GT(real_of(f[5]), 0.79);
+        EXPECT_LT(real_of(f[5]), 1.26);
+        EXPECT_LT(std::hypot(real_of(f[7]), real_of(f[8])), 30000.0);
+    }
+
+    args.insert(args.end(), {"--candidate-where", "truth = 'IS'"});
+    const run_result filtered = tools(dir, args);
+    ASSERT_EQ(filtered.exit_status, 0) << filtered.out << filtered.err;
+    const std::vector<std::string> only = split(filtered.out, '\n');
+    ASSERT_EQ(only.size(), 2u);
+    EXPECT_EQ(fields_of(only[1])[1], "IS");
+}
+
+TEST(match_command, candidates_from_standard_input_give_what_the_file_gives_in_every_output) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    const std::string typed = dir.read("moved_copies.txt");
+    for (const char* output : {"matches.csv", "matches.geojson"}) {
+        SCOPED_TRACE(output);
+        const std::string from_stdin = std::string("stdin_") + output;
+        ASSERT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", output})
+                      .exit_status,
+                  0);
+        const run_result run =
+            dir.run(FDMATCH_TOOLS_EXECUTABLE, {"match", "l_shape_triangle_house.txt", "-", "-o", from_stdin}, typed);
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+        // A GeoJSON layer is named after its file.
+        std::string expected = dir.read(output);
+        std::string got = dir.read(from_stdin);
+        const std::string layer_name = "\"name\": \"";
+        if (const std::size_t at = got.find(layer_name + "stdin_"); at != std::string::npos)
+            got.erase(at + layer_name.size(), 6);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt"});
+    const run_result run = tools(
+        dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt", "--max-score", "0.03"});
+    ASSERT_EQ(run.exit_status, 0) << run.out;
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 8), "0,0,0,,,") << "the runner-up is over the limit too";
+    EXPECT_EQ(lines[2], "1,,,,,,,,,,,");
+
+    const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt",
+                                        "--max-score", "0.03", "--format", "json"});
+    CPLJSONDocument document;
+    ASSERT_TRUE(document.LoadMemory(json.out));
+    const CPLJSONObject unmatched = document.GetRoot().GetArray("matches")[1];
+    EXPECT_EQ(unmatched.GetString("candidate"), "1");
+    for (const char* name : {"map", "score", "second_map", "scale", "reversed", "rms_distance"})
+        EXPECT_EQ(unmatched.GetObj(name).GetType(), CPLJSONObject::Type::Null) << name;
+}
+
+TEST(match_command, one_to_one_gives_a_map_shape_wanted_twice_to_the_closer_candidate) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "l_shape_twice.txt"});
+    const auto maps_of = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"match", "l_shape_triangle_house.txt", "l_shape_twice.txt"};
+        args.insert(args.end(), options.begin(), options.end());
+        const run_result run = tools(dir, args);
+        EXPECT_EQ(run.exit_status, 0) << run.out;
+        std::vector<std::string> maps;
+        const std::vector<std::string> lines = split(run.out, '\n');
+        for (std::size_t i = 1; i < lines.size(); ++i) maps.push_back(fields_of(lines[i])[1]);
+        return maps;
+    };
+    EXPECT_EQ(maps_of({}), (std::vector<std::string>{"0", "0"}));
+    const std::vector<std::string> one_to_one = maps_of({"--assign", "one-to-one"});
+    ASSERT_EQ(one_to_one.size(), 2u);
+    EXPECT_EQ(one_to_one[0], "0");
+    EXPECT_NE(one_to_one[1], "0");
+    EXPECT_NE(one_to_one[1], "") << "with no limit, every candidate that can be matched is";
+    EXPECT_EQ(maps_of({"--assign", "one-to-one", "--max-score", "0.03"}), (std::vector<std::string>{"0", ""}));
+}
+
+TEST(match_command, rows_are_the_same_bytes_for_every_thread_count) {
+    scratch_directory dir;
+    dir.copy_in(tools_fixture("outlines/glyph_outlines.txt"));
+    for (const char* assign : {"best", "one-to-one"}) {
+        SCOPED_TRACE(assign);
+        const auto run_on = [&](const char* threads) {
+            return tools(dir, {"match", "glyph_outlines.txt", "glyph_outlines.txt", "--assign", assign,
+                               "--mirror", "--threads", threads});
+        };
+        const run_result one = run_on("1");
+        ASSERT_EQ(one.exit_status, 0) << one.out;
+        EXPECT_EQ(split(one.out, '\n').size(), 41u);
+        EXPECT_EQ(run_on("3").out, one.out);
+    }
+}
+
+TEST(match_command, counts_skipped_features_on_standard_error_and_splits_parts_when_asked) {
+    scratch_directory dir;
+    dir.copy_in(fixture("formats/parts_holes_and_lines.geojson"), "mixed.geojson");
+    const run_result run = tools(dir, {"match", "mixed.geojson", "mixed.geojson", "--id-field", "name"});
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(split(run.out, '\n')[1].substr(0, 16), "islands,islands,");
+    EXPECT_NE(run.err.find("features without a polygon skipped in mixed.geojson\n"), std::string::npos)
+        << run.err;
+
+    const run_result parts =
+        tools(dir, {"match", "mixed.geojson", "mixed.geojson", "--id-field", "name", "--parts", "all"});
+    ASSERT_EQ(parts.exit_status, 0) << parts.out << parts.err;
+    const std::vector<std::string> rows = split(parts.out, '\n');
+    ASSERT_GE(rows.size(), 4u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(fields_of(rows[static_cast<std::size_t>(k) + 1])[0], "islands#" + std::to_string(k))
+            << "every part a shape of its own";
+}
+
+// One line naming the matter, on whichever stream the tools print messages.
+void expect_one_line_refusal(const run_result& run, int status, const std::string& named) {
+    EXPECT_EQ(run.exit_status, status);
+    const std::string message = run.out + run.err;
+    EXPECT_EQ(split(message, '\n').size(), 1u) << message;
+    EXPECT_EQ(message.empty() ? ' ' : message.back(), '\n');
+    EXPECT_NE(message.find(named), std::string::npos) << message;
+}
+
+TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    const struct {
+        std::vector<std::string> options;
+        const char* named;
+    } cases[] = {
+        {{"--colour", "red"}, "--colour"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--threads", "-2"}, "--threads"},
+        {{"--threads", "two"}, "--threads"},
+        {{"--harmonics", "0"}, "--harmonics"},
+        {{"--harmonics", "129"}, "--harmonics"},
+        {{"--shortlist", "0"}, "--shortlist"},
+        {{"--max-score", "nan"}, "--max-score"},
+        {{"--max-score", "0.1x"}, "--max-score"},
+        {{"--assign", "greedy"}, "--assign"},
+        {{"--orientation", "mirrored"}, "--orientation"},
+        {{"--parts", "some"}, "--parts"},
+        {{"--format", "xml"}, "--format"},
+        {{"--format", "json", "-o", "out.csv"}, "--format"},
+        {{"--format", "csv", "-o", "out.gpkg"}, "--format"},
+        {{"--harmonics"}, "--harmonics"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"match", "l_shape_triangle_house.txt", "moved_copies.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.named);
+        expect_one_line_refusal(tools(dir, args), 2, c.named);
+    }
+    expect_one_line_refusal(tools(dir, {"match", "l_shape_triangle_house.txt"}), 2, "MAP and CANDIDATES");
+    expect_one_line_refusal(tools(dir, {"match", "-", "-"}), 2, "standard input");
+    const std::string candidates_before = dir.read("moved_copies.txt");
+    expect_one_line_refusal(
+        tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "./moved_copies.txt"}), 2,
+        "the output file ./moved_copies.txt is the input moved_copies.txt");
+    EXPECT_EQ(dir.read("moved_copies.txt"), candidates_before) << "an input is never written over";
+}
+
+TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    dir.copy_in(fixture("formats/truncated.geojson"));
+    const struct {
+        std::vector<std::string> args;
+        const char* named;
+    } cases[] = {
+        {{"missing.geojson", "moved_copies.txt"}, "map file missing.geojson"},
+        {{"l_shape_triangle_house.txt", "truncated.geojson"}, "candidate file truncated.geojson"},
+        {{"l_shape_triangle_house.txt", "moved_copies.txt", "--candidate-layer", "roads"},
+         "candidate file moved_copies.txt"},
+        {{"l_shape_triangle_house.txt", "moved_copies.txt", "-o", "no/such/dir/out.gpkg"},
+         "no/such/dir/out.gpkg"},
+        {{"l_shape_triangle_house.txt", "moved_copies.txt", "-o", "no/such/dir/out.csv"},
+         "no/such/dir/out.csv"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"match"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.named);
+        expect_one_line_refusal(tools(dir, args), 1, c.named);
+    }
+}
+
+}  // namespace
