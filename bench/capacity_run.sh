@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The whole matching run at capacity (40 x 40 polygons of 10000 points) and a
 # 1 x 1 run of the same point counts, console to /dev/null: wall time, CPU
-# time and peak resident memory of each. Where the literal twin of the run
-# is built, it is timed too and its console and listings are compared with
-# fdmatch's byte for byte.
+# time and peak resident memory of each, on one thread (FDMATCH_THREADS=1)
+# and on every core, and on two cores (taskset -c 0,1) serial and threaded.
+# Where the literal twin of the run is built, it is timed too and the
+# console and listings of fdmatch at 1, 2, 7, 15 threads and on every core
+# are compared with its own byte for byte.
 #
 # usage: bench/capacity_run.sh BUILD_DIR [REPEATS]
 set -euo pipefail
@@ -17,13 +19,21 @@ rm -rf "$work" && mkdir -p "$work/full" "$work/single" "$work/literal"
 printf 'map.txt\ncan.txt\n' > "$work/names.txt"
 
 echo "capacity inputs: $(du -h "$work/full/map.txt" | cut -f1) + $(du -h "$work/full/can.txt" | cut -f1), 40 x 40 polygons of 10000 points"
+cores=$(nproc)  # the cores of this process, as fdmatch counts them
 for run in full single; do
-  label="40 x 40 run"
-  [ "$run" = single ] && label="1 x 1 run"
+  label="40 x 40"
+  [ "$run" = single ] && label="1 x 1"
   for ((i = 1; i <= repeats; i++)); do
-    (cd "$work/$run" && "$build/measure_run" "$label" "$work/names.txt" "$build/fdmatch")
+    (cd "$work/$run" && FDMATCH_THREADS=1 "$build/measure_run" "$label, 1 thread" "$work/names.txt" "$build/fdmatch")
+    (cd "$work/$run" && "$build/measure_run" "$label, $cores threads" "$work/names.txt" "$build/fdmatch")
   done
 done
+if command -v taskset >/dev/null 2>&1 && [ "$cores" -ge 2 ]; then
+  for ((i = 1; i <= repeats; i++)); do
+    (cd "$work/full" && FDMATCH_THREADS=1 taskset -c 0,1 "$build/measure_run" "40 x 40, 2 cores, serial" "$work/names.txt" "$build/fdmatch")
+    (cd "$work/full" && taskset -c 0,1 "$build/measure_run" "40 x 40, 2 cores, 2 thr" "$work/names.txt" "$build/fdmatch")
+  done
+fi
 
 (cd "$work/full" && "$build/fdmatch" < "$work/names.txt" > console.txt)
 wc -lc < "$work/full/console.txt" |
@@ -34,13 +44,16 @@ if [ -x "$build/literal_fdmatch" ]; then
   (cd "$work/literal" && "$build/measure_run" "literal twin, 40 x 40" "$work/names.txt" "$build/literal_fdmatch")
   (cd "$work/literal" && "$build/literal_fdmatch" < "$work/names.txt" > console.txt)
   differ=0
-  for f in console.txt a.dat b.dat c.dat d.dat out.dat out1.dat x.dat y.dat; do
-    if ! cmp -s "$work/full/$f" "$work/literal/$f"; then
-      echo "40 x 40 run: $f differs from the literal twin's"
-      differ=1
-    fi
+  for threads in 1 2 7 15 "$cores"; do
+    (cd "$work/full" && FDMATCH_THREADS=$threads "$build/fdmatch" < "$work/names.txt" > console.txt)
+    for f in console.txt a.dat b.dat c.dat d.dat out.dat out1.dat x.dat y.dat; do
+      if ! cmp -s "$work/full/$f" "$work/literal/$f"; then
+        echo "40 x 40 run, $threads threads: $f differs from the literal twin's"
+        differ=1
+      fi
+    done
   done
-  [ "$differ" = 0 ] && echo "40 x 40 run: console and the eight listings identical to the literal twin's, byte for byte"
+  [ "$differ" = 0 ] && echo "40 x 40 run at 1, 2, 7, 15 and $cores threads: console and the eight listings identical to the literal twin's, byte for byte"
   rm -f "$work/full/console.txt" "$work/literal/console.txt"
   exit "$differ"
 fi

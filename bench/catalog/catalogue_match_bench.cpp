@@ -51,7 +51,14 @@ void catalogue_best_match(benchmark::State& state) {
     }
     state.counters["top1"] = static_cast<double>(right) / static_cast<double>(in.candidates.size());
 }
-BENCHMARK(catalogue_best_match)->Arg(40)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU is the whole process's, every thread's, so CPU over wall is the cores used.
+BENCHMARK(catalogue_best_match)
+    ->Arg(40)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // What a catalogue holds per map outline of 80-120 vertices (every level
 // distinct), reported as a counter.

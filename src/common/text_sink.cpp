@@ -26,6 +26,21 @@ void text_sink::attach(std::FILE* stream) {
     write_error_ = 0;
 }
 
+void text_sink::collect() {
+    close();
+    collecting_ = true;
+    discard_ = false;
+    write_error_ = 0;
+}
+
+void text_sink::take_collected(std::string& out) {
+    if (!collecting_) return;
+    collected_.append(buffer_, used_);
+    used_ = 0;
+    out.swap(collected_);
+    collected_.clear();
+}
+
 void text_sink::discard() {
     flush();
     discard_ = true;
@@ -41,9 +56,16 @@ void text_sink::close() {
     stream_ = nullptr;
     owns_stream_ = false;
     discard_ = true;
+    collecting_ = false;
+    collected_.clear();
 }
 
 void text_sink::flush() {
+    if (collecting_) {
+        collected_.append(buffer_, used_);
+        used_ = 0;
+        return;
+    }
     const std::size_t n = used_;
     used_ = 0;
     if (stream_ == nullptr || write_error_ != 0) return;
@@ -56,6 +78,10 @@ void text_sink::flush() {
 }
 
 void text_sink::write_through(const char* s, std::size_t n) {
+    if (collecting_) {
+        collected_.append(s, n);
+        return;
+    }
     if (stream_ == nullptr || write_error_ != 0) return;
     errno = 0;
     if (std::fwrite(s, 1, n, stream_) != n) note_failure();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/fixed_format.h"
 
@@ -23,6 +24,13 @@ public:
     void attach(std::FILE* stream);
     // Everything written from now on is dropped, unformatted.
     void discard();
+    // Everything written from now on is kept in memory until taken: the
+    // lines a worker thread makes for the console, handed over in order.
+    void collect();
+    // Moves what was kept since the last call into `out`, whose storage
+    // then holds what comes next, so a sink and its taker that trade
+    // strings stop allocating once the strings are large enough.
+    void take_collected(std::string& out);
     // Closes an opened file, after writing what is buffered.
     void close();
     bool discarding() const { return discard_; }
@@ -80,6 +88,8 @@ private:
     bool owns_stream_ = false;
     bool discard_ = true;
     int write_error_ = 0;
+    bool collecting_ = false;
+    std::string collected_;
     std::size_t used_ = 0;
     char buffer_[CAPACITY];
 };

@@ -2,6 +2,7 @@
 #include "driver/console_trace.h"
 
 #include <string_view>
+#include <utility>
 
 namespace fdmatch {
 
@@ -55,6 +56,15 @@ std::string_view stage_label(parameter_stage stage) {
 
 }  // namespace
 
+console_trace::console_trace(std::unique_ptr<text_sink> kept)
+    : kept_lines_(std::move(kept)), console_(*kept_lines_), listings_(nullptr) {
+    console_.collect();
+}
+
+std::unique_ptr<pair_text_trace> console_trace::make_pair_trace() {
+    return std::unique_ptr<pair_text_trace>(new console_trace(std::make_unique<text_sink>()));
+}
+
 // No line end: the next printed line follows the message.
 void console_trace::svd_no_convergence() { console_.text("no conv in 30 its"); }
 
@@ -88,7 +98,7 @@ void console_trace::normal_inverse(double* const* atainverse) {
 }
 
 void console_trace::fourier_series(double a0, const double* series, int n) {
-    text_sink& out = listings_.outputfile11;
+    text_sink& out = listings_->outputfile11;
     out.text("a0=").lf(a0).text("\n", 1);
     for (int iii = -n; iii < n; ++iii)
         out.text("s=").lf(series[n + iii]).text("  iii=").d(iii).text("\n", 1);
@@ -96,7 +106,7 @@ void console_trace::fourier_series(double a0, const double* series, int n) {
 
 void console_trace::resampled(const poly_type& polygon) {
     console_.text("number_of_sample points = ").d(NUM_SAMPLES).text("  \n");
-    text_sink& out = listings_.outputfilex;
+    text_sink& out = listings_->outputfilex;
     for (int k = 0; k < polygon.num_points; ++k)
         out.lf(polygon.points[k].x).text(" ", 1).lf(polygon.points[k].y).text("\n", 1);
 }
@@ -106,9 +116,9 @@ void console_trace::map_harmonics(const poly_type& polygon) {
     const harmonic_type& h = polygon.harmonic;
     const int hc = polygon.harmonic_count;
     list_coordinate(console_, "map x harmonic a0=", h.a0, "a[j]=", h.a, "   b[j]=", h.b, hc,
-                    listings_.outputfile, listings_.outputfile1);
+                    listings_->outputfile, listings_->outputfile1);
     list_coordinate(console_, "map y harmonic c0=", h.c0, "c[j]=", h.c, "   d[j]=", h.d, hc,
-                    listings_.outputfile2, listings_.outputfile3);
+                    listings_->outputfile2, listings_->outputfile3);
 }
 
 void console_trace::pair_means(double deltax, double deltay) {

@@ -2,16 +2,25 @@
 // and listing files that fdmatch has always printed.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "common/text_sink.h"
 #include "driver/listing_files.h"
 #include "matching/trace_writer.h"
 
 namespace fdmatch {
 
-class console_trace final : public trace_writer {
+class console_trace final : public pair_text_trace {
 public:
     console_trace(text_sink& console, listing_files& listings)
-        : console_(console), listings_(listings) {}
+        : console_(console), listings_(&listings) {}
+
+    // A worker's trace: the same console lines kept in memory, and no
+    // listings (a pair writes none).
+    std::unique_ptr<pair_text_trace> make_pair_trace() override;
+    void pair_text(const std::string& text) override { console_.text(text.data(), text.size()); }
+    void take_text(std::string& out) override { console_.take_collected(out); }
 
     // Whether map polygons' harmonics are listed (the first pass only).
     void list_map_harmonics(bool on) { list_map_harmonics_ = on; }
@@ -32,8 +41,12 @@ public:
     void pass_best(int cand, int map, double score) override;
 
 private:
+    // A worker's: its console lines collected in a sink of its own.
+    explicit console_trace(std::unique_ptr<text_sink> kept);
+
+    std::unique_ptr<text_sink> kept_lines_;
     text_sink& console_;
-    listing_files& listings_;
+    listing_files* listings_;
     bool list_map_harmonics_ = false;
 };
 

@@ -1,5 +1,6 @@
 // fdmatch: matches the polygons of two files by their Fourier descriptors.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "common/fdmatch_error.h"
 #include "common/text_sink.h"
 #include "driver/run.h"
+#include "driver/thread_count.h"
 #include "driver/write_check.h"
 
 namespace {
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
         if (argc > 1)
             answer_arguments(argc, argv, *console);
         else
-            fdmatch::run_fdmatch(stdin, *console);
+            fdmatch::run_fdmatch(stdin, *console,
+                                 fdmatch::matching_threads(std::getenv("FDMATCH_THREADS")));
         console->flush();
         fdmatch::check_written(*console, fdmatch::CONSOLE_NAME);
     } catch (const fdmatch::fdmatch_error& e) {

@@ -64,8 +64,9 @@ void load_typed_file(polylist_type& target, const std::string& name) {
 
 }  // namespace
 
-void run_fdmatch(std::FILE* input, text_sink& console) {
+void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
     const auto ws = std::make_unique<workspace>();
+    const auto workers = threads > 1 ? std::make_unique<pass_workers>(threads) : nullptr;
     const auto map_file = new_polylist();
     const auto can_file = new_polylist();
 
@@ -86,7 +87,7 @@ void run_fdmatch(std::FILE* input, text_sink& console) {
     const pass_changes map_as_read(*map_file);
     const pass_changes can_as_read(*can_file);
     trace.list_map_harmonics(true);
-    match_pass(*can_file, *map_file, fit, *ws, &trace);
+    match_pass(*can_file, *map_file, fit, *ws, &trace, workers.get());
     map_as_read.restore(*map_file);
     can_as_read.restore(*can_file);
     check_written(console, CONSOLE_NAME);
@@ -94,7 +95,7 @@ void run_fdmatch(std::FILE* input, text_sink& console) {
 
     // Second pass: the roles exchanged, the candidates as the map.
     trace.list_map_harmonics(false);
-    match_pass(*map_file, *can_file, fit, *ws, &trace);
+    match_pass(*map_file, *can_file, fit, *ws, &trace, workers.get());
     listings->close();
 
     console.text("end of program\n");

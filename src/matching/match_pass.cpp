@@ -2,6 +2,7 @@
 
 #include "contour/resample.h"
 #include "matching/harmonic_stage.h"
+#include "matching/worker_stages.h"
 
 namespace fdmatch {
 
@@ -24,7 +25,11 @@ void keep_means(const polylist_type& list, double (&means)[MAX_POLYGONS][2]) {
 }  // namespace
 
 pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
-                       workspace& ws, trace_writer* trace) {
+                       workspace& ws, trace_writer* trace, pass_workers* workers) {
+    if (workers != nullptr && workers->threads() > 1) {
+        harmonics_on_workers(candidates, maps, trace, *workers);
+        return score_pairs(candidates, maps, fit, ws, trace, workers);
+    }
     resample_list(maps, ws, trace);
     resample_list(candidates, ws, trace);
     for (int i = 0; i < candidates.num_poly; ++i)
@@ -33,27 +38,23 @@ pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pai
         polygon_harmonics(maps.list[j], ws.series, trace);
         if (trace != nullptr) trace->map_harmonics(maps.list[j]);
     }
-    return score_pairs(candidates, maps, fit, ws, trace);
+    return score_pairs(candidates, maps, fit, ws, trace, workers);
 }
 
 pass_result score_pairs(const polylist_type& candidates, const polylist_type& maps,
-                        const pair_fit& fit, workspace& ws, trace_writer* trace) {
-    fit.prepare(candidates, maps, ws);
-
+                        const pair_fit& fit, workspace& ws, trace_writer* trace,
+                        pass_workers* workers) {
     pass_result result;
     result.cand_count = candidates.num_poly;
     result.map_count = maps.num_poly;
     result.best_score = fit.no_pair_score();
-    for (int i = 0; i < candidates.num_poly; ++i) {
-        for (int j = 0; j < maps.num_poly; ++j) {
-            const pair_score s = fit.fit(candidates, i, maps, j, ws, trace);
-            result.pairs[i][j] = s;
-            if (fit.improves(s.score, result.best_cand, result.best_score)) {
-                result.best_cand = i;
-                result.best_map = j;
-                result.best_score = s.score;
-            }
-        }
+    const bool threaded = workers != nullptr && workers->threads() > 1 &&
+                          score_pairs_on_workers(candidates, maps, fit, trace, *workers, result);
+    if (!threaded) {
+        fit.prepare(candidates, maps, ws);
+        for (int i = 0; i < candidates.num_poly; ++i)
+            for (int j = 0; j < maps.num_poly; ++j)
+                record_pair(result, fit, i, j, fit.fit(candidates, i, maps, j, ws, trace));
     }
     keep_means(candidates, result.cand_mean);
     keep_means(maps, result.map_mean);

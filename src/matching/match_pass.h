@@ -3,6 +3,7 @@
 
 #include "matching/pair_fit.h"
 #include "matching/pair_score.h"
+#include "matching/pass_workers.h"
 #include "matching/trace_writer.h"
 #include "matching/workspace.h"
 #include "polygon/polygon_store.h"
@@ -29,12 +30,19 @@ struct pass_result {
 // `fit`, candidate-major. The lists are left resampled: a second pass over
 // the same polygons needs them as read. With a trace, the pass's working
 // values are handed to it as they are made.
+//
+// Given workers of more than one thread, the pairs are scored on them, each
+// with its worker's workspace (`ws` serves the rest of the pass), and with a
+// trace each pair's text is kept by a pair trace of the worker's and handed
+// to `trace` in pair order; the result and every byte shown are those of
+// the serial pass. A trace that makes no pair traces keeps the pass serial.
 pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
-                       workspace& ws, trace_writer* trace);
+                       workspace& ws, trace_writer* trace, pass_workers* workers = nullptr);
 
 // The scoring of a pass alone, over lists whose polygons have their
 // harmonics: every pair, candidate-major, then the best pair.
 pass_result score_pairs(const polylist_type& candidates, const polylist_type& maps,
-                        const pair_fit& fit, workspace& ws, trace_writer* trace);
+                        const pair_fit& fit, workspace& ws, trace_writer* trace,
+                        pass_workers* workers = nullptr);
 
 }  // namespace fdmatch

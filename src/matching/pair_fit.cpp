@@ -21,6 +21,8 @@ bool classic_pair_fit::improves(double score, int, double best_score) const {
 
 void robust_pair_fit::prepare(const polylist_type& candidates, const polylist_type& maps,
                               workspace& ws) const {
+    ws.candidate_descriptors.resize(MAX_POLYGONS);
+    ws.map_descriptors.resize(MAX_POLYGONS);
     for (int i = 0; i < candidates.num_poly; ++i)
         describe_harmonics(candidates.list[i].harmonic, harmonics_, ws.candidate_descriptors[i]);
     for (int j = 0; j < maps.num_poly; ++j)

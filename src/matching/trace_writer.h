@@ -5,7 +5,13 @@
 //
 // A writer is called from the thread that runs the pass and only from it, so
 // a pass on a worker thread can write its trace into a buffer of its own.
+// A pass that scores its pairs on worker threads shows each pair to a pair
+// trace of the worker's (see make_pair_trace) and hands the text it kept to
+// the pass's writer, pair by pair in pair order.
 #pragma once
+
+#include <memory>
+#include <string>
 
 #include "contour/fourier.h"
 #include "estimate/fit_trace.h"
@@ -17,8 +23,18 @@ namespace fdmatch {
 // The three moments of a pair's fit at which its parameters are shown.
 enum class parameter_stage { initial, updated, adjusted };
 
+class pair_text_trace;
+
 class trace_writer : public fit_trace, public series_trace {
 public:
+    // A writer for one worker thread that shows a pair's working values as
+    // this one would, but keeps the text in memory. nullptr, the default,
+    // when this writer can't be split: a pass then scores its pairs on its
+    // own thread.
+    virtual std::unique_ptr<pair_text_trace> make_pair_trace() { return nullptr; }
+    // The text a pair trace kept for one pair, handed over in pair order.
+    virtual void pair_text(const std::string& text) { (void)text; }
+
     // A polygon of the pass just resampled: the map list's first, then the
     // candidate list's.
     virtual void resampled(const poly_type& polygon) = 0;
@@ -36,6 +52,16 @@ public:
 
 protected:
     ~trace_writer() = default;
+};
+
+// A worker's trace of the pair stage: only the pair calls (pair_means to
+// pair_scored and the fit's) are made to it.
+class pair_text_trace : public trace_writer {
+public:
+    virtual ~pair_text_trace() = default;
+    // Moves the text kept since the last call into `out`, whose storage it
+    // takes for what comes next.
+    virtual void take_text(std::string& out) = 0;
 };
 
 }  // namespace fdmatch

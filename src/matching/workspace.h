@@ -4,6 +4,8 @@
 // scratch. One per thread; about 2.5 MB, so keep it on the heap.
 #pragma once
 
+#include <vector>
+
 #include "contour/fourier.h"
 #include "contour/resample.h"
 #include "estimate/least_squares.h"
@@ -29,9 +31,10 @@ struct workspace {
     lsq_workspace solve;
     resample_workspace resample;
     fourier_workspace series;
-    // The robust fit's complex harmonics of the two lists of a pass.
-    harmonic_descriptor candidate_descriptors[MAX_POLYGONS];
-    harmonic_descriptor map_descriptors[MAX_POLYGONS];
+    // The robust fit's complex harmonics of the two lists of a pass, made
+    // room for by the first robust pass (a classic run never pays for them).
+    std::vector<harmonic_descriptor> candidate_descriptors;
+    std::vector<harmonic_descriptor> map_descriptors;
 };
 
 }  // namespace fdmatch

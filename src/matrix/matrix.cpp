@@ -2,6 +2,7 @@
 // Gauss-Jordan inversion.
 #include "matrix/matrix.h"
 
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -31,7 +32,7 @@ row_matrix& row_matrix::operator=(row_matrix&& other) noexcept {
 row_matrix::~row_matrix() { release(); }
 
 void row_matrix::release() {
-    delete[] block_;
+    std::free(block_);
     block_ = nullptr;
     delete[] rows_;
     rows_ = nullptr;
@@ -51,10 +52,14 @@ row_matrix dmatrix(int nrl, int nrh, int ncl, int nch) {
     m.ncl_ = ncl;
 
     // The rows share one block: a 10000-row matrix then costs one
-    // allocation, not ten thousand, and its rows lie side by side.
+    // allocation, not ten thousand, and its rows lie side by side. Zeroed by
+    // the system, so the rows a fit never reaches (a pair uses 512 of the
+    // 10000) are never touched: every worker thread has such matrices.
     const std::size_t row_length = static_cast<std::size_t>(nch) - ncl + 1;
     const std::size_t row_count = static_cast<std::size_t>(nrh) - nrl;
-    m.block_ = new (std::nothrow) double[row_length * row_count]();
+    // At least one entry, so that a matrix of no rows is no failure either.
+    const std::size_t entries = row_length * row_count > 0 ? row_length * row_count : 1;
+    m.block_ = static_cast<double*>(std::calloc(entries, sizeof(double)));
     if (m.block_ == nullptr) throw fdmatch_error("error allocating row in dmatrix\n");
     for (int i = nrl; i < nrh; ++i)
         m.rows_[i] = m.block_ + static_cast<std::size_t>(i - nrl) * row_length - ncl;

@@ -1,11 +1,13 @@
 // The buffered sink writes exactly what it is given, in order, and nothing
-// while it discards; a write that fails is remembered, never lost silently.
+// while it discards; a collecting sink hands over exactly that text; a write
+// that fails is remembered, never lost silently.
 #include "common/text_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -115,6 +117,34 @@ TEST(text_sink, error_sticks_until_the_next_open_and_good_writes_report_none) {
     reused.close();
     EXPECT_EQ(reused.write_error(), 0);
     std::fclose(file);
+}
+
+// A worker's share of the console: everything written between two takes,
+// across the buffer's end and past its size, and nothing twice.
+TEST(text_sink, collecting_hands_over_what_was_written_since_the_last_take) {
+    const auto collecting = std::make_unique<text_sink>();
+    collecting->collect();
+    EXPECT_FALSE(collecting->discarding());
+    std::string taken = "left from before";
+    collecting->take_collected(taken);
+    EXPECT_EQ(taken, "");
+
+    const std::string long_text(100000, 'y');
+    for (int round = 0; round < 3; ++round) {
+        std::string expected;
+        for (int i = 0; i < 5000; ++i) {
+            collecting->text("v=").lf(i * -0.25).text(" k=").d(i + round).text("\n", 1);
+            char line[64];
+            std::snprintf(line, sizeof line, "v=%lf k=%d\n", i * -0.25, i + round);
+            expected += line;
+        }
+        collecting->text(long_text.data(), long_text.size());
+        expected += long_text;
+        collecting->take_collected(taken);
+        EXPECT_EQ(taken, expected) << "round " << round;
+    }
+    collecting->take_collected(taken);
+    EXPECT_EQ(taken, "");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // fdmatch against its literal twin, byte for byte: the console and all eight
 // listing files, on the bundled examples and on random polygon files written
 // in many number styles, so every fast path of the run is held to the plain
-// reading.
+// reading. fdmatch runs at several thread counts, each of which must print
+// the same bytes, NaN signs included.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/scratch_directory.h"
 
@@ -24,6 +28,22 @@ const char* const compared_files[] = {"console.out", "b.dat",    "a.dat", "c.dat
 
 using test_support::read_file;
 using test_support::scratch_directory;
+
+// The thread counts fdmatch is run at: the serial path, two workers, and
+// counts that leave the pairs of a pass unevenly shared, beyond the cores
+// of the test machine.
+const int thread_counts[] = {1, 2, 7, 15};
+
+// FDMATCH_THREADS for the programs run while it lives (children inherit it).
+class thread_setting {
+public:
+    explicit thread_setting(int threads) {
+        ::setenv("FDMATCH_THREADS", std::to_string(threads).c_str(), 1);
+    }
+    ~thread_setting() { ::unsetenv("FDMATCH_THREADS"); }
+    thread_setting(const thread_setting&) = delete;
+    thread_setting& operator=(const thread_setting&) = delete;
+};
 
 // Runs `program` in `dir` with the two names typed at its prompts, keeping
 // its console as console.out.
@@ -43,31 +63,47 @@ std::string without_nan_signs(std::string text) {
     return text;
 }
 
-// Runs fdmatch and the twin on copies of the two files and compares every
-// output byte for byte.
+// The first difference of two outputs, with the text around it.
+void expect_same(const std::string& expected, const std::string& actual, const std::string& what) {
+    if (expected == actual) return;
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    ADD_FAILURE() << what << " differs at byte " << at << "\nexpected: ..."
+                  << expected.substr(from, 300) << "\nactual:   ..." << actual.substr(from, 300);
+}
+
+// Runs the twin once and fdmatch at every thread count on copies of the two
+// files, and compares every output byte for byte: each run with the twin's
+// (NaN signs aside where they don't count) and with fdmatch's serial run.
 void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, const std::string& tag,
                         bool nan_signs_count = true) {
-    const scratch_directory ours;
     const scratch_directory twin;
-    for (const scratch_directory* dir : {&ours, &twin}) {
-        dir->copy_in(map_file, "map.txt");
-        dir->copy_in(can_file, "can.txt");
-    }
-    run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
+    twin.copy_in(map_file, "map.txt");
+    twin.copy_in(can_file, "can.txt");
     run_in(twin, LITERAL_FDMATCH_EXECUTABLE, "map.txt", "can.txt");
-    for (const char* name : compared_files) {
-        std::string expected = twin.read(name);
-        std::string actual = ours.read(name);
-        if (!nan_signs_count) {
-            expected = without_nan_signs(expected);
-            actual = without_nan_signs(actual);
+    std::vector<std::string> serial(std::size(compared_files));
+    for (const int threads : thread_counts) {
+        const scratch_directory ours;
+        ours.copy_in(map_file, "map.txt");
+        ours.copy_in(can_file, "can.txt");
+        {
+            const thread_setting setting(threads);
+            run_in(ours, FDMATCH_EXECUTABLE, "map.txt", "can.txt");
         }
-        if (expected != actual) {
-            std::size_t at = 0;
-            while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-            const std::size_t from = at < 200 ? 0 : at - 200;
-            ADD_FAILURE() << tag << ": " << name << " differs at byte " << at << "\nexpected: ..."
-                          << expected.substr(from, 300) << "\nactual:   ..." << actual.substr(from, 300);
+        for (std::size_t k = 0; k < std::size(compared_files); ++k) {
+            const char* name = compared_files[k];
+            const std::string actual = ours.read(name);
+            const std::string what = tag + ", " + std::to_string(threads) + " threads: " + name;
+            if (nan_signs_count)
+                expect_same(twin.read(name), actual, what + " (against the twin)");
+            else
+                expect_same(without_nan_signs(twin.read(name)), without_nan_signs(actual),
+                            what + " (against the twin)");
+            if (threads == 1)
+                serial[k] = actual;
+            else
+                expect_same(serial[k], actual, what + " (against 1 thread)");
         }
     }
 }
@@ -127,6 +163,16 @@ TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
         inputs.write("c.txt", random_polygon_file(rng, 1 + static_cast<int>(rng() % 3)));
         expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "seed" + std::to_string(seed));
     }
+}
+
+// More pairs than the workers hold at once (four per thread), so at 2 and
+// 7 threads the slots of the pairs' text are taken again and again.
+TEST(literal_twin, many_random_pairs_print_what_the_plain_reading_prints) {
+    std::mt19937 rng(41);
+    const scratch_directory inputs;
+    inputs.write("m.txt", random_polygon_file(rng, 7));
+    inputs.write("c.txt", random_polygon_file(rng, 6));
+    expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "many_pairs");
 }
 
 // Outlines whose second harmonic vanishes send infinities and NaN through the

@@ -1,0 +1,18 @@
+// How many threads fdmatch matches on.
+#pragma once
+
+namespace fdmatch {
+
+// The cores this process may run on (its CPU affinity, so `taskset` is
+// heeded), at least 1.
+int available_cores();
+
+// The thread count a value of FDMATCH_THREADS asks for: a whole number from
+// 1 to MAX_MATCHING_THREADS, blanks around it allowed. Anything else (no
+// value, empty, 0, negative, too large, trailing text) gives every
+// available core, since fdmatch's console has no room for a warning.
+// Each thread costs about 0.8 MB at capacity.
+constexpr int MAX_MATCHING_THREADS = 256;
+int matching_threads(const char* setting);
+
+}  // namespace fdmatch

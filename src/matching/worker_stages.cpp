@@ -1,0 +1,118 @@
+#include "matching/worker_stages.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contour/resample.h"
+#include "matching/harmonic_stage.h"
+
+namespace fdmatch {
+
+namespace {
+
+// A pair computed on a worker, waiting to be handed over.
+struct pair_slot {
+    pair_score score;
+    std::string text;
+};
+
+// Pairs held at once per worker: enough that a worker rarely waits for the
+// writer while one long pair is still being computed.
+constexpr int SLOTS_PER_WORKER = 4;
+
+}  // namespace
+
+bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
+                            const pair_fit& fit, trace_writer* trace, pass_workers& workers,
+                            pass_result& result) {
+    const int map_count = maps.num_poly;
+    const int pair_count = candidates.num_poly * map_count;
+    // No more workers than pairs: a small pass starts and prepares few.
+    const int threads = std::min(workers.threads(), pair_count);
+    if (threads == 0) return true;
+    std::vector<std::unique_ptr<pair_text_trace>> traces(static_cast<std::size_t>(threads));
+    if (trace != nullptr) {
+        for (auto& t : traces) {
+            t = trace->make_pair_trace();
+            if (t == nullptr) return false;
+        }
+    }
+    for (int w = 0; w < threads; ++w) fit.prepare(candidates, maps, workers.workspace_of(w));
+
+    std::vector<pair_slot> slots(static_cast<std::size_t>(SLOTS_PER_WORKER * threads));
+    compute_in_order(
+        pair_count, threads, static_cast<int>(slots.size()),
+        [&](int item, int worker, int slot) {
+            pair_slot& s = slots[static_cast<std::size_t>(slot)];
+            pair_text_trace* t = traces[static_cast<std::size_t>(worker)].get();
+            s.score = fit.fit(candidates, item / map_count, maps, item % map_count,
+                              workers.workspace_of(worker), t);
+            if (t != nullptr) t->take_text(s.text);
+        },
+        [&](int item, int slot) {
+            pair_slot& s = slots[static_cast<std::size_t>(slot)];
+            if (trace != nullptr) trace->pair_text(s.text);
+            record_pair(result, fit, item / map_count, item % map_count, s.score);
+        });
+    return true;
+}
+
+namespace {
+
+// The series a polygon's harmonics rebuild, x then y, kept on a worker so
+// that the pass's trace is shown them in the serial order.
+class series_keeper final : public series_trace {
+public:
+    void fourier_series(double a0, const double* series, int n) override {
+        kept_[count_] = {a0, n, std::vector<double>(series, series + 2 * n)};
+        ++count_;
+    }
+    void show(series_trace& trace) const {
+        for (int k = 0; k < count_; ++k)
+            trace.fourier_series(kept_[k].a0, kept_[k].series.data(), kept_[k].n);
+    }
+
+private:
+    struct kept_series {
+        double a0;
+        int n;
+        std::vector<double> series;
+    };
+    kept_series kept_[2];
+    int count_ = 0;
+};
+
+}  // namespace
+
+void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
+                        pass_workers& workers) {
+    const int map_count = maps.num_poly;
+    const int count = map_count + candidates.num_poly;
+    auto polygon_of = [&](int item) -> poly_type& {
+        return item < map_count ? maps.list[item] : candidates.list[item - map_count];
+    };
+    std::vector<series_keeper> kept(static_cast<std::size_t>(count));
+    compute_in_order(
+        count, workers.threads(), count,
+        [&](int item, int worker, int) {
+            workspace& ws = workers.workspace_of(worker);
+            poly_type& polygon = polygon_of(item);
+            resample_polygon(polygon, ws.resample);
+            polygon_harmonics(polygon, ws.series,
+                              trace != nullptr ? &kept[static_cast<std::size_t>(item)] : nullptr);
+        },
+        [&](int item, int) {
+            if (trace != nullptr) trace->resampled(polygon_of(item));
+        });
+    if (trace == nullptr) return;
+    for (int i = 0; i < candidates.num_poly; ++i)
+        kept[static_cast<std::size_t>(map_count + i)].show(*trace);
+    for (int j = 0; j < map_count; ++j) {
+        kept[static_cast<std::size_t>(j)].show(*trace);
+        trace->map_harmonics(maps.list[j]);
+    }
+}
+
+}  // namespace fdmatch

@@ -1,0 +1,35 @@
+// The stages of a pass on its worker threads: what the serial stages
+// compute and show, in their order.
+#pragma once
+
+#include "matching/match_pass.h"
+
+namespace fdmatch {
+
+// Resamples every polygon of both lists and gives it its harmonics on the
+// workers; the trace is shown the polygons and their series as the serial
+// stage shows them, the map list's polygons first.
+void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
+                          pass_workers& workers);
+
+// Scores every pair on the workers into `result`, handing each pair's text
+// to `trace` and each score to record_pair in candidate-major order, so the
+// best pair and every byte shown are the serial pass's. False, with nothing
+// done, when the trace makes no pair traces.
+bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
+                            const pair_fit& fit, trace_writer* trace, pass_workers& workers,
+                            pass_result& result);
+
+// A pair's score into the table, and into the best pair when the fit's rule
+// says it takes its place.
+inline void record_pair(pass_result& result, const pair_fit& fit, int i, int j,
+                        const pair_score& s) {
+    result.pairs[i][j] = s;
+    if (fit.improves(s.score, result.best_cand, result.best_score)) {
+        result.best_cand = i;
+        result.best_map = j;
+        result.best_score = s.score;
+    }
+}
+
+}  // namespace fdmatch
