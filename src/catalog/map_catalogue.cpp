@@ -26,7 +26,8 @@ map_catalogue::map_catalogue(int harmonics) : harmonics_(harmonics) {}
 map_description describe_map_outline(const std::vector<point2>& points, int harmonics) {
     map_description out;
     out.shapes.push_back(describe_outline(points, harmonics));
-    out.shapes[0].outline = {};  // a map outline's rms distance needs only its samples
+    // A map outline's rms distance needs only its samples.
+    std::vector<std::complex<double>>().swap(out.shapes[0].outline);
     out.slots.fill(0);
     if (!out.shapes[0].usable) return out;
     const std::vector<point2> ring = cleaned_ring(points);
@@ -51,8 +52,8 @@ map_description describe_map_outline(const std::vector<point2>& points, int harm
             c = std::complex<double>(std::complex<float>(c));
             coarse.energy += std::norm(c);
         }
-        coarse.samples = {};
-        coarse.outline = {};
+        std::vector<std::complex<double>>().swap(coarse.samples);
+        std::vector<std::complex<double>>().swap(coarse.outline);
         coarse.ring.clear();
         coarse.ring.shrink_to_fit();
         coarse.ring.reserve(kept.size());
