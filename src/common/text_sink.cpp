@@ -1,6 +1,8 @@
 // Buffered text stream over a C stream.
 #include "common/text_sink.h"
 
+#include <cerrno>
+
 namespace fdmatch {
 
 text_sink::~text_sink() { close(); }
@@ -12,6 +14,7 @@ bool text_sink::open(const char* path) {
     stream_ = f;
     owns_stream_ = true;
     discard_ = false;
+    write_error_ = 0;
     return true;
 }
 
@@ -20,12 +23,14 @@ void text_sink::attach(std::FILE* stream) {
     stream_ = stream;
     owns_stream_ = false;
     discard_ = false;
+    write_error_ = 0;
 }
 
 void text_sink::collect() {
     close();
     collecting_ = true;
     discard_ = false;
+    write_error_ = 0;
 }
 
 void text_sink::take_collected(std::string& out) {
@@ -43,7 +48,11 @@ void text_sink::discard() {
 
 void text_sink::close() {
     flush();
-    if (owns_stream_ && stream_ != nullptr) std::fclose(stream_);
+    // A file system may report a failed write only when the file is closed.
+    if (owns_stream_ && stream_ != nullptr) {
+        errno = 0;
+        if (std::fclose(stream_) != 0) note_failure();
+    }
     stream_ = nullptr;
     owns_stream_ = false;
     discard_ = true;
@@ -57,9 +66,15 @@ void text_sink::flush() {
         used_ = 0;
         return;
     }
-    if (used_ != 0 && stream_ != nullptr) std::fwrite(buffer_, 1, used_, stream_);
+    const std::size_t n = used_;
     used_ = 0;
-    if (stream_ != nullptr) std::fflush(stream_);
+    if (stream_ == nullptr || write_error_ != 0) return;
+    errno = 0;
+    if (n != 0 && std::fwrite(buffer_, 1, n, stream_) != n) {
+        note_failure();
+        return;
+    }
+    if (std::fflush(stream_) != 0) note_failure();
 }
 
 void text_sink::write_through(const char* s, std::size_t n) {
@@ -67,7 +82,15 @@ void text_sink::write_through(const char* s, std::size_t n) {
         collected_.append(s, n);
         return;
     }
-    if (stream_ != nullptr) std::fwrite(s, 1, n, stream_);
+    if (stream_ == nullptr || write_error_ != 0) return;
+    errno = 0;
+    if (std::fwrite(s, 1, n, stream_) != n) note_failure();
+}
+
+// Only the first failure is kept: it is the one that lost output, and what
+// follows it (a stream left in its error state) says nothing new.
+void text_sink::note_failure() {
+    if (write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
 }  // namespace fdmatch

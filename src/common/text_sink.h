@@ -37,6 +37,12 @@ public:
 
     void flush();
 
+    // The errno of the first write, flush or close of this stream that
+    // failed, 0 while none has. The error sticks until the next open() or
+    // attach(), and from it on the sink writes nothing more, so a caller
+    // that checks after its last flush or close learns of any write lost.
+    int write_error() const { return write_error_; }
+
     text_sink& text(const char* s, std::size_t n) {
         if (discard_) return *this;
         if (n > CAPACITY - used_) {
@@ -76,10 +82,12 @@ private:
         if (CAPACITY - used_ < n) flush();
     }
     void write_through(const char* s, std::size_t n);
+    void note_failure();
 
     std::FILE* stream_ = nullptr;
     bool owns_stream_ = false;
     bool discard_ = true;
+    int write_error_ = 0;
     bool collecting_ = false;
     std::string collected_;
     std::size_t used_ = 0;

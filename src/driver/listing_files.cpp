@@ -1,24 +1,56 @@
 #include "driver/listing_files.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "common/fdmatch_error.h"
+#include "driver/write_check.h"
 
 namespace fdmatch {
 
+namespace {
+
+const char* const listing_names[] = {"b.dat",   "a.dat",    "c.dat", "d.dat",
+                                     "out.dat", "out1.dat", "x.dat", "y.dat"};
+
+// The sinks in the order of listing_names.
+template <class files>
+auto sinks_of(files& f) {
+    return std::array{&f.outputfile1,  &f.outputfile,   &f.outputfile2, &f.outputfile3,
+                      &f.outputfile22, &f.outputfile11, &f.outputfilex, &f.outputfiley};
+}
+
+}  // namespace
+
 void listing_files::open() {
-    struct named_sink {
-        const char* name;
-        text_sink* sink;
-    };
-    const named_sink files[] = {
-        {"b.dat", &outputfile1},   {"a.dat", &outputfile},     {"c.dat", &outputfile2},
-        {"d.dat", &outputfile3},   {"out.dat", &outputfile22}, {"out1.dat", &outputfile11},
-        {"x.dat", &outputfilex},   {"y.dat", &outputfiley},
-    };
-    for (const named_sink& file : files)
-        if (!file.sink->open(file.name))
-            throw fdmatch_error("error creating listing file " + std::string(file.name) + "\n");
+    const auto sinks = sinks_of(*this);
+    for (std::size_t i = 0; i < sinks.size(); ++i)
+        if (!sinks[i]->open(listing_names[i]))
+            throw fdmatch_error("error creating listing file " + std::string(listing_names[i]) +
+                                "\n");
+}
+
+void listing_files::check() const {
+    const auto sinks = sinks_of(*this);
+    for (std::size_t i = 0; i < sinks.size(); ++i)
+        check_written(*sinks[i], "listing file " + std::string(listing_names[i]));
+}
+
+void listing_files::close() {
+    for (text_sink* sink : sinks_of(*this)) sink->close();
+    check();
+}
+
+bool is_a_listing_file(const struct stat& file) {
+    for (const char* name : listing_names) {
+        struct stat listing;
+        // A name that does not exist yet can't be the file.
+        if (::stat(name, &listing) == 0 && listing.st_dev == file.st_dev &&
+            listing.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace fdmatch

@@ -1,5 +1,8 @@
-// The run's eight listing files, created empty at start in this order.
+// The run's eight listing files: created empty once both polygon files are
+// read, in this order, and checked for lost writes when they are closed.
 #pragma once
+
+#include <sys/stat.h>
 
 #include "common/text_sink.h"
 
@@ -19,6 +22,16 @@ struct listing_files {
     // d.dat, out.dat, out1.dat, x.dat, y.dat. Throws fdmatch_error naming
     // the first one that can't be created.
     void open();
+    // Throws fdmatch_error naming the first file, in the order above, that
+    // a write has failed on, with the system's reason.
+    void check() const;
+    // Closes the eight files, then check().
+    void close();
 };
+
+// Whether `file` (as fstat gives it) is the file one of the listing names in
+// the working directory stands for: the same device and inode, so a hard
+// link, a symbolic link or a path such as ./x.dat is caught as well.
+bool is_a_listing_file(const struct stat& file);
 
 }  // namespace fdmatch

@@ -1,6 +1,7 @@
 // fdmatch: matches the polygons of two files by their Fourier descriptors.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -8,18 +9,80 @@
 #include "common/text_sink.h"
 #include "driver/run.h"
 #include "driver/thread_count.h"
+#include "driver/write_check.h"
 
-int main() {
+namespace {
+
+const char usage[] =
+    "usage: fdmatch\n"
+    "fdmatch asks on standard input for the name of a map file and then of a\n"
+    "candidate file of polygons, matches every candidate against every map polygon\n"
+    "by its Fourier descriptors, then again with the two files' roles exchanged.\n"
+    "It prints its working values and each pass's best pair on standard output and\n"
+    "writes the listing files b.dat, a.dat, c.dat, d.dat, out.dat, out1.dat, x.dat\n"
+    "and y.dat in the working directory. Exit status: 0 at the end of the run,\n"
+    "1 on a file that can't be read or written, 2 on any other argument.\n"
+    "fdmatch-tools is its scriptable companion: one row per pair, DXF, SVG and\n"
+    "synthetic candidates (fdmatch-tools --help).\n";
+
+const char version[] = "fdmatch " FDMATCH_VERSION "\n";
+
+// fdmatch takes no arguments but these two: anything else would be a
+// setting the user expects to take effect, so it is refused before any file
+// is created.
+void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
+    const bool alone = argc == 2;
+    if (alone && std::strcmp(argv[1], "--help") == 0) {
+        console.text(usage);
+        return;
+    }
+    if (alone && std::strcmp(argv[1], "--version") == 0) {
+        console.text(version);
+        return;
+    }
+    const bool first_known =
+        std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+    // Shown with its control characters as '?', so the message stays one line.
+    std::string unexpected = first_known ? argv[2] : argv[1];
+    for (char& c : unexpected)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    throw fdmatch::fdmatch_error("error: unexpected argument " + unexpected +
+                                     " (fdmatch asks for its two file names; see fdmatch --help)\n",
+                                 2);
+}
+
+// The run's last line goes to the console like every other. When the console
+// itself has failed it is written to standard output once more anyway: the
+// failure may have passed, and fdmatch writes nothing to standard error, so
+// otherwise the exit status alone tells.
+void print_last_line(const char* line, fdmatch::text_sink& console) {
+    if (console.write_error() == 0) {
+        console.text(line, std::strlen(line));
+        console.flush();
+        if (console.write_error() == 0) return;
+    }
+    std::clearerr(stdout);
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     const auto console = std::make_unique<fdmatch::text_sink>();
     console->attach(stdout);
     int status = 0;
     try {
-        fdmatch::run_fdmatch(stdin, *console,
-                             fdmatch::matching_threads(std::getenv("FDMATCH_THREADS")));
+        if (argc > 1)
+            answer_arguments(argc, argv, *console);
+        else
+            fdmatch::run_fdmatch(stdin, *console,
+                                 fdmatch::matching_threads(std::getenv("FDMATCH_THREADS")));
+        console->flush();
+        fdmatch::check_written(*console, fdmatch::CONSOLE_NAME);
     } catch (const fdmatch::fdmatch_error& e) {
-        console->text(e.what(), std::char_traits<char>::length(e.what()));
+        print_last_line(e.what(), *console);
         status = e.exit_status();
     }
-    console->flush();
     return status;
 }

@@ -1,5 +1,7 @@
-// Run driver: the dialogue, the two passes and their reload.
+// Run driver: the dialogue, reading the two files once, and the two passes.
 #include "driver/run.h"
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -7,6 +9,8 @@
 #include "common/fdmatch_error.h"
 #include "driver/console_trace.h"
 #include "driver/listing_files.h"
+#include "driver/pass_changes.h"
+#include "driver/write_check.h"
 #include "matching/match_pass.h"
 #include "matching/pair_fit.h"
 #include "matching/workspace.h"
@@ -20,7 +24,10 @@ namespace {
 // A typed name is the whole line without its line end; a CR before the line
 // feed is dropped, so a name typed on another system still opens.
 std::string read_name(std::FILE* input, const char* role, text_sink& console) {
+    // The prompt must be seen before the program waits, and a console that
+    // can't take it ends the run here rather than after both passes.
     console.flush();
+    check_written(console, CONSOLE_NAME);
     std::string name;
     int c;
     bool any = false;
@@ -39,34 +46,57 @@ std::string read_name(std::FILE* input, const char* role, text_sink& console) {
     return name;
 }
 
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads the polygon file typed as `name` into `target`, once. A file that is
+// also one of the listing files is refused before anything is written: the
+// listings are created empty after both files are read, and would destroy it.
+void load_typed_file(polylist_type& target, const std::string& name) {
+    const std::unique_ptr<std::FILE, file_closer> stream(std::fopen(name.c_str(), "r"));
+    if (!stream) throw fdmatch_error("error opening map element file " + name + "\n");
+    struct stat file;
+    if (::fstat(fileno(stream.get()), &file) == 0 && is_a_listing_file(file))
+        throw fdmatch_error("error: polygon file " + name + " is one of the listing files\n");
+    load_polygons_from(target, stream.get(), name.c_str());
+}
+
 }  // namespace
 
 void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
     const auto ws = std::make_unique<workspace>();
     const auto workers = threads > 1 ? std::make_unique<pass_workers>(threads) : nullptr;
-    const auto map_polygons = new_polylist();
-    const auto can_polygons = new_polylist();
+    const auto map_file = new_polylist();
+    const auto can_file = new_polylist();
+
+    console.text("please enter the name of the mapfile\n");
+    const std::string mapfilename = read_name(input, "mapfile", console);
+    load_typed_file(*map_file, mapfilename);
+
+    console.text("please enter the name of the canfile\n");
+    const std::string canfilename = read_name(input, "canfile", console);
+    load_typed_file(*can_file, canfilename);
+
     const auto listings = std::make_unique<listing_files>();
     listings->open();
     console_trace trace(console, *listings);
     const classic_pair_fit fit;
 
-    console.text("please enter the name of the mapfile\n");
-    const std::string mapfilename = read_name(input, "mapfile", console);
-    load_polygons(*map_polygons, mapfilename.c_str());
-
-    console.text("please enter the name of the canfile\n");
-    const std::string canfilename = read_name(input, "canfile", console);
-    load_polygons(*can_polygons, canfilename.c_str());
-
+    // A pass resamples its lists in place: the second one needs them as read.
+    const pass_changes map_as_read(*map_file);
+    const pass_changes can_as_read(*can_file);
     trace.list_map_harmonics(true);
-    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace, workers.get());
+    match_pass(*can_file, *map_file, fit, *ws, &trace, workers.get());
+    map_as_read.restore(*map_file);
+    can_as_read.restore(*can_file);
+    check_written(console, CONSOLE_NAME);
+    listings->check();
 
-    // Second pass: the roles exchanged, both files read again from disk.
-    load_polygons(*map_polygons, canfilename.c_str());
-    load_polygons(*can_polygons, mapfilename.c_str());
+    // Second pass: the roles exchanged, the candidates as the map.
     trace.list_map_harmonics(false);
-    match_pass(*can_polygons, *map_polygons, fit, *ws, &trace, workers.get());
+    match_pass(*map_file, *can_file, fit, *ws, &trace, workers.get());
+    listings->close();
 
     console.text("end of program\n");
 }

@@ -7,11 +7,13 @@
 
 namespace fdmatch {
 
-// Creates the listing files, asks for the two file names on `input` and
-// runs both passes, the dialogue and the working values written to
-// `console`. Throws fdmatch_error on a file that can't be opened or read, or
-// at the end of `input`. With `threads` above 1 the pairs of each pass are
-// scored on that many worker threads; every byte written stays the same.
+// Asks for the two file names on `input` and reads both files, then creates
+// the listing files and runs both passes, the dialogue and the working
+// values written to `console`. Throws fdmatch_error on a file that can't be
+// opened, read or written, on a polygon file that is one of the listing
+// files, or at the end of `input`. The caller flushes the console and checks
+// it at the end. With `threads` above 1 the pairs of each pass are scored on
+// that many worker threads; every byte written stays the same.
 void run_fdmatch(std::FILE* input, text_sink& console, int threads = 1);
 
 }  // namespace fdmatch

@@ -52,6 +52,13 @@ bool line_reader::next(std::string_view& line) {
     }
     // A line cut short by a failed read is no line.
     if (read_error_ != 0) return false;
+    // The check in the loop only bounds the memory a line without line feeds
+    // takes; the limit itself holds here, for the line as read.
+    if (long_line_.size() > MAX_LINE_LENGTH) {
+        too_long_ = true;
+        at_end_ = true;
+        return false;
+    }
     line = long_line_;
     ++line_number_;
     return true;

@@ -1,11 +1,14 @@
 // The buffered sink writes exactly what it is given, in order, and nothing
-// while it discards; a collecting sink hands over exactly that text.
+// while it discards; a collecting sink hands over exactly that text; a write
+// that fails is remembered, never lost silently.
 #include "common/text_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "common/sink_capture.h"
@@ -46,6 +49,74 @@ TEST(text_sink, writes_nothing_while_discarding) {
     sink.text("dropped\n").lf(1.0).d(2);
     EXPECT_TRUE(sink.discarding());
     EXPECT_EQ(capture.text(), "kept\n");
+}
+
+// Where the failure shows: in a flush of buffered text, in the direct write
+// of a text longer than the buffer, or only when the file is closed.
+struct failing_write {
+    const char* title;
+    std::size_t text_length;
+    bool flushed;  // flush() before close()
+};
+
+const failing_write failing_writes[] = {
+    {"buffered_text_found_at_flush", 10, true},
+    {"buffered_text_found_at_close", 10, false},
+    {"text_longer_than_the_buffer", 200000, false},
+};
+
+void PrintTo(const failing_write& w, std::ostream* os) { *os << w.title; }
+
+class text_sink_on_a_full_device : public ::testing::TestWithParam<failing_write> {};
+
+TEST_P(text_sink_on_a_full_device, reports_no_space_left_and_keeps_the_error_after_close) {
+    const failing_write& w = GetParam();
+    text_sink full;
+    ASSERT_TRUE(full.open("/dev/full"));
+    EXPECT_EQ(full.write_error(), 0);
+    const std::string text(w.text_length, 'x');
+    full.text(text.data(), text.size()).lf(1.5).d(7);
+    if (w.flushed) {
+        full.flush();
+        EXPECT_EQ(full.write_error(), ENOSPC);
+    }
+    full.close();
+    EXPECT_EQ(full.write_error(), ENOSPC);
+}
+
+INSTANTIATE_TEST_SUITE_P(writes, text_sink_on_a_full_device, ::testing::ValuesIn(failing_writes),
+                         [](const ::testing::TestParamInfo<failing_write>& row) {
+                             return std::string(row.param.title);
+                         });
+
+TEST(text_sink, stream_not_open_for_writing_fails_with_a_bad_descriptor) {
+    std::FILE* read_only = std::fopen("/dev/null", "r");
+    ASSERT_NE(read_only, nullptr);
+    text_sink sink_over_it;
+    sink_over_it.attach(read_only);
+    sink_over_it.text("lost\n");
+    sink_over_it.flush();
+    EXPECT_EQ(sink_over_it.write_error(), EBADF);
+    sink_over_it.close();
+    std::fclose(read_only);
+}
+
+// The first failure is the one kept, and a fresh stream starts clean.
+TEST(text_sink, error_sticks_until_the_next_open_and_good_writes_report_none) {
+    text_sink reused;
+    ASSERT_TRUE(reused.open("/dev/full"));
+    reused.text("a\n");
+    reused.flush();
+    reused.text("b\n");
+    reused.flush();
+    EXPECT_EQ(reused.write_error(), ENOSPC);
+    std::FILE* file = std::tmpfile();
+    reused.attach(file);
+    EXPECT_EQ(reused.write_error(), 0);
+    reused.text("kept\n");
+    reused.close();
+    EXPECT_EQ(reused.write_error(), 0);
+    std::fclose(file);
 }
 
 // A worker's share of the console: everything written between two takes,

@@ -110,17 +110,15 @@ bool place(const scratch_directory& dir, const bad_input& row) {
     return false;
 }
 
-void expect_listing_files_empty(const scratch_directory& dir) {
-    for (const std::string& name : listing_file_names) {
-        const fs::path path = dir.path() / name;
-        EXPECT_TRUE(fs::is_regular_file(path)) << name << " is missing";
-        EXPECT_EQ(read_file(path), "") << name << " holds output";
-    }
+// The listings are created only once both files are read.
+void expect_no_listing_file(const scratch_directory& dir) {
+    for (const std::string& name : listing_file_names)
+        EXPECT_FALSE(fs::exists(dir.path() / name)) << name << " was created";
 }
 
-// Which prompt the bad file is typed at. The candidate file is loaded before
-// the first pass writes anything, so its refusal leaves the listings as
-// empty as the map file's.
+// Which prompt the bad file is typed at. The candidate file is read before
+// the listings are created, so its refusal leaves no listing behind, as the
+// map file's does.
 enum class role { map_file, candidate_file };
 
 void PrintTo(role as, std::ostream* os) { *os << (as == role::map_file ? "map file" : "candidate file"); }
@@ -128,7 +126,7 @@ void PrintTo(const bad_input& row, std::ostream* os) { *os << row.name; }
 
 class bad_input_run : public ::testing::TestWithParam<std::tuple<role, bad_input>> {};
 
-TEST_P(bad_input_run, is_refused_with_one_line_naming_the_file_and_leaves_the_listings_empty) {
+TEST_P(bad_input_run, is_refused_with_one_line_naming_the_file_and_creates_no_listing) {
     const auto& [as, row] = GetParam();
     scratch_directory dir;
     if (!place(dir, row)) GTEST_SKIP() << "root reads a file whatever its mode says";
@@ -141,7 +139,7 @@ TEST_P(bad_input_run, is_refused_with_one_line_naming_the_file_and_leaves_the_li
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, (as_map ? map_prompt : map_prompt + can_prompt) + row.message + "\n");
     EXPECT_EQ(run.err, "");
-    expect_listing_files_empty(dir);
+    expect_no_listing_file(dir);
 }
 
 std::string case_name(const ::testing::TestParamInfo<bad_input_run::ParamType>& info) {

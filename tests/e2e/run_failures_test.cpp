@@ -1,6 +1,6 @@
 // Runs that cannot go on: each prints one line that says why, writes
-// nothing to standard error, leaves the listing files empty and ends with
-// exit status 1.
+// nothing to standard error, creates no listing file (they are created only
+// once both files are read) and ends with exit status 1.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,10 +52,8 @@ TEST_P(run_stops, with_one_line_and_exit_status_1) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, run.expected_out);
-    for (const std::string& name : e2e::listing_file_names) {
-        ASSERT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
-        EXPECT_EQ(dir.read(name), "") << name;
-    }
+    for (const std::string& name : e2e::listing_file_names)
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(runs, run_stops, ::testing::ValuesIn(failed_runs),
@@ -63,14 +61,14 @@ INSTANTIATE_TEST_SUITE_P(runs, run_stops, ::testing::ValuesIn(failed_runs),
                              return std::string(run_info.param.title);
                          });
 
-TEST(run_failures, listing_file_that_cannot_be_created_stops_the_run_before_any_prompt) {
+TEST(run_failures, listing_file_that_cannot_be_created_stops_the_run_before_the_first_pass) {
     e2e::scratch_directory dir;
     std::filesystem::create_directory(dir.path() / "x.dat");
     dir.copy_in(e2e::fixture("reader/square_side_10.txt"), "square_side_10.txt");
     const e2e::run_result result = run_fdmatch(dir, "square_side_10.txt\nsquare_side_10.txt\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "error creating listing file x.dat\n");
+    EXPECT_EQ(result.out, map_prompt + can_prompt + "error creating listing file x.dat\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,61 @@ TEST(line_reader, lines_across_block_boundaries_come_back_whole) {
         EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
     }
 }
+
+// The limit is exact wherever the long line starts in a read block and
+// whether or not a line feed ends it: a line of MAX_LINE_LENGTH characters is
+// read, one more character is refused.
+struct limit_case {
+    const char* title;
+    std::string before;  // whole lines ahead of the long one
+    std::size_t length;
+    bool line_feed;
+    bool accepted;
+};
+
+const limit_case limit_cases[] = {
+    {"limit_with_line_feed", "", MAX_LINE_LENGTH, true, true},
+    {"limit_at_the_end_without_line_feed", "", MAX_LINE_LENGTH, false, true},
+    {"limit_starting_inside_a_block", "1\n", MAX_LINE_LENGTH, true, true},
+    {"one_over_with_line_feed", "", MAX_LINE_LENGTH + 1, true, false},
+    {"one_over_at_the_end_without_line_feed", "", MAX_LINE_LENGTH + 1, false, false},
+    {"one_over_starting_inside_a_block", "1\n", MAX_LINE_LENGTH + 1, true, false},
+};
+
+void PrintTo(const limit_case& c, std::ostream* os) { *os << c.title; }
+
+class line_limit : public ::testing::TestWithParam<limit_case> {};
+
+TEST_P(line_limit, holds_to_the_character) {
+    const limit_case& c = GetParam();
+    std::string content = c.before + std::string(c.length, '7');
+    if (c.line_feed) content += "\nnext\n";
+    std::FILE* f = std::tmpfile();
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+    std::rewind(f);
+    line_reader reader(f);
+    std::string_view line;
+    if (!c.before.empty()) {
+        ASSERT_TRUE(reader.next(line));
+    }
+    const bool got = reader.next(line);
+    EXPECT_EQ(got, c.accepted);
+    EXPECT_EQ(reader.line_too_long(), !c.accepted);
+    if (got) {
+        EXPECT_EQ(line.size(), c.length);
+        if (c.line_feed) {
+            ASSERT_TRUE(reader.next(line));
+            EXPECT_EQ(line, "next");
+        }
+    } else {
+        EXPECT_FALSE(reader.next(line)) << "reading went on after the refused line";
+    }
+    std::fclose(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(lines, line_limit, ::testing::ValuesIn(limit_cases),
+                         [](const ::testing::TestParamInfo<limit_case>& row) {
+                             return std::string(row.param.title);
+                         });
 
 }  // namespace
