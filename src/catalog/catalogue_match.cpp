@@ -13,6 +13,7 @@
 #include "catalog/assignment.h"
 #include "catalog/candidate_search.h"
 #include "catalog/map_catalogue.h"
+#include "catalog/match_distance.h"
 #include "catalog/shape_descriptor.h"
 
 namespace fdmatch {
@@ -50,7 +51,7 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     row.transform = transform_of(e, candidate, map);
     row.reversed = e.reversed;
     row.mirrored = e.mirrored;
-    row.rms_distance = e.rms * map.size;
+    row.rms_distance = match_rms_distance(maps.shape(0, e.map), candidate, row.transform, e.mirrored);
     for (std::size_t j = 0; j < entries.size(); ++j) {
         if (j == chosen) continue;
         row.second_map = entries[j].map;
@@ -121,11 +122,13 @@ std::vector<match_row> match_described(const map_catalogue& maps,
             throw std::invalid_argument("match_described: candidate described with another harmonic count");
     const std::vector<std::vector<shortlist_entry>> results =
         search_all(maps, candidates, options, progress);
-    std::vector<match_row> rows;
-    rows.reserve(candidates.size());
+    // Each row measures its rms distance on the full outlines: on the
+    // threads too.
+    std::vector<match_row> rows(candidates.size());
     if (options.assign == assign_mode::best) {
-        for (std::size_t c = 0; c < candidates.size(); ++c)
-            rows.push_back(row_of(c, results[c], 0, candidates[c], maps));
+        in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
+            rows[c] = row_of(c, results[c], 0, candidates[c], maps);
+        });
         return rows;
     }
     std::vector<assignment_edge> edges;
@@ -134,12 +137,12 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     const std::vector<std::size_t> assigned =
         assign_one_to_one(candidates.size(), maps.size(), edges,
                           options.max_score);
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
+    in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
         std::size_t chosen = results[c].size();
         for (std::size_t j = 0; j < results[c].size(); ++j)
             if (results[c][j].map == assigned[c]) chosen = j;
-        rows.push_back(row_of(c, results[c], chosen, candidates[c], maps));
-    }
+        rows[c] = row_of(c, results[c], chosen, candidates[c], maps);
+    });
     return rows;
 }
 

@@ -26,6 +26,8 @@ map_catalogue::map_catalogue(int harmonics) : harmonics_(harmonics) {}
 map_description describe_map_outline(const std::vector<point2>& points, int harmonics) {
     map_description out;
     out.shapes.push_back(describe_outline(points, harmonics));
+    // A map outline's rms distance needs only its samples.
+    std::vector<std::complex<double>>().swap(out.shapes[0].outline);
     out.slots.fill(0);
     if (!out.shapes[0].usable) return out;
     const std::vector<point2> ring = cleaned_ring(points);
@@ -50,6 +52,8 @@ map_description describe_map_outline(const std::vector<point2>& points, int harm
             c = std::complex<double>(std::complex<float>(c));
             coarse.energy += std::norm(c);
         }
+        std::vector<std::complex<double>>().swap(coarse.samples);
+        std::vector<std::complex<double>>().swap(coarse.outline);
         coarse.ring.clear();
         coarse.ring.shrink_to_fit();
         coarse.ring.reserve(kept.size());
@@ -85,7 +89,9 @@ std::size_t map_catalogue::memory_bytes() const {
     std::size_t bytes = shapes_.capacity() * sizeof(shape_descriptor);
     for (const shape_descriptor& s : shapes_)
         bytes += s.coefficients.capacity() * sizeof(s.coefficients[0]) +
-                 s.ring.capacity() * sizeof(s.ring[0]);
+                 s.ring.capacity() * sizeof(s.ring[0]) +
+                 s.samples.capacity() * sizeof(s.samples[0]) +
+                 s.outline.capacity() * sizeof(s.outline[0]);
     bytes += narrow_coefficients_.capacity() * sizeof(narrow_coefficients_[0]) +
              narrow_at_.capacity() * sizeof(std::size_t);
     for (std::size_t l = 0; l < LEVEL_COUNT; ++l)

@@ -209,7 +209,7 @@ ring_alignment align_rings(const std::vector<std::complex<float>>& candidate_rin
         if (!fit_similarity(forward, forward_kept, backward, backward_kept, ratio, shift)) break;
         at = evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward, forward_kept,
                       backward_kept);
-        if (at.distance < best.distance) best = {ratio, shift, at.distance, at.rms};
+        if (at.distance < best.distance - ALIGNMENT_GAIN) best = {ratio, shift, at.distance, at.rms};
     }
     return best;
 }

@@ -13,6 +13,12 @@ namespace fdmatch {
 // fit and the score: the worst ones, where a candidate misses a part.
 constexpr double ALIGNMENT_TRIM = 0.1;
 constexpr int ALIGNMENT_ROUNDS = 4;
+// How much, in units of the map's size, a round must lower the distance by
+// to replace the alignment it started from. The rings are single precision
+// and cut the corners between their samples, so on an exact copy a round
+// only trades the starting fit, exact in double, for rounding noise of
+// about 1e-8; a degraded candidate's rounds gain far more.
+constexpr double ALIGNMENT_GAIN = 1e-6;
 
 struct ring_alignment {
     // map ~ ratio * candidate + shift, in the map's normalised frame.
@@ -28,7 +34,9 @@ struct ring_alignment {
 // `candidate` and `map` are closed rings (last point not repeated) of at
 // least two points; `ratio` the starting alignment (shift zero, as both
 // rings are centred); `mirrored` conjugates the candidate first. Zero
-// `rounds` measures the starting alignment only. A `stride` above 1 uses
+// `rounds` measures the starting alignment only; a round replaces the best
+// so far only when it lowers the distance by more than ALIGNMENT_GAIN. A
+// `stride` above 1 uses
 // every stride-th point of both rings: a coarse, cheaper alignment.
 ring_alignment align_rings(const std::vector<std::complex<float>>& candidate,
                            const std::vector<std::complex<float>>& map,

@@ -41,10 +41,10 @@ std::size_t distinct_count(const std::vector<cplx>& ring) {
 }
 
 // RING_SAMPLES points at equal arc lengths, the first at the first vertex.
-std::vector<std::complex<float>> resampled(const std::vector<cplx>& ring,
-                                           const std::vector<double>& starts, double length,
-                                           cplx centroid, double size) {
-    std::vector<std::complex<float>> out;
+std::vector<cplx> resampled_exact(const std::vector<cplx>& ring,
+                                  const std::vector<double>& starts, double length,
+                                  cplx centroid, double size) {
+    std::vector<cplx> out;
     out.reserve(RING_SAMPLES);
     const std::size_t n = ring.size();
     std::size_t edge = 0;
@@ -55,10 +55,23 @@ std::vector<std::complex<float>> resampled(const std::vector<cplx>& ring,
         const cplx b = ring[(edge + 1) % n];
         const double edge_length = (edge + 1 < n ? starts[edge + 1] : length) - starts[edge];
         const double along = edge_length > 0 ? (t - starts[edge]) / edge_length : 0;
-        const cplx z = (a + (b - a) * along - centroid) / size;
-        out.emplace_back(static_cast<float>(z.real()), static_cast<float>(z.imag()));
+        out.push_back((a + (b - a) * along - centroid) / size);
     }
     return out;
+}
+
+std::vector<std::complex<float>> narrowed(const std::vector<cplx>& samples) {
+    std::vector<std::complex<float>> out;
+    out.reserve(samples.size());
+    for (const cplx& z : samples)
+        out.emplace_back(static_cast<float>(z.real()), static_cast<float>(z.imag()));
+    return out;
+}
+
+std::vector<std::complex<float>> resampled(const std::vector<cplx>& ring,
+                                           const std::vector<double>& starts, double length,
+                                           cplx centroid, double size) {
+    return narrowed(resampled_exact(ring, starts, length, centroid, size));
 }
 
 }  // namespace
@@ -149,7 +162,10 @@ shape_descriptor describe_outline(const std::vector<point2>& points, int harmoni
     d.energy = energy;
     d.centroid = {centroid.real(), centroid.imag()};
     d.size = size;
-    d.ring = resampled(ring, starts, length, centroid, size);
+    d.samples = resampled_exact(ring, starts, length, centroid, size);
+    d.ring = narrowed(d.samples);
+    d.outline.reserve(n);
+    for (const cplx& z : ring) d.outline.push_back((z - centroid) / size);
     return d;
 }
 

@@ -34,6 +34,14 @@ struct shape_descriptor {
     // RING_SAMPLES points of the normalised ring at equal arc lengths from
     // the first vertex, in tracing order.
     std::vector<std::complex<float>> ring;
+    // The same samples in double precision, and the ring's vertices as read
+    // in the normalised frame: what a match's rms distance is measured on,
+    // so that an exact copy measures ~0 whatever its samples' rounding and
+    // wherever they fall (a chord through samples cuts the corners). A map
+    // catalogue keeps the samples of the outline as read and drops the
+    // vertices; a candidate keeps both.
+    std::vector<std::complex<double>> samples;
+    std::vector<std::complex<double>> outline;
 };
 
 // The ring as described: repeats of the previous point and the closing

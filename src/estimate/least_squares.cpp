@@ -69,7 +69,6 @@ void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt, l
     double* const* ata = ws.ata;
     double* const* atrans = ws.atrans;
     double* const* atobs = ws.atobs;
-    double* const* atainverse = ws.atainverse;
     const int num_n = 4 * cnt;
 
     normal_products(a, b, num_n, atobs, ata);
@@ -81,6 +80,14 @@ void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt, l
         matrix_mult(NUM_PARAMETERS, num_n, 1, atrans, b, atobs);
         matrix_mult(NUM_PARAMETERS, num_n, NUM_PARAMETERS, atrans, a, ata);
     }
+    solve_normal_equations(cnt, unknowns, ws, trace);
+}
+
+void solve_normal_equations(int cnt, double* const* unknowns, lsq_workspace& ws,
+                            fit_trace* trace) {
+    double* const* ata = ws.ata;
+    double* const* atobs = ws.atobs;
+    double* const* atainverse = ws.atainverse;
     if (trace != nullptr) trace->normal_equations(cnt, atobs, ata);
 
     for (int i = 0; i < NUM_PARAMETERS; ++i)

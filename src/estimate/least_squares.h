@@ -29,4 +29,10 @@ void normal_products(double* const* a, double* const* b, int num_n, double* cons
 void lsq(double* const* a, double* const* b, double* const* unknowns, int cnt, lsq_workspace& ws,
          fit_trace* trace);
 
+// The rest of lsq once ws.atobs and ws.ata hold A^T b and A^T A (of 4 * cnt
+// rows): the trace of the normal equations, the pseudo-inverse
+// and the solution.
+void solve_normal_equations(int cnt, double* const* unknowns, lsq_workspace& ws,
+                            fit_trace* trace);
+
 }  // namespace fdmatch

@@ -82,7 +82,11 @@ phase_value polish(const cplx* products, int harmonics, double centre, double st
         const double next = std::clamp(phase + move, centre - step, centre + step);
         if (next == phase) break;
         const phase_value there = evaluate(products, harmonics, next);
-        if (!(there.f >= at.f) && at.d2f < 0) {
+        // Within about 1e-8 of the peak f is flat to rounding: there a
+        // smaller slope, not a larger f, says the step went the right way.
+        const bool closer = at.d2f < 0 && std::fabs(there.df) < std::fabs(at.df) &&
+                            there.f >= at.f * (1 - 1e-12);
+        if (!(there.f >= at.f) && at.d2f < 0 && !closer) {
             // Newton overshot: halve the step until f no longer falls.
             double half = (next - phase) / 2;
             phase_value tried = there;
@@ -98,7 +102,8 @@ phase_value polish(const cplx* products, int harmonics, double centre, double st
             phase = next;
             at = there;
         }
-        if (at.f > best.f) {
+        if (at.f > best.f || (at.d2f < 0 && std::fabs(at.df) < std::fabs(best.df) &&
+                              at.f >= best.f * (1 - 1e-12))) {
             best = at;
             best_phase = phase;
         }

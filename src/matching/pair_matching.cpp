@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "estimate/angle.h"
+#include "estimate/design_normal_products.h"
 #include "estimate/least_squares.h"
 #include "estimate/similarity_model.h"
 
@@ -77,6 +78,44 @@ double score(int cnt, workspace& ws) {
     return (((a1 + b1) + cc1) + d1) / 2.0;
 }
 
+bool any_nan(const normal_sums& sums) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::isnan(sums.at_b[i])) return true;
+        for (int j = 0; j < 3; ++j)
+            if (std::isnan(sums.at_a[i][j])) return true;
+    }
+    return false;
+}
+
+// ws.unknowns := the least-squares solution at ws.parameters. The normal
+// products are made as the design matrix is formed, never storing it; a NaN
+// among them sends the solve through the stored matrix, whose plain products
+// give NaN the signs the plain sums would.
+void refinement_solve(const harmonic_type& ch, const harmonic_type& mh, int cnt, workspace& ws,
+                      trace_writer* trace) {
+    double* const* bmaptrix = ws.bmaptrix;
+    normal_sums sums;
+    // No harmonics, no sums: the plain route shows the stored matrix's rows.
+    const bool fused = cnt >= 1;
+    if (fused)
+        design_normal_products(ch.a, ch.b, ch.c, ch.d, mh.a, mh.b, mh.c, mh.d, cnt, ws.parameters,
+                               sums);
+    if (!fused || any_nan(sums)) {
+        double* const* trix = ws.trix;
+        amatrix(trix, ch.a, ch.b, ch.c, ch.d, cnt, ws.parameters, nullptr);
+        if (trace != nullptr)
+            trace->refinement_rows(bmaptrix[0][0], bmaptrix[1][0], trix[0][0], trix[1][0]);
+        lsq(trix, bmaptrix, ws.unknowns, cnt, ws.solve, trace);
+        return;
+    }
+    if (trace != nullptr) trace->refinement_rows(bmaptrix[0][0], bmaptrix[1][0], sums.a00, sums.a10);
+    for (int i = 0; i < 3; ++i) {
+        ws.solve.atobs[i][0] = sums.at_b[i];
+        for (int j = 0; j < 3; ++j) ws.solve.ata[i][j] = sums.at_a[i][j];
+    }
+    solve_normal_equations(cnt, ws.unknowns, ws.solve, trace);
+}
+
 }  // namespace
 
 pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, workspace& ws,
@@ -93,15 +132,12 @@ pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, 
     if (trace != nullptr) trace->pair_parameters(parameter_stage::initial, p);
 
     const int cnt = can.harmonic_count;
-    double* const* trix = ws.trix;
     double* const* bmaptrix = ws.bmaptrix;
     double* const* unknowns = ws.unknowns;
     bmatmap(bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
     for (int iteration = 0; iteration < REFINE_ITERATIONS; ++iteration) {
-        amatrix(trix, ch.a, ch.b, ch.c, ch.d, cnt, p, trace);
-        if (trace != nullptr)
-            trace->refinement_rows(bmaptrix[0][0], bmaptrix[1][0], trix[0][0], trix[1][0]);
-        lsq(trix, bmaptrix, unknowns, cnt, ws.solve, trace);
+        if (trace != nullptr) trace->design_parameters(p, std::cos(p.teta0));
+        refinement_solve(ch, mh, cnt, ws, trace);
         // The solution replaces the parameters; it is not a correction.
         p.sc0 = unknowns[0][0];
         p.teta0 = unknowns[1][0];

@@ -27,6 +27,52 @@ std::vector<outline> blobs(std::mt19937& random, int count) {
     return out;
 }
 
+// An exact similarity copy of a map outline has an exact answer: the
+// transform is the placement's inverse to rounding and the copy lies on the
+// map outline, whichever vertex it starts at and whichever way it runs.
+TEST(catalogue_match, gives_an_exact_copy_its_exact_transform_and_no_distance) {
+    std::mt19937 random(11);
+    const std::vector<outline> maps = blobs(random, 20);
+    const struct {
+        const char* name;
+        std::size_t map;
+        catalog_shapes::placement placement;
+        std::size_t start;
+        bool reversed;
+    } cases[] = {{"moved", 2, {1, 0, 35, -12, false}, 0, false},
+                 {"turned", 5, {1, 2.2, 0, 0, false}, 0, false},
+                 {"scaled", 7, {0.004, 0, 0, 0, false}, 0, false},
+                 {"restarted", 11, {1, 0, 0, 0, false}, 17, false},
+                 {"reversed", 13, {1, 0, 0, 0, false}, 0, true},
+                 {"mirrored", 16, {1, 0, 0, 0, true}, 0, false},
+                 {"everything", 19, {37.5, -1.3, -4e3, 2e3, true}, 29, true}};
+    std::vector<outline> candidates;
+    for (const auto& c : cases)
+        candidates.push_back({"", catalog_shapes::moved(maps[c.map].points, c.placement, c.start, c.reversed)});
+    match_options options;
+    options.allow_mirror = true;
+    const std::vector<match_row> rows = match_outlines(maps, candidates, options);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const auto& c = cases[j];
+        SCOPED_TRACE(c.name);
+        const match_row& row = rows[j];
+        ASSERT_EQ(row.map, c.map);
+        EXPECT_EQ(row.reversed, c.reversed);
+        EXPECT_EQ(row.mirrored, c.placement.mirrored);
+        const catalog_shapes::placement back = catalog_shapes::inverse(c.placement);
+        const double size = describe_outline(maps[c.map].points, options.harmonics).size;
+        EXPECT_NEAR(row.transform.scale, back.scale, 1e-12 * back.scale);
+        EXPECT_NEAR(std::remainder(row.transform.rotation - back.rotation, 2 * pi), 0, 1e-12);
+        // The shift carries the candidate's position, so it is as exact as
+        // that is large.
+        const double reach = size + std::hypot(back.shift_x, back.shift_y);
+        EXPECT_NEAR(row.transform.shift_x, back.shift_x, 1e-12 * reach);
+        EXPECT_NEAR(row.transform.shift_y, back.shift_y, 1e-12 * reach);
+        EXPECT_LE(row.rms_distance, 1e-9 * size);
+    }
+}
+
 TEST(catalogue_match, recovers_a_known_transform_reversed_and_mirrored) {
     std::mt19937 random(3);
     const std::vector<outline> maps = blobs(random, 30);

@@ -69,13 +69,13 @@ TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
     EXPECT_EQ(maps.ring(0, 0, ring_scratch), want.ring);
 }
 
-TEST(map_catalogue, holds_under_twelve_kilobytes_per_detailed_outline) {
+TEST(map_catalogue, holds_under_fourteen_kilobytes_per_detailed_outline) {
     std::mt19937 random(5);
     constexpr std::size_t count = 50;
     map_catalogue maps(32);
     maps.reserve(count);
     for (std::size_t m = 0; m < count; ++m) maps.add(catalog_shapes::random_blob(random, 100));
-    EXPECT_LT(maps.memory_bytes() / count, 12000u);
+    EXPECT_LT(maps.memory_bytes() / count, 14000u);
 }
 
 }  // namespace

@@ -232,12 +232,7 @@ TEST(match_command, geopackage_lays_each_perfect_match_on_its_map_polygon) {
         ASSERT_EQ(features[i].map, want.map);
         const auto& map = map_shapes[std::stoul(want.map)];
         ASSERT_EQ(features[i].ring.size(), map.size() + 1) << "closed as OGR writes rings";
-        // The quarter and half turns come out exact. The restarted house and
-        // the 3-4-5 turn keep the rounding of the alignment that re-ranks
-        // the shortlist, which works on single-precision rings: up to about
-        // 3e-9 of the size, so they are held to 1e-8.
-        const double tolerance = i < 2 ? 1e-9 : 1e-8;
-        EXPECT_LT(farthest_from(features[i].ring, map), tolerance * want.size);
+        EXPECT_LT(farthest_from(features[i].ring, map), 1e-9 * want.size);
     }
 }
 
@@ -326,7 +321,12 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     ASSERT_EQ(run.exit_status, 0) << run.out;
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1].substr(0, 8), "0,0,0,,,") << "the runner-up is over the limit too";
+    const std::vector<std::string> best = split(lines[1], ',');
+    ASSERT_GE(best.size(), 5u);
+    EXPECT_EQ(best[0], "0");
+    EXPECT_EQ(best[1], "0");
+    EXPECT_LT(std::stod(best[2]), 1e-12);
+    EXPECT_EQ(best[3] + best[4], "") << "the runner-up is over the limit too";
     EXPECT_EQ(lines[2], "1,,,,,,,,,,,");
 
     const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt",

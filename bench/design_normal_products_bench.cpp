@@ -1,0 +1,103 @@
+// One refinement's normal products over 128 harmonics: the design matrix
+// stored by amatrix and swept by normal_products, against the two in one
+// loop with the block's cosines and sines taken first, on two lanes (SSE2)
+// and on four (AVX2). All give the same bits (the setup checks that before
+// timing).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "bench_polygons.h"
+#include "contour/resample.h"
+#include "estimate/design_normal_products.h"
+#include "estimate/least_squares.h"
+#include "estimate/similarity_model.h"
+#include "matching/harmonic_stage.h"
+#include "matrix/matrix.h"
+
+using namespace fdmatch;
+
+namespace {
+
+constexpr int HARMONICS = 128;
+constexpr int ROWS = 4 * HARMONICS;
+
+row_matrix design = dmatrix(0, ROWS, 0, 3);
+row_matrix observed = dmatrix(0, ROWS, 0, 1);
+row_matrix atobs = dmatrix(0, 3, 0, 1);
+row_matrix ata = dmatrix(0, 3, 0, 3);
+
+const similarity_parameters parameters{1.9, 0.3, -0.2};
+
+void prepare() {
+    poly_type& map = bench_map_polygons().list[0];
+    poly_type& can = bench_can_polygons().list[0];
+    workspace& ws = bench_workspace();
+    make_star_polygon(map, 10000, 7, 300.0);
+    make_star_polygon(can, 8000, 7, 150.0);
+    resample_polygon(map, ws.resample);
+    resample_polygon(can, ws.resample);
+    polygon_harmonics(map, ws.series, nullptr);
+    polygon_harmonics(can, ws.series, nullptr);
+    const harmonic_type& g = map.harmonic;
+    bmatmap(observed, g.a, g.b, g.c, g.d, HARMONICS);
+}
+
+void stored(const harmonic_type& h) {
+    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS, parameters, nullptr);
+    normal_products(design, observed, ROWS, atobs, ata);
+}
+
+void fused(const harmonic_type& h, const harmonic_type& g, normal_sums& sums, lane_width width) {
+    design_normal_products(h.a, h.b, h.c, h.d, g.a, g.b, g.c, g.d, HARMONICS, parameters, sums,
+                           width);
+}
+
+bool same_bits(const harmonic_type& h, const harmonic_type& g, lane_width width) {
+    stored(h);
+    normal_sums sums;
+    fused(h, g, sums, width);
+    for (int i = 0; i < 3; ++i) {
+        if (std::memcmp(&atobs[i][0], &sums.at_b[i], sizeof(double)) != 0) return false;
+        if (std::memcmp(ata[i], sums.at_a[i], 3 * sizeof(double)) != 0) return false;
+    }
+    return true;
+}
+
+void products_stored(benchmark::State& state) {
+    prepare();
+    const harmonic_type& h = bench_can_polygons().list[0].harmonic;
+    for (auto _ : state) {
+        stored(h);
+        benchmark::DoNotOptimize(ata[2][2]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void products_fused(benchmark::State& state, lane_width width) {
+    prepare();
+    const harmonic_type& h = bench_can_polygons().list[0].harmonic;
+    const harmonic_type& g = bench_map_polygons().list[0].harmonic;
+    if (width == lane_width::widest && !avx2_available()) {
+        state.SkipWithError("this processor has no AVX2");
+        return;
+    }
+    if (!same_bits(h, g, width)) {
+        state.SkipWithError("the fused sums differ from the stored matrix's");
+        return;
+    }
+    normal_sums sums;
+    for (auto _ : state) {
+        fused(h, g, sums, width);
+        benchmark::DoNotOptimize(sums);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(products_stored)->Name("design_normal_products/stored_matrix");
+BENCHMARK_CAPTURE(products_fused, two, lane_width::two)
+    ->Name("design_normal_products/fused_two_lanes");
+BENCHMARK_CAPTURE(products_fused, four, lane_width::widest)
+    ->Name("design_normal_products/fused_four_lanes_avx2");
