@@ -213,7 +213,6 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
             e.shift = a.shift;
             e.score = a.distance;
         }
-        e.rms = a.rms;
     }
     std::sort(entries.begin(), entries.end(), [](const shortlist_entry& a, const shortlist_entry& b) {
         if (a.score != b.score) return a.score < b.score;

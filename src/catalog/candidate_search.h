@@ -28,7 +28,6 @@ struct shortlist_entry {
     std::complex<double> shift;
     bool reversed = false;
     bool mirrored = false;
-    double rms = 0;  // in units of the map's size
 };
 
 // Scratch space for one thread's searches.

@@ -29,7 +29,10 @@ struct match_row {
     similarity_transform transform;
     bool reversed = false;  // the candidate matched traced the other way round
     bool mirrored = false;  // the candidate matched reflected, (x, y) -> (x, -y) first
-    double rms_distance = std::numeric_limits<double>::quiet_NaN();  // map units
+    // Root mean square distance, in map units, of the map outline's samples
+    // (of the outline as read) from the transformed candidate outline:
+    // zero to rounding for an exact similarity copy.
+    double rms_distance = std::numeric_limits<double>::quiet_NaN();
     double fourier_score = std::numeric_limits<double>::quiet_NaN();  // before re-ranking
 };
 

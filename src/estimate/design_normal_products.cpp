@@ -130,7 +130,7 @@ __attribute__((always_inline)) inline void products(const double* a, const doubl
         int k = first;
         for (; k + W <= last; k += W) {
             const int j = k - first;
-            V n, Cn, Sn, ak, bk, ck, dk;
+            V n{}, Cn{}, Sn{}, ak{}, bk{}, ck{}, dk{};  // every lane set below; zeroed so GCC sees it
             for (int lane = 0; lane < W; ++lane) {
                 n[lane] = k + lane + 1;
                 Cn[lane] = cos_phase[j + lane];
