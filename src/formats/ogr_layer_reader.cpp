@@ -100,10 +100,21 @@ struct layer_systems {
     bool geographic = false;
 };
 
+// A GeoPackage written without a system gets one of the format's two
+// placeholders (srs_id 0, "Undefined geographic SRS", or -1, "Undefined
+// Cartesian SRS"): they say nothing of the coordinates, so such a layer is
+// planar like any other layer without a system, not degrees to project.
+bool is_placeholder(const OGRSpatialReference& srs) {
+    const char* name = srs.GetName();
+    if (name == nullptr) return false;
+    const std::string text = name;
+    return text == "Undefined geographic SRS" || text == "Undefined Cartesian SRS";
+}
+
 layer_systems systems_of(OGRLayer& layer, const read_options& options, const std::string& label) {
     layer_systems systems;
     const OGRSpatialReference* own = layer.GetSpatialRef();
-    if (own == nullptr) return systems;
+    if (own == nullptr || is_placeholder(*own)) return systems;
     if (options.target && !options.target->empty()) {
         systems.working = make_srs(*options.target);
     } else {
