@@ -7,33 +7,22 @@
 
 #include <cstring>
 
-#include "bench_polygons.h"
-#include "contour/resample.h"
-#include "matching/harmonic_stage.h"
-#include "literal/literal_amatrix.h"
 #include "estimate/similarity_model.h"
+#include "literal/literal_amatrix.h"
 #include "matrix/matrix.h"
+#include "star_harmonics.h"
 
 using namespace fdmatch;
 using namespace fdmatch_literal;
 
 namespace {
 
-constexpr int HARMONICS = 128;
-constexpr int ROWS = 4 * HARMONICS;
-
 row_matrix design = dmatrix(0, ROWS, 0, 3);
 row_matrix plain = dmatrix(0, ROWS, 0, 3);
 
-const similarity_parameters parameters{1.9, 0.3, -0.2};
+const similarity_parameters& parameters = star_parameters;
 
-const harmonic_type& prepare() {
-    poly_type& can = bench_can_polygons().list[0];
-    make_star_polygon(can, 8000, 7, 150.0);
-    resample_polygon(can, bench_workspace().resample);
-    polygon_harmonics(can, bench_workspace().series, nullptr);
-    return can.harmonic;
-}
+const harmonic_type& prepare() { return prepare_star_harmonics().candidate; }
 
 bool same_bits(const harmonic_type& h) {
     amatrix(design, h.a, h.b, h.c, h.d, HARMONICS, parameters, nullptr);

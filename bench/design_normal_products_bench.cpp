@@ -7,39 +7,25 @@
 
 #include <cstring>
 
-#include "bench_polygons.h"
-#include "contour/resample.h"
 #include "estimate/design_normal_products.h"
 #include "estimate/least_squares.h"
 #include "estimate/similarity_model.h"
-#include "matching/harmonic_stage.h"
 #include "matrix/matrix.h"
+#include "star_harmonics.h"
 
 using namespace fdmatch;
 
 namespace {
-
-constexpr int HARMONICS = 128;
-constexpr int ROWS = 4 * HARMONICS;
 
 row_matrix design = dmatrix(0, ROWS, 0, 3);
 row_matrix observed = dmatrix(0, ROWS, 0, 1);
 row_matrix atobs = dmatrix(0, 3, 0, 1);
 row_matrix ata = dmatrix(0, 3, 0, 3);
 
-const similarity_parameters parameters{1.9, 0.3, -0.2};
+const similarity_parameters& parameters = star_parameters;
 
 void prepare() {
-    poly_type& map = bench_map_polygons().list[0];
-    poly_type& can = bench_can_polygons().list[0];
-    workspace& ws = bench_workspace();
-    make_star_polygon(map, 10000, 7, 300.0);
-    make_star_polygon(can, 8000, 7, 150.0);
-    resample_polygon(map, ws.resample);
-    resample_polygon(can, ws.resample);
-    polygon_harmonics(map, ws.series, nullptr);
-    polygon_harmonics(can, ws.series, nullptr);
-    const harmonic_type& g = map.harmonic;
+    const harmonic_type& g = prepare_star_harmonics().map;
     bmatmap(observed, g.a, g.b, g.c, g.d, HARMONICS);
 }
 

@@ -9,19 +9,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bench_polygons.h"
-#include "contour/resample.h"
-#include "matching/harmonic_stage.h"
 #include "estimate/least_squares.h"
 #include "estimate/similarity_model.h"
 #include "matrix/matrix.h"
+#include "star_harmonics.h"
 
 using namespace fdmatch;
 
 namespace {
-
-constexpr int HARMONICS = 128;
-constexpr int ROWS = 4 * HARMONICS;
 
 row_matrix design = dmatrix(0, ROWS, 0, 3);
 row_matrix observed = dmatrix(0, ROWS, 0, 1);
@@ -32,18 +27,10 @@ row_matrix swept_atobs = dmatrix(0, 3, 0, 1);
 row_matrix swept_ata = dmatrix(0, 3, 0, 3);
 
 void prepare() {
-    poly_type& map = bench_map_polygons().list[0];
-    poly_type& can = bench_can_polygons().list[0];
-    workspace& ws = bench_workspace();
-    make_star_polygon(map, 10000, 7, 300.0);
-    make_star_polygon(can, 8000, 7, 150.0);
-    resample_polygon(map, ws.resample);
-    resample_polygon(can, ws.resample);
-    polygon_harmonics(map, ws.series, nullptr);
-    polygon_harmonics(can, ws.series, nullptr);
-    const harmonic_type& h = can.harmonic;
-    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS, similarity_parameters{1.9, 0.3, -0.2}, nullptr);
-    const harmonic_type& g = map.harmonic;
+    const star_harmonics stars = prepare_star_harmonics();
+    const harmonic_type& h = stars.candidate;
+    amatrix(design, h.a, h.b, h.c, h.d, HARMONICS, star_parameters, nullptr);
+    const harmonic_type& g = stars.map;
     bmatmap(observed, g.a, g.b, g.c, g.d, HARMONICS);
 }
 

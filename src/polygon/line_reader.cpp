@@ -20,6 +20,11 @@ bool line_reader::refill() {
     return true;
 }
 
+std::string_view line_reader::peek() {
+    if (pos_ == len_ && !too_long_) refill();
+    return std::string_view(buffer_ + pos_, len_ - pos_);
+}
+
 bool line_reader::next(std::string_view& line) {
     if (too_long_) return false;
     if (pos_ == len_ && !refill()) return false;

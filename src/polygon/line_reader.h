@@ -1,4 +1,6 @@
-// Reads a stream line by line, each line whole however long it is.
+// Reads a stream line by line, each line whole however long it is, and lets
+// the first block be looked at before any line is taken, so a file's kind
+// can be told from its content even when it is a pipe that reads only once.
 #pragma once
 
 #include <cstddef>
@@ -19,12 +21,16 @@ public:
     line_reader(const line_reader&) = delete;
     line_reader& operator=(const line_reader&) = delete;
 
+    // The bytes read from the stream and not yet handed out as lines,
+    // reading the first block if nothing is buffered. Empty at the end.
+    std::string_view peek();
+
     // The next line without its line feed; false at the end of the stream.
     // A last line without a line feed still counts as a line. The view
     // stays valid until the next call.
     bool next(std::string_view& line);
     // 1-based number of the line last returned.
-    int line_number() const { return line_number_; }
+    long long line_number() const { return line_number_; }
     // The errno of a failed read (a directory, an I/O error), 0 if none: a
     // stream that failed has ended without being read to its end.
     int read_error() const { return read_error_; }
@@ -35,7 +41,7 @@ private:
     bool refill();
 
     std::FILE* stream_;
-    int line_number_ = 0;
+    long long line_number_ = 0;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool at_end_ = false;

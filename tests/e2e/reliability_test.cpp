@@ -160,6 +160,19 @@ TEST(listing_file_as_input, a_refused_run_leaves_earlier_listings_untouched) {
 // ---------------------------------------------------------------------------
 // Arguments
 
+// Runs fdmatch with `args` where a good outline and the listings of an
+// earlier run lie, both names answered, and checks that the run left every
+// file there as it was.
+test_support::run_result run_leaving_files_untouched(const std::vector<std::string>& args) {
+    scratch_directory dir;
+    dir.copy_in(good_fixture, "good.txt");
+    leave_old_listings(dir);
+    const std::map<std::string, std::string> before = contents_of(dir);
+    test_support::run_result ended = dir.run(FDMATCH_EXECUTABLE, args, "good.txt\ngood.txt\n");
+    EXPECT_EQ(contents_of(dir), before) << "a file was created or changed";
+    return ended;
+}
+
 struct answered_arguments {
     const char* title;
     std::vector<std::string> args;
@@ -172,17 +185,10 @@ class arguments_answered : public ::testing::TestWithParam<answered_arguments> {
 // --help and --version answer on standard output, exit 0, and neither ask
 // for a name nor create or change a file.
 TEST_P(arguments_answered, on_standard_output_with_exit_status_0_and_no_file_touched) {
-    const answered_arguments& c = GetParam();
-    scratch_directory dir;
-    dir.copy_in(good_fixture, "good.txt");
-    leave_old_listings(dir);
-    const std::map<std::string, std::string> before = contents_of(dir);
-    const test_support::run_result ended =
-        dir.run(FDMATCH_EXECUTABLE, c.args, "good.txt\ngood.txt\n");
+    const test_support::run_result ended = run_leaving_files_untouched(GetParam().args);
     EXPECT_EQ(ended.exit_status, 0);
     EXPECT_EQ(ended.err, "");
     EXPECT_EQ(ended.out.find("please enter"), std::string::npos) << ended.out;
-    EXPECT_EQ(contents_of(dir), before);
 }
 
 const answered_arguments answered[] = {
@@ -223,17 +229,11 @@ class arguments_refused : public ::testing::TestWithParam<refused_arguments> {};
 
 TEST_P(arguments_refused, in_one_line_naming_the_argument_with_exit_status_2_and_no_file_touched) {
     const refused_arguments& c = GetParam();
-    scratch_directory dir;
-    dir.copy_in(good_fixture, "good.txt");
-    leave_old_listings(dir);
-    const std::map<std::string, std::string> before = contents_of(dir);
-    const test_support::run_result ended =
-        dir.run(FDMATCH_EXECUTABLE, c.args, "good.txt\ngood.txt\n");
+    const test_support::run_result ended = run_leaving_files_untouched(c.args);
     EXPECT_EQ(ended.exit_status, 2);
     EXPECT_EQ(ended.err, "");
     EXPECT_EQ(ended.out, "error: unexpected argument " + c.named +
                              " (fdmatch asks for its two file names; see fdmatch --help)\n");
-    EXPECT_EQ(contents_of(dir), before);
 }
 
 const refused_arguments refused[] = {

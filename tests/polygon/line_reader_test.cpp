@@ -66,6 +66,30 @@ TEST(line_reader, lines_across_block_boundaries_come_back_whole) {
     }
 }
 
+// A look at what is buffered reads no more than the first block, takes no
+// line away, and finds nothing once the stream is read.
+TEST(line_reader, peek_shows_the_first_block_and_takes_no_line) {
+    const std::size_t block = 1 << 16;
+    const std::string long_line(block + 100, 'x');
+    const std::string content = "1\n" + long_line + "\n";
+    std::FILE* f = std::tmpfile();
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+    std::rewind(f);
+    line_reader reader(f);
+    EXPECT_EQ(reader.peek(), std::string_view(content).substr(0, block));
+    EXPECT_EQ(reader.line_number(), 0);
+    std::string_view line;
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, "1");
+    EXPECT_EQ(reader.peek().size(), block - 2);
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_TRUE(line == long_line);
+    EXPECT_EQ(reader.peek(), "");
+    EXPECT_FALSE(reader.next(line));
+    EXPECT_EQ(reader.line_number(), 2);
+    std::fclose(f);
+}
+
 // The limit is exact wherever the long line starts in a read block and
 // whether or not a line feed ends it: a line of MAX_LINE_LENGTH characters is
 // read, one more character is refused.

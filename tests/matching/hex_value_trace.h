@@ -1,0 +1,69 @@
+// A trace writer that keeps every value it is shown as exact hexadecimal
+// text in a buffer of its own, so that two runs' traces can be compared to
+// the bit. `Base` is trace_writer, or pair_text_trace for a trace that a
+// pass may split across workers.
+#pragma once
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "matching/trace_writer.h"
+
+namespace fdmatch {
+
+template <class Base>
+class hex_value_trace : public Base {
+public:
+    std::string text;
+
+    void svd_no_convergence() override { text += "no conv\n"; }
+    void svd_reconstruction(double* const* m, int n) override { square("uwvt", m, n); }
+    void svd_pseudo_inverse(double* const* m, int n) override { square("pinv", m, n); }
+    void design_parameters(const similarity_parameters& p, double c) override {
+        values("design", {p.sc0, p.teta0, p.deltat0, c});
+    }
+    void normal_equations(int cnt, double* const* atobs, double* const* ata) override {
+        values("normal", {static_cast<double>(cnt), atobs[0][0], atobs[1][0], atobs[2][0]});
+        square("ata", ata, 3);
+    }
+    void normal_inverse(double* const* m) override { square("atainverse", m, 3); }
+    void fourier_series(double a0, const double* s, int n) override {
+        values("series", {a0, s[0], s[n], s[2 * n - 1]});
+    }
+    void resampled(const poly_type& p) override {
+        values("resampled", {p.points[0].x, p.points[NUM_SAMPLES - 2].y});
+    }
+    void map_harmonics(const poly_type& p) override {
+        values("harmonics", {p.harmonic.a0, p.harmonic.d[127]});
+    }
+    void pair_means(double dx, double dy) override { values("means", {dx, dy}); }
+    void pair_parameters(parameter_stage stage, const similarity_parameters& p) override {
+        values("parameters", {static_cast<double>(stage), p.sc0, p.teta0, p.deltat0});
+    }
+    void refinement_rows(double b00, double b10, double a00, double a10) override {
+        values("rows", {b00, b10, a00, a10});
+    }
+    void pair_scored(int cand, int map, double score) override {
+        values("score", {static_cast<double>(cand), static_cast<double>(map), score});
+    }
+    void pass_best(int cand, int map, double score) override {
+        values("best", {static_cast<double>(cand), static_cast<double>(map), score});
+    }
+
+private:
+    void values(const char* what, std::initializer_list<double> vs) {
+        text += what;
+        char number[64];
+        for (double v : vs) {
+            std::snprintf(number, sizeof number, " %a", v);
+            text += number;
+        }
+        text += '\n';
+    }
+    void square(const char* what, double* const* m, int n) {
+        for (int i = 0; i < n; ++i) values(what, {m[i][0], m[i][1], m[i][2]});
+    }
+};
+
+}  // namespace fdmatch
