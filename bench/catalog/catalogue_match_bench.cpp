@@ -2,9 +2,12 @@
 // of random blobs matched back against the blobs, every core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <thread>
 
 #include "catalog/catalogue_match.h"
+#include "catalog/magnitude_index.h"
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
 #include "catalog/shape_descriptor.h"
@@ -76,6 +79,82 @@ void catalogue_bytes_per_outline(benchmark::State& state) {
         static_cast<double>(bytes) / static_cast<double>(in.maps.size());
 }
 BENCHMARK(catalogue_bytes_per_outline)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A large catalogue searched both ways, every core: the magnitude bound of
+// every map outline scanned per candidate, against the index built for the
+// run (its building counted). 50 000 map outlines, 1 000 candidates drawn
+// from them; the catalogue is described once, outside the timing.
+struct large_catalogue {
+    map_catalogue maps{32};
+    std::vector<shape_descriptor> candidates;
+};
+
+const large_catalogue& fifty_thousand_maps() {
+    static const large_catalogue built = [] {
+        const std::size_t count = 50000, candidates = 1000;
+        std::mt19937 random(50000);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::normal_distribution<double> noise(0, 0.02);
+        std::vector<std::vector<point2>> shapes(count);
+        for (auto& s : shapes) s = catalog_shapes::random_blob(random, 80, 0.15 + 0.3 * unit(random));
+        std::vector<map_description> described(count);
+        std::vector<std::thread> pool;
+        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                for (std::size_t m = t; m < count; m += threads)
+                    described[m] = describe_map_outline(shapes[m], 32);
+            });
+        for (std::thread& t : pool) t.join();
+        large_catalogue out;
+        out.maps.reserve(count);
+        for (map_description& d : described) out.maps.add(std::move(d));
+        for (std::size_t c = 0; c < candidates; ++c) {
+            const std::size_t m = (c * 7919) % count;
+            const catalog_shapes::placement p{0.3 + 2.7 * unit(random), 6.283 * unit(random), 50, -20, false};
+            auto points = catalog_shapes::moved(shapes[m], p, c % 17, c % 2 == 0);
+            for (auto& q : points) {
+                q.x += noise(random) * p.scale;
+                q.y += noise(random) * p.scale;
+            }
+            out.candidates.push_back(describe_outline(points, 32));
+        }
+        return out;
+    }();
+    return built;
+}
+
+void large_catalogue_search(benchmark::State& state) {
+    const large_catalogue& in = fifty_thousand_maps();
+    match_options options;
+    options.index_above = state.range(0) ? 0 : in.maps.size();
+    std::size_t right = 0;
+    for (auto _ : state) {
+        const std::vector<match_row> rows = match_described(in.maps, in.candidates, options);
+        right = 0;
+        for (std::size_t c = 0; c < rows.size(); ++c) right += rows[c].map == (c * 7919) % in.maps.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel(state.range(0) ? "indexed" : "brute force");
+    state.counters["top1"] = static_cast<double>(right) / static_cast<double>(in.candidates.size());
+}
+BENCHMARK(large_catalogue_search)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Building the index over the same catalogue, one thread.
+void build_magnitude_index(benchmark::State& state) {
+    const large_catalogue& in = fifty_thousand_maps();
+    for (auto _ : state) {
+        const magnitude_index index(in.maps);
+        benchmark::DoNotOptimize(index.memory_bytes());
+    }
+}
+BENCHMARK(build_magnitude_index)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The parts on their own, one thread: describing, and the pair fit.
 void describe_one_outline(benchmark::State& state) {

@@ -12,16 +12,13 @@
 #include <cmath>
 #include <utility>
 
+#include "catalog/magnitude_bound.h"
 #include "catalog/outline_alignment.h"
 
 namespace fdmatch {
 namespace {
 
 using cplx = std::complex<double>;
-
-// The bound is summed in single precision; this much slack on the cosine
-// keeps it below the true bound whatever the rounding.
-constexpr double BOUND_SLACK = 1e-5;
 
 // Variants in the order ties go: as traced, reversed, mirrored, both.
 struct variant {
@@ -52,22 +49,6 @@ void variant_coefficients(const std::vector<cplx>& c, std::size_t k_count, const
     }
 }
 
-float dot(const float* a, const float* b, std::size_t n) {
-    // Eight running sums, so the loop vectorises without reordering a sum.
-    float s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8)
-        for (int j = 0; j < 8; ++j) s[j] += a[k + j] * b[k + j];
-    float total = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
-    for (; k < n; ++k) total += a[k] * b[k];
-    return total;
-}
-
-double bound_of(double cosine) {
-    const double c = std::min(1.0, std::max(0.0, cosine) + BOUND_SLACK);
-    return 1.0 - c * c;
-}
-
 bool ranks_before(const shortlist_entry& a, const shortlist_entry& b) {
     if (a.fourier_score != b.fourier_score) return a.fourier_score < b.fourier_score;
     return a.map < b.map;
@@ -85,7 +66,8 @@ void offer(std::vector<shortlist_entry>& kept, std::size_t keep, const shortlist
 std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                                                const shape_descriptor& candidate,
                                                const match_options& options,
-                                               search_workspace& workspace, bool exhaustive) {
+                                               search_workspace& workspace, bool exhaustive,
+                                               const magnitude_index* index) {
     std::vector<shortlist_entry> kept;
     if (!candidate.usable || maps.size() == 0) return kept;
     const std::size_t keep = std::max<std::size_t>(POOL_PER_ENTRY * options.shortlist, 2);
@@ -111,35 +93,63 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
         variant_coefficients(candidate.coefficients, k_count, VARIANTS[v],
                              workspace.variants.data() + static_cast<std::size_t>(v) * width);
 
-    // Lower bounds per map outline: as traced, and with +k, -k swapped.
-    auto& order = workspace.order;
-    order.clear();
-    auto& bounds = workspace.bounds;
-    bounds.assign(maps.size(), {2.0, 2.0, 2.0, 2.0});
-    for (std::size_t m = 0; m < maps.size(); ++m) {
-        if (!maps.shape(0, m).usable) continue;
+    // Lower bounds of map outline m: per candidate level, as traced and
+    // with +k, -k swapped (2: not to be fitted); returns the lowest.
+    const auto bounds_of = [&](std::size_t m, std::array<double, 4>& b) {
+        b = {2.0, 2.0, 2.0, 2.0};
         double lowest = 2.0;
         for (std::size_t l = 0; l < levels.count; ++l) {
             // Two levels may be one description (a map outline with fewer
             // vertices than the count): fitted once.
             if (l > 0 && &maps.shape(levels.level[l], m) == &maps.shape(levels.level[0], m)) break;
             const float* u = maps.magnitudes(levels.level[l], m);
-            bounds[m][2 * l] = use_traced ? bound_of(dot(traced, u, width)) : 2.0;
-            bounds[m][2 * l + 1] = use_swapped ? bound_of(dot(swapped, u, width)) : 2.0;
-            lowest = std::min({lowest, bounds[m][2 * l], bounds[m][2 * l + 1]});
+            b[2 * l] = use_traced ? bound_of(magnitude_dot(traced, u, width)) : 2.0;
+            b[2 * l + 1] = use_swapped ? bound_of(magnitude_dot(swapped, u, width)) : 2.0;
+            lowest = std::min({lowest, b[2 * l], b[2 * l + 1]});
         }
-        order.emplace_back(lowest, m);
-    }
-    // A heap rather than a sort: the search usually stops after a few pops.
+        return lowest;
+    };
+
+    // Map outlines in increasing (bound, index): from the index, which
+    // visits only those asked for, or from a scan of every one.
+    auto& order = workspace.order;
+    order.clear();
+    auto& bounds = workspace.bounds;
     const auto later = [](const std::pair<double, std::size_t>& a,
                           const std::pair<double, std::size_t>& b) { return a > b; };
-    std::make_heap(order.begin(), order.end(), later);
+    if (index) {
+        const float* queries[2];
+        std::size_t query_count = 0;
+        if (use_traced) queries[query_count++] = traced;
+        if (use_swapped) queries[query_count++] = swapped;
+        index->start(queries, query_count, levels.level, levels.count, workspace.walk);
+        bounds.resize(1);
+    } else {
+        bounds.resize(maps.size());
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            if (!maps.shape(0, m).usable) continue;
+            order.emplace_back(bounds_of(m, bounds[m]), m);
+        }
+        // A heap rather than a sort: the search usually stops after a few pops.
+        std::make_heap(order.begin(), order.end(), later);
+    }
 
-    while (!order.empty()) {
-        std::pop_heap(order.begin(), order.end(), later);
-        const std::size_t m = order.back().second;
-        const double map_bound = order.back().first;
-        order.pop_back();
+    for (;;) {
+        std::size_t m = 0;
+        double map_bound = 0;
+        const std::array<double, 4>* map_bounds = nullptr;
+        if (index) {
+            if (!index->next(workspace.walk, map_bound, m)) break;
+            bounds_of(m, bounds[0]);
+            map_bounds = &bounds[0];
+        } else {
+            if (order.empty()) break;
+            std::pop_heap(order.begin(), order.end(), later);
+            m = order.back().second;
+            map_bound = order.back().first;
+            order.pop_back();
+            map_bounds = &bounds[m];
+        }
         const bool full = kept.size() == keep;
         const double limit = full ? kept.back().fourier_score : 2.0;
         if (!exhaustive && full && map_bound > limit) break;
@@ -151,7 +161,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             const cplx* map_coefficients = nullptr;  // widened when first fitted
             for (int v = 0; v < 4; ++v) {
                 if (!allowed(VARIANTS[v], options)) continue;
-                const double b = bounds[m][2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+                const double b = (*map_bounds)[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
                 if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
                 if (!map_coefficients)
                     map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
@@ -182,9 +192,10 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
 std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               const shape_descriptor& candidate,
                                               const match_options& options,
-                                              search_workspace& workspace, bool exhaustive) {
+                                              search_workspace& workspace, bool exhaustive,
+                                              const magnitude_index* index) {
     std::vector<shortlist_entry> entries =
-        fourier_shortlist(maps, candidate, options, workspace, exhaustive);
+        fourier_shortlist(maps, candidate, options, workspace, exhaustive, index);
     const std::size_t wanted = std::max<std::size_t>(options.shortlist, 2);
     if (options.shortlist > 0 && entries.size() > wanted) {
         std::vector<std::pair<double, std::size_t>> coarse;

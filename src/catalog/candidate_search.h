@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog/catalogue_match.h"
+#include "catalog/magnitude_index.h"
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
 #include "catalog/shape_descriptor.h"
@@ -38,6 +39,7 @@ struct search_workspace {
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
     // Per map outline and candidate level: as traced, and swapped.
     std::vector<std::array<double, 4>> bounds;
+    nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled
     std::vector<std::complex<double>> map_coefficients;  // a simplified level's, widened
@@ -56,12 +58,15 @@ constexpr int COARSE_ROUNDS = 0;
 // The best Fourier fits of `candidate` over the catalogue:
 // max(POOL_PER_ENTRY * shortlist, 2) of them, by (Fourier score, map index), each over the variants the
 // options allow. `exhaustive` fits every map outline: the plain twin the
-// pruned search must equal.
+// pruned search must equal. With `index` (built over `maps`) the map
+// outlines come in bound order from it rather than from a scan of all:
+// the same shortlist, visiting far fewer rows in a large catalogue.
 std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                                                const shape_descriptor& candidate,
                                                const match_options& options,
                                                search_workspace& workspace,
-                                               bool exhaustive = false);
+                                               bool exhaustive = false,
+                                               const magnitude_index* index = nullptr);
 
 // The shortlist (options.shortlist > 0): the Fourier pool narrowed to
 // `shortlist` by a coarse alignment, then aligned in full and re-ranked by
@@ -72,6 +77,7 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               const shape_descriptor& candidate,
                                               const match_options& options,
                                               search_workspace& workspace,
-                                              bool exhaustive = false);
+                                              bool exhaustive = false,
+                                              const magnitude_index* index = nullptr);
 
 }  // namespace fdmatch

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -97,12 +98,15 @@ std::vector<std::vector<shortlist_entry>> search_all(const map_catalogue& maps,
                                                      const match_options& options,
                                                      const match_progress& progress) {
     std::vector<std::vector<shortlist_entry>> results(candidates.size());
+    std::unique_ptr<magnitude_index> index;
+    if (maps.size() > options.index_above && !candidates.empty())
+        index = std::make_unique<magnitude_index>(maps);
     std::size_t done = 0;
     std::mutex progress_lock;
     in_parallel_with(
         candidates.size(), options.threads, [&] { return search_workspace(maps.harmonics()); },
         [&](std::size_t c, search_workspace& workspace) {
-            results[c] = ranked_shortlist(maps, candidates[c], options, workspace);
+            results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index.get());
             if (progress) {
                 std::lock_guard<std::mutex> hold(progress_lock);
                 progress(++done, candidates.size());

@@ -27,6 +27,10 @@ struct match_options {
     std::size_t shortlist = 8;          // map outlines re-ranked per candidate; 0: none
     unsigned threads = 0;               // 0: every core
     assign_mode assign = assign_mode::best;
+    // Catalogues of more map outlines than this are searched through a
+    // magnitude index built for the run rather than by scanning every
+    // outline's bound per candidate; the rows are the same either way.
+    std::size_t index_above = 20000;
 };
 
 class map_catalogue;

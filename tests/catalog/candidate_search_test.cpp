@@ -1,4 +1,5 @@
-// The pruned search against its plain twin that fits every map outline.
+// The pruned search, by a scan of the bounds and through the index,
+// against its plain twin that fits every map outline.
 #include "catalog/candidate_search.h"
 
 #include <gtest/gtest.h>
@@ -36,21 +37,38 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
         for (int m = 0; m < 150; ++m) shapes.push_back(catalog_shapes::random_blob(random, 40, 0.1 + 0.1 * (m % 4)));
         for (const auto& s : shapes) maps.add(s);
         maps.add(std::vector<point2>{{0, 0}, {0, 0}});  // an unusable one among them
-        search_workspace pruned(c.harmonics), plain(c.harmonics);
+        // Exact duplicates, so that bounds and scores tie.
+        for (int m = 0; m < 150; m += 5) maps.add(shapes[static_cast<std::size_t>(m)]);
+        const magnitude_index index(maps);
+        search_workspace pruned(c.harmonics), plain(c.harmonics), indexed(c.harmonics);
         std::size_t fitted_fewer = 0;
         for (int k = 0; k < 24; ++k) {
-            const shape_descriptor candidate = describe_outline(
+            std::vector<point2> points =
                 catalog_shapes::moved(shapes[static_cast<std::size_t>(k * 3)],
-                                      {0.7, 1.0 * k, 3, -2, k % 2 == 1}, static_cast<std::size_t>(k), k % 3 == 0),
-                c.harmonics);
+                                      {0.7, 1.0 * k, 3, -2, k % 2 == 1}, static_cast<std::size_t>(k), k % 3 == 0);
+            // Some coarse, so that the map outlines' simplified levels are searched.
+            if (k % 4 == 3) {
+                std::vector<point2> coarse;
+                for (std::size_t j = 0; j < points.size(); j += 4) coarse.push_back(points[j]);
+                points = coarse;
+            }
+            const shape_descriptor candidate = describe_outline(points, c.harmonics);
             const auto fast = fourier_shortlist(maps, candidate, options, pruned);
             const auto full = fourier_shortlist(maps, candidate, options, plain, true);
+            const auto walked = fourier_shortlist(maps, candidate, options, indexed, false, &index);
             ASSERT_EQ(fast.size(), full.size());
+            ASSERT_EQ(walked.size(), full.size());
             for (std::size_t j = 0; j < fast.size(); ++j) {
                 EXPECT_EQ(fast[j].map, full[j].map) << "candidate " << k << " rank " << j;
                 EXPECT_EQ(fast[j].fourier_score, full[j].fourier_score);
                 EXPECT_EQ(fast[j].reversed, full[j].reversed);
                 EXPECT_EQ(fast[j].mirrored, full[j].mirrored);
+                EXPECT_EQ(walked[j].map, full[j].map) << "indexed, candidate " << k << " rank " << j;
+                EXPECT_EQ(walked[j].level, full[j].level);
+                EXPECT_EQ(walked[j].fourier_score, full[j].fourier_score);
+                EXPECT_EQ(walked[j].ratio, full[j].ratio);
+                EXPECT_EQ(walked[j].reversed, full[j].reversed);
+                EXPECT_EQ(walked[j].mirrored, full[j].mirrored);
             }
             if (!pruned.order.empty()) ++fitted_fewer;
         }

@@ -127,7 +127,7 @@ TEST(catalogue_match, same_orientation_refuses_a_reversed_candidate_its_exact_fi
     EXPECT_GT(row.fourier_score, 1e-3);
 }
 
-TEST(catalogue_match, rows_are_the_same_for_every_thread_count) {
+TEST(catalogue_match, rows_are_the_same_for_every_thread_count_and_through_the_index) {
     std::mt19937 random(21);
     const std::vector<outline> maps = blobs(random, 60);
     std::vector<outline> candidates;
@@ -145,8 +145,21 @@ TEST(catalogue_match, rows_are_the_same_for_every_thread_count) {
     const std::vector<match_row> one = match_outlines(maps, candidates, options);
     options.threads = 3;
     const std::vector<match_row> three = match_outlines(maps, candidates, options);
+    options.index_above = 0;
+    const std::vector<match_row> indexed = match_outlines(maps, candidates, options);
     ASSERT_EQ(one.size(), three.size());
+    ASSERT_EQ(one.size(), indexed.size());
     for (std::size_t j = 0; j < one.size(); ++j) {
+        // The index changes which map outlines are visited, never a row.
+        EXPECT_EQ(one[j].map, indexed[j].map);
+        EXPECT_EQ(one[j].second_map, indexed[j].second_map);
+        EXPECT_EQ(one[j].reversed, indexed[j].reversed);
+        EXPECT_EQ(one[j].mirrored, indexed[j].mirrored);
+        EXPECT_EQ(std::memcmp(&one[j].score, &indexed[j].score, sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(&one[j].second_score, &indexed[j].second_score, sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(&one[j].fourier_score, &indexed[j].fourier_score, sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(&one[j].transform, &indexed[j].transform, sizeof(similarity_transform)), 0);
+        EXPECT_EQ(std::memcmp(&one[j].rms_distance, &indexed[j].rms_distance, sizeof(double)), 0);
         EXPECT_EQ(one[j].map, three[j].map);
         EXPECT_EQ(one[j].second_map, three[j].second_map);
         // Bit for bit, NaN included.
