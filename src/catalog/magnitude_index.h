@@ -1,7 +1,8 @@
 // A vantage-point tree per level over the catalogue's unit magnitude rows,
 // for catalogues too large to scan for every candidate: a best-first walk
 // hands out map outlines in increasing magnitude bound, exactly the order
-// the scan's sort gives, while visiting only the few it is asked for.
+// the scan's sort gives, reading a share of the rows that shrinks as the
+// catalogue grows.
 #pragma once
 
 #include <array>
