@@ -146,15 +146,15 @@ BENCHMARK(large_catalogue_search)
     ->UseRealTime()
     ->Iterations(1);
 
-// Building the index over the same catalogue, one thread.
+// Building the index over the same catalogue, on 1 and on every thread.
 void build_magnitude_index(benchmark::State& state) {
     const large_catalogue& in = fifty_thousand_maps();
     for (auto _ : state) {
-        const magnitude_index index(in.maps);
+        const magnitude_index index(in.maps, static_cast<unsigned>(state.range(0)));
         benchmark::DoNotOptimize(index.memory_bytes());
     }
 }
-BENCHMARK(build_magnitude_index)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(build_magnitude_index)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The parts on their own, one thread: describing, and the pair fit.
 void describe_one_outline(benchmark::State& state) {

@@ -100,7 +100,7 @@ std::vector<std::vector<shortlist_entry>> search_all(const map_catalogue& maps,
     std::vector<std::vector<shortlist_entry>> results(candidates.size());
     std::unique_ptr<magnitude_index> index;
     if (maps.size() > options.index_above && !candidates.empty())
-        index = std::make_unique<magnitude_index>(maps);
+        index = std::make_unique<magnitude_index>(maps, options.threads);
     std::size_t done = 0;
     std::mutex progress_lock;
     in_parallel_with(

@@ -12,8 +12,10 @@
 #include "catalog/magnitude_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "catalog/magnitude_bound.h"
 
@@ -53,19 +55,28 @@ bool pops_later(const nearest_walk::entry& a, const nearest_walk::entry& b) {
 
 }  // namespace
 
-magnitude_index::magnitude_index(const map_catalogue& maps)
+magnitude_index::magnitude_index(const map_catalogue& maps, unsigned threads)
     : maps_(&maps), width_(2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0))) {
-    std::vector<double> distances;
-    for (std::size_t level = 0; level < LEVEL_COUNT; ++level) {
-        tree& t = trees_[level];
-        for (std::size_t m = 0; m < maps.size(); ++m)
-            if (maps.shape(0, m).usable) {
-                t.items.push_back(static_cast<std::uint32_t>(m));
-                t.max_norm = std::max(t.max_norm, squared_norm(maps.magnitudes(level, m), width_));
-            }
-        distances.resize(t.items.size());
-        if (!t.items.empty()) build(t, level, 0, static_cast<std::uint32_t>(t.items.size()), distances);
-    }
+    std::atomic<std::size_t> next_level{0};
+    const auto work = [&] {
+        std::vector<double> distances;
+        for (std::size_t level = next_level++; level < LEVEL_COUNT; level = next_level++) {
+            tree& t = trees_[level];
+            for (std::size_t m = 0; m < maps.size(); ++m)
+                if (maps.shape(0, m).usable) {
+                    t.items.push_back(static_cast<std::uint32_t>(m));
+                    t.max_norm = std::max(t.max_norm, squared_norm(maps.magnitudes(level, m), width_));
+                }
+            distances.resize(t.items.size());
+            if (!t.items.empty())
+                build(t, level, 0, static_cast<std::uint32_t>(t.items.size()), distances);
+        }
+    };
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::min<unsigned>(threads, LEVEL_COUNT); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
 }
 
 std::int32_t magnitude_index::build(tree& t, std::size_t level, std::uint32_t begin,

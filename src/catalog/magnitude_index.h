@@ -1,7 +1,8 @@
 // A vantage-point tree per level over the catalogue's unit magnitude rows,
 // for catalogues too large to scan for every candidate: a best-first walk
 // hands out map outlines in increasing magnitude bound, exactly the order
-// the scan's sort gives, while visiting only the few it is asked for.
+// the scan's sort gives, reading a share of the rows that shrinks as the
+// catalogue grows.
 #pragma once
 
 #include <array>
@@ -38,8 +39,9 @@ class magnitude_index {
 public:
     // Built once the catalogue is complete; read-only afterwards, so any
     // number of threads may walk it at once. `maps` must outlive it and not
-    // change.
-    explicit magnitude_index(const map_catalogue& maps);
+    // change. The levels' trees are built on up to `threads` threads (0:
+    // every core); the trees are the same for every count.
+    explicit magnitude_index(const map_catalogue& maps, unsigned threads = 1);
 
     // Starts a walk for query unit vectors (2K floats each, at most two)
     // against the map outlines at `levels` (at most two).
