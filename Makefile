@@ -47,7 +47,11 @@ demo: programs
 	  ../fdmatch-tools match $(CURDIR)/examples/islands/islands_map.geojson \
 	    $(CURDIR)/examples/islands/islands_candidates.gpkg --map-id-field code \
 	    --candidate-id-field label | cut -d, -f1-3 | tail -n +2 | paste -sd' ' && \
-	  echo "candidates laid on the map, for any GIS: $(DEMO_DIR)/islands.gpkg"
+	  echo "candidates laid on the map, for any GIS: $(DEMO_DIR)/islands.gpkg" && \
+	  ../fdmatch-tools svg $(CURDIR)/examples/islands/islands_map.geojson \
+	    $(CURDIR)/examples/islands/islands_candidates.gpkg --layout grid --map-id-field code \
+	    --candidate-id-field label -o islands.svg && \
+	  echo "each island beside its candidate: $(DEMO_DIR)/islands.svg"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

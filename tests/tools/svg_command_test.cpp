@@ -219,3 +219,29 @@ TEST(svg_command, grid_labels_stay_inside_their_cells) {
 }
 
 }  // namespace
+
+// The islands of the example come in a GeoPackage whose rings wind either
+// way: the grid must still pair each map island with the candidate its
+// builder made from it (its `truth` field).
+TEST(svg_command, grid_pairs_every_island_with_its_candidate_whichever_way_it_winds) {
+    const fs::path islands = fixture("../../examples/islands");
+    scratch_directory dir;
+    for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
+    const run_result run = tools(dir, {"svg", "islands_map.geojson", "islands_candidates.gpkg", "--layout", "grid",
+                                       "--map-id-field", "code", "--candidate-id-field", "label", "-o", "islands.svg"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string svg = dir.read("islands.svg");
+    const char* const truth[][2] = {{"MG", "c01"}, {"TW", "c02"}, {"LK", "c03"}, {"CY", "c04"},
+                                    {"PR", "c05"}, {"CU", "c06"}, {"IS", "c07"}, {"BB", "c08"},
+                                    {"JM", "c09"}, {"TT", "c10"}, {"MT", "c11"}, {"MU", "c12"}};
+    for (const auto& [map, candidate] : truth) {
+        const std::string map_label = std::string(">map ") + map + "</text>";
+        const std::size_t at = svg.find(map_label);
+        ASSERT_NE(at, std::string::npos) << map;
+        const std::size_t next = svg.find("<text", at + map_label.size());
+        ASSERT_NE(next, std::string::npos) << map;
+        const std::size_t end = svg.find("</text>", next);
+        EXPECT_NE(svg.substr(next, end - next).find(std::string(">cand ") + candidate), std::string::npos)
+            << map << " drawn with " << svg.substr(next, end - next);
+    }
+}
