@@ -9,7 +9,11 @@ set(allowed
   # The Fourier angle table of the resampled contour: built once, then only read.
   _ZZN7fdmatch12_GLOBAL__N_19table_forEiE24resampled_contour_angles
   # The tools' --help option record: const, in relocated read-only data.
-  _ZN7fdmatch12_GLOBAL__N_1L11help_optionE)
+  _ZN7fdmatch12_GLOBAL__N_1L11help_optionE
+  # GDAL's drivers registered once per process, behind a std::once_flag.
+  _ZZN7fdmatch12gdal_sessionC4EvE10registered
+  # The written match layers' field table: const, in relocated read-only data.
+  _ZN7fdmatch12_GLOBAL__N_1L6fieldsE)
 
 set(offending)
 foreach(archive IN LISTS ARCHIVES)
