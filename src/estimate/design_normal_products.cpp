@@ -62,6 +62,11 @@ struct wide_sums {
 __attribute__((always_inline)) inline void transpose4(const lanes4& p0, const lanes4& p1,
                                                       const lanes4& p2, const lanes4& p3,
                                                       lanes4 (&out)[4]) {
+#if defined(__clang__)
+    // Clang (the fuzz build) has no __builtin_shuffle; the lanes are only
+    // moved, so either form gives the same bits.
+    for (int h = 0; h < 4; ++h) out[h] = lanes4{p0[h], p1[h], p2[h], p3[h]};
+#else
     const lanes4 low01 = __builtin_shuffle(p0, p1, lane_index4{0, 4, 2, 6});
     const lanes4 high01 = __builtin_shuffle(p0, p1, lane_index4{1, 5, 3, 7});
     const lanes4 low23 = __builtin_shuffle(p2, p3, lane_index4{0, 4, 2, 6});
@@ -70,6 +75,7 @@ __attribute__((always_inline)) inline void transpose4(const lanes4& p0, const la
     out[1] = __builtin_shuffle(high01, high23, lane_index4{0, 1, 4, 5});
     out[2] = __builtin_shuffle(low01, low23, lane_index4{2, 3, 6, 7});
     out[3] = __builtin_shuffle(high01, high23, lane_index4{2, 3, 6, 7});
+#endif
 }
 
 // The products of four harmonics' rows (lanes are harmonics) into the sums,
