@@ -33,13 +33,13 @@ std::string layer_name_for(const std::string& path) {
     return base.empty() ? "matches" : base;
 }
 
-struct field_spec {
+struct layer_field {
     const char* name;
     OGRFieldType type;
     OGRFieldSubType subtype;
 };
 
-const field_spec fields[] = {
+const layer_field fields[] = {
     {"candidate", OFTString, OFSTNone},   {"map", OFTString, OFSTNone},
     {"score", OFTReal, OFSTNone},         {"second_map", OFTString, OFSTNone},
     {"second_score", OFTReal, OFSTNone},  {"scale", OFTReal, OFSTNone},
@@ -125,11 +125,11 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
     if (s.layer == nullptr)
         throw format_error("error creating " + s.label + ": " + session.first_failure("GDAL can't add a layer") +
                            "\n");
-    for (const field_spec& spec : fields) {
-        OGRFieldDefn definition(spec.name, spec.type);
-        definition.SetSubType(spec.subtype);
+    for (const layer_field& field : fields) {
+        OGRFieldDefn definition(field.name, field.type);
+        definition.SetSubType(field.subtype);
         if (s.layer->CreateField(&definition) != OGRERR_NONE)
-            throw format_error("error creating " + s.label + ": field " + spec.name + ": " +
+            throw format_error("error creating " + s.label + ": field " + field.name + ": " +
                                session.first_failure("GDAL can't add it") + "\n");
     }
 }

@@ -29,3 +29,16 @@ inline std::vector<std::string> split(const std::string& text, char separator) {
     if (!part.empty()) parts.push_back(part);
     return parts;
 }
+
+// Every field of one CSV line, empty ones kept (for fields that hold no
+// separator of their own).
+inline std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back().push_back(c);
+    }
+    return fields;
+}

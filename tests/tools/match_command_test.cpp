@@ -23,18 +23,6 @@ const std::string header =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
     "rms_distance";
 
-// The fields of a CSV line, empty ones kept (the ids here hold no commas).
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields(1);
-    for (const char c : line) {
-        if (c == ',')
-            fields.emplace_back();
-        else
-            fields.back().push_back(c);
-    }
-    return fields;
-}
-
 double real_of(const std::string& text) { return std::stod(text); }
 
 // Angles compared on the circle: pi and -pi are one rotation.

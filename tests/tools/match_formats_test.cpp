@@ -171,17 +171,6 @@ std::vector<ring> to_lon_lat(std::vector<ring> rings, OGRSpatialReferenceH utm, 
     return rings;
 }
 
-std::vector<std::string> columns(const std::string& line) {
-    std::vector<std::string> fields(1);
-    for (const char c : line) {
-        if (c == ',')
-            fields.emplace_back();
-        else
-            fields.back().push_back(c);
-    }
-    return fields;
-}
-
 TEST(match_lon_lat_and_utm, name_the_same_map_shapes_with_the_same_transform) {
     GDALAllRegister();
     OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
@@ -210,8 +199,8 @@ TEST(match_lon_lat_and_utm, name_the_same_map_shapes_with_the_same_transform) {
     ASSERT_EQ(utm_rows.size(), 1 + candidates.size());
     ASSERT_EQ(degree_rows.size(), utm_rows.size());
     for (std::size_t i = 1; i < utm_rows.size(); ++i) {
-        const std::vector<std::string> a = columns(utm_rows[i]);
-        const std::vector<std::string> b = columns(degree_rows[i]);
+        const std::vector<std::string> a = fields_of(utm_rows[i]);
+        const std::vector<std::string> b = fields_of(degree_rows[i]);
         SCOPED_TRACE(utm_rows[i] + "\n" + degree_rows[i]);
         ASSERT_EQ(a.size(), 12u);
         ASSERT_EQ(b.size(), 12u);
