@@ -53,13 +53,15 @@ struct file_closer {
 // Reads the polygon file typed as `name` into `target`, once. A file that is
 // also one of the listing files is refused before anything is written: the
 // listings are created empty after both files are read, and would destroy it.
-void load_typed_file(polylist_type& target, const std::string& name) {
+void load_typed_file(polylist_type& target, const std::string& name, int threads) {
     const std::unique_ptr<std::FILE, file_closer> stream(std::fopen(name.c_str(), "r"));
     if (!stream) throw fdmatch_error("error opening map element file " + name + "\n");
     struct stat file;
     if (::fstat(fileno(stream.get()), &file) == 0 && is_a_listing_file(file))
         throw fdmatch_error("error: polygon file " + name + " is one of the listing files\n");
-    load_polygons_from(target, stream.get(), name.c_str());
+    load_options options;
+    options.threads = threads;
+    load_polygons_from(target, stream.get(), name.c_str(), options);
 }
 
 }  // namespace
@@ -72,11 +74,11 @@ void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
 
     console.text("please enter the name of the mapfile\n");
     const std::string mapfilename = read_name(input, "mapfile", console);
-    load_typed_file(*map_file, mapfilename);
+    load_typed_file(*map_file, mapfilename, threads);
 
     console.text("please enter the name of the canfile\n");
     const std::string canfilename = read_name(input, "canfile", console);
-    load_typed_file(*can_file, canfilename);
+    load_typed_file(*can_file, canfilename, threads);
 
     const auto listings = std::make_unique<listing_files>();
     listings->open();

@@ -11,6 +11,7 @@
 #include "common/fdmatch_error.h"
 #include "polygon/line_reader.h"
 #include "polygon/number_scan.h"
+#include "polygon/windowed_polygon_reader.h"
 
 namespace fdmatch {
 
@@ -67,8 +68,7 @@ void load_polygons_from(polylist_type& target, std::FILE* stream, const char* fi
     target.num_poly = polygon_count;
     for (int j = 0; j < polygon_count; ++j) {
         poly_type& polygon = target.list[j];
-        // A contour needs at least one segment.
-        const int point_count = read_count(reader, filename, "point count", 2, MAX_POINTS);
+        const int point_count = read_count(reader, filename, "point count", MIN_POINTS, MAX_POINTS);
         polygon.num_points = point_count;
         for (int i = 0; i < point_count; ++i) {
             std::string_view line;
@@ -85,10 +85,24 @@ void load_polygons_from(polylist_type& target, std::FILE* stream, const char* fi
     }
 }
 
-void load_polygons(polylist_type& target, const char* filename) {
+void load_polygons_from(polylist_type& target, std::FILE* stream, const char* filename,
+                        const load_options& options) {
+    // The windowed load takes only files it can load as this reader would;
+    // any other is read again from its start here, which refuses it with
+    // this reader's message and line.
+    if (load_polygons_in_windows(target, stream, filename, options.threads, options.window_bytes))
+        return;
+    load_polygons_from(target, stream, filename);
+}
+
+void load_polygons(polylist_type& target, const char* filename, const load_options& options) {
     std::unique_ptr<std::FILE, file_closer> stream(std::fopen(filename, "r"));
     if (!stream) throw fdmatch_error("error opening map element file " + std::string(filename) + "\n");
-    load_polygons_from(target, stream.get(), filename);
+    load_polygons_from(target, stream.get(), filename, options);
+}
+
+void load_polygons(polylist_type& target, const char* filename) {
+    load_polygons(target, filename, load_options{});
 }
 
 }  // namespace fdmatch

@@ -10,6 +10,7 @@ namespace fdmatch {
 
 constexpr int MAX_POLYGONS = 40;    // polygons per list
 constexpr int MAX_POINTS = 10000;   // points per polygon
+constexpr int MIN_POINTS = 2;       // a contour needs at least one segment
 constexpr int NUM_SAMPLES = 256;    // points of a resampled polygon
 // Coefficients per coefficient array: a resampled contour has 128 harmonics,
 // and one slot beyond them stays unwritten.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/fdmatch_error.h"
@@ -21,11 +22,28 @@ namespace {
 
 std::string fixture(const std::string& name) { return std::string(FDMATCH_FIXTURES) + "/reader/" + name; }
 
-// Test cases are named after their fixture file, without ".txt".
+// Every file is read on one thread, and on several in windows of a few
+// bytes, so that lines straddle windows and every anomaly the windowed load
+// hands back to the serial reader is met.
+struct read_mode {
+    const char* name;
+    load_options options;
+};
+
+const read_mode read_modes[] = {
+    {"on_one_thread", {1, DEFAULT_LOAD_WINDOW}},
+    {"on_four_threads", {4, DEFAULT_LOAD_WINDOW}},
+    {"on_four_threads_in_64_byte_windows", {4, 64}},
+    {"on_two_threads_in_9_byte_windows", {2, 9}},
+};
+
+// Test cases are named after their fixture file, without ".txt", and the
+// way it is read.
 template <typename Case>
-std::string fixture_case_name(const ::testing::TestParamInfo<Case>& case_info) {
-    const std::string name = case_info.param.name;
-    return name.substr(0, name.size() - 4);
+std::string fixture_case_name(
+    const ::testing::TestParamInfo<std::tuple<Case, read_mode>>& case_info) {
+    const std::string name = std::get<0>(case_info.param).name;
+    return name.substr(0, name.size() - 4) + "_" + std::get<1>(case_info.param).name;
 }
 
 struct xy {
@@ -58,11 +76,12 @@ const good_file good_files[] = {
     {"two_polygons.txt", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 5}, {5, 5}}}},
 };
 
-class reader_loads_good_file : public ::testing::TestWithParam<good_file> {};
+class reader_loads_good_file
+    : public ::testing::TestWithParam<std::tuple<good_file, read_mode>> {};
 
 TEST_P(reader_loads_good_file, with_the_declared_polygons_and_points) {
-    const good_file& file = GetParam();
-    load_polygons(map_polygons, fixture(file.name).c_str());
+    const good_file& file = std::get<0>(GetParam());
+    load_polygons(map_polygons, fixture(file.name).c_str(), std::get<1>(GetParam()).options);
     ASSERT_EQ(map_polygons.num_poly, static_cast<int>(file.polygons.size()));
     for (std::size_t j = 0; j < file.polygons.size(); ++j) {
         const poly_type& polygon = map_polygons.list[j];
@@ -77,7 +96,9 @@ TEST_P(reader_loads_good_file, with_the_declared_polygons_and_points) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(fixtures, reader_loads_good_file, ::testing::ValuesIn(good_files),
+INSTANTIATE_TEST_SUITE_P(fixtures, reader_loads_good_file,
+                         ::testing::Combine(::testing::ValuesIn(good_files),
+                                            ::testing::ValuesIn(read_modes)),
                          fixture_case_name<good_file>);
 
 const char* const point_expected = "expected a point (two numbers), found ";
@@ -111,13 +132,14 @@ const refused_file refused_files[] = {
 
 // Regression (truncated files): the last line read was converted again for
 // every line missing at the end, so a cut-off file was matched as if whole.
-class reader_refuses_bad_file : public ::testing::TestWithParam<refused_file> {};
+class reader_refuses_bad_file
+    : public ::testing::TestWithParam<std::tuple<refused_file, read_mode>> {};
 
 TEST_P(reader_refuses_bad_file, naming_the_file_the_line_and_what_was_expected) {
-    const refused_file& file = GetParam();
+    const refused_file& file = std::get<0>(GetParam());
     const std::string path = fixture(file.name);
     try {
-        load_polygons(map_polygons, path.c_str());
+        load_polygons(map_polygons, path.c_str(), std::get<1>(GetParam()).options);
         FAIL() << file.name << " was loaded";
     } catch (const fdmatch_error& e) {
         EXPECT_EQ(std::string(e.what()), "error in polygon file " + path + " line " +
@@ -127,7 +149,9 @@ TEST_P(reader_refuses_bad_file, naming_the_file_the_line_and_what_was_expected) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(fixtures, reader_refuses_bad_file, ::testing::ValuesIn(refused_files),
+INSTANTIATE_TEST_SUITE_P(fixtures, reader_refuses_bad_file,
+                         ::testing::Combine(::testing::ValuesIn(refused_files),
+                                            ::testing::ValuesIn(read_modes)),
                          fixture_case_name<refused_file>);
 
 TEST(polygon_reader, missing_file_is_refused_with_the_open_message) {
@@ -160,20 +184,23 @@ std::FILE* stream_of(const std::string& content) {
 TEST(polygon_reader, loads_files_at_the_capacity_of_the_store) {
     std::string forty = "40\n";
     for (int j = 0; j < MAX_POLYGONS; ++j) forty += "2\n" + std::to_string(j) + " 0\n0 1\n";
-    std::FILE* f = stream_of(forty);
-    load_polygons_from(map_polygons, f, "forty polygons");
-    std::fclose(f);
-    ASSERT_EQ(map_polygons.num_poly, MAX_POLYGONS);
-    EXPECT_EQ(map_polygons.list[39].points[0].x, 39.0);
-
     std::string widest = "1\n10000\n";
     for (int i = 0; i < MAX_POINTS; ++i) widest += std::to_string(i) + " " + std::to_string(-i) + "\n";
-    f = stream_of(widest);
-    load_polygons_from(map_polygons, f, "ten thousand points");
-    std::fclose(f);
-    ASSERT_EQ(map_polygons.num_poly, 1);
-    ASSERT_EQ(map_polygons.list[0].num_points, MAX_POINTS);
-    EXPECT_EQ(map_polygons.list[0].points[9999].y, -9999.0);
+    for (const read_mode& mode : read_modes) {
+        SCOPED_TRACE(mode.name);
+        std::FILE* f = stream_of(forty);
+        load_polygons_from(map_polygons, f, "forty polygons", mode.options);
+        std::fclose(f);
+        ASSERT_EQ(map_polygons.num_poly, MAX_POLYGONS);
+        EXPECT_EQ(map_polygons.list[39].points[0].x, 39.0);
+
+        f = stream_of(widest);
+        load_polygons_from(map_polygons, f, "ten thousand points", mode.options);
+        std::fclose(f);
+        ASSERT_EQ(map_polygons.num_poly, 1);
+        ASSERT_EQ(map_polygons.list[0].num_points, MAX_POINTS);
+        EXPECT_EQ(map_polygons.list[0].points[9999].y, -9999.0);
+    }
 }
 
 // Guards against a source without line feeds (a device such as /dev/zero)
@@ -182,13 +209,17 @@ TEST(polygon_reader, refuses_a_line_longer_than_the_line_limit) {
     std::string endless = "1\n2\n0 0 ";
     endless.append(MAX_LINE_LENGTH, ' ');
     std::FILE* f = stream_of(endless);
-    try {
-        load_polygons_from(map_polygons, f, "endless.txt");
-        ADD_FAILURE() << "an over-long line was accepted";
-    } catch (const fdmatch_error& e) {
-        EXPECT_STREQ(e.what(), ("error in polygon file endless.txt line 3: line longer than " +
-                                std::to_string(MAX_LINE_LENGTH) + " characters\n")
-                                   .c_str());
+    for (const read_mode& mode : read_modes) {
+        SCOPED_TRACE(mode.name);
+        std::rewind(f);
+        try {
+            load_polygons_from(map_polygons, f, "endless.txt", mode.options);
+            ADD_FAILURE() << "an over-long line was accepted";
+        } catch (const fdmatch_error& e) {
+            EXPECT_STREQ(e.what(), ("error in polygon file endless.txt line 3: line longer than " +
+                                    std::to_string(MAX_LINE_LENGTH) + " characters\n")
+                                       .c_str());
+        }
     }
     std::fclose(f);
 }

@@ -1,0 +1,31 @@
+// Loads a polygon file on several threads: the file is read a window of a
+// few megabytes at a time, and the point lines of each window are converted
+// by all threads at once. Only a file that is wholly well-formed is loaded
+// this way; for any other the stream is handed back to the serial reader,
+// whose rules and messages thus stay the only ones.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "polygon/polygon_store.h"
+
+namespace fdmatch {
+
+// Bytes read at a time: large enough that a window keeps every thread busy,
+// small enough that a file is never held whole.
+constexpr std::size_t DEFAULT_LOAD_WINDOW = std::size_t{4} << 20;
+
+// Loads the regular file `stream`, from where it stands, on `threads`
+// threads, `window_bytes` at a time. True when the file was loaded: `target`
+// then holds what the serial reader makes of the same file. False, with the
+// stream back where it stood, for a stream that is not a regular file, fewer
+// than two threads, or a file the serial reader may refuse (a count out of
+// range, a point line without two numbers, the end of the file before the
+// last point, a line longer than a window, a failed read); `target` may then
+// hold part of the file. Throws fdmatch_error, naming `filename`, only when
+// the stream can't be set back.
+bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const char* filename,
+                              int threads, std::size_t window_bytes = DEFAULT_LOAD_WINDOW);
+
+}  // namespace fdmatch
