@@ -70,7 +70,8 @@ inline std::uint64_t digits_value(std::uint64_t word, int count) {
 // when the run is too long for it; the caller then discards it, and the
 // wrapped value is never used). Eight characters at a time while eight
 // remain: one dependent multiplication a word instead of one a digit.
-digit_run_result digit_run(const char* p, const char* end, std::uint64_t mantissa) {
+__attribute__((always_inline)) inline digit_run_result digit_run(const char* p, const char* end,
+                                                                 std::uint64_t mantissa) {
     while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
