@@ -99,6 +99,21 @@ std::size_t format_lf(double value, char* out) {
             // mantissa * 10^6 < 2^73, so the value is below half of 1e-6.
             integer_part = 0;
             decimals = 0;
+        } else if (shift <= 44) {
+            // The fraction's bits times 10^6 stay below 2^64 (10^6 < 2^20):
+            // the same arithmetic in one word, for values of 256 and more.
+            integer_part = mantissa >> shift;
+            const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+            const std::uint64_t scaled = (mantissa & mask) * 1000000u;
+            std::uint64_t q = scaled >> shift;
+            const std::uint64_t rest = scaled & mask;
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+            if (q == 1000000) {
+                q = 0;
+                ++integer_part;
+            }
+            decimals = static_cast<std::uint32_t>(q);
         } else {
             integer_part = shift >= 64 ? 0 : mantissa >> shift;
             const u128 mask = (u128{1} << shift) - 1;

@@ -5,6 +5,12 @@
 
 namespace fdmatch {
 
+text_sink::text_sink(std::size_t capacity)
+    : capacity_(capacity < MIN_CAPACITY ? MIN_CAPACITY : capacity),
+      buffer_(new char[capacity_]) {
+    static_assert(FORMAT_LF_CAPACITY <= MIN_CAPACITY, "a real must fit an empty buffer");
+}
+
 text_sink::~text_sink() { close(); }
 
 bool text_sink::open(const char* path) {
@@ -35,7 +41,7 @@ void text_sink::collect() {
 
 void text_sink::take_collected(std::string& out) {
     if (!collecting_) return;
-    collected_.append(buffer_, used_);
+    collected_.append(buffer_.get(), used_);
     used_ = 0;
     out.swap(collected_);
     collected_.clear();
@@ -62,7 +68,7 @@ void text_sink::close() {
 
 void text_sink::flush() {
     if (collecting_) {
-        collected_.append(buffer_, used_);
+        collected_.append(buffer_.get(), used_);
         used_ = 0;
         return;
     }
@@ -70,7 +76,7 @@ void text_sink::flush() {
     used_ = 0;
     if (stream_ == nullptr || write_error_ != 0) return;
     errno = 0;
-    if (n != 0 && std::fwrite(buffer_, 1, n, stream_) != n) {
+    if (n != 0 && std::fwrite(buffer_.get(), 1, n, stream_) != n) {
         note_failure();
         return;
     }

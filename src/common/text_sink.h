@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/fixed_format.h"
@@ -13,7 +14,9 @@ namespace fdmatch {
 
 class text_sink {
 public:
-    text_sink() = default;
+    // `capacity` bytes are buffered between writes (at least
+    // MIN_CAPACITY): a sink that only collects a worker's lines needs few.
+    explicit text_sink(std::size_t capacity = DEFAULT_CAPACITY);
     text_sink(const text_sink&) = delete;
     text_sink& operator=(const text_sink&) = delete;
     ~text_sink();
@@ -45,14 +48,14 @@ public:
 
     text_sink& text(const char* s, std::size_t n) {
         if (discard_) return *this;
-        if (n > CAPACITY - used_) {
+        if (n > capacity_ - used_) {
             flush();
-            if (n > CAPACITY) {
+            if (n > capacity_) {
                 write_through(s, n);
                 return *this;
             }
         }
-        std::memcpy(buffer_ + used_, s, n);
+        std::memcpy(buffer_.get() + used_, s, n);
         used_ += n;
         return *this;
     }
@@ -64,22 +67,24 @@ public:
     text_sink& lf(double v) {
         if (discard_) return *this;
         reserve(FORMAT_LF_CAPACITY);
-        used_ += format_lf(v, buffer_ + used_);
+        used_ += format_lf(v, buffer_.get() + used_);
         return *this;
     }
     // An integer as "%d".
     text_sink& d(int v) {
         if (discard_) return *this;
         reserve(12);
-        used_ += format_int(v, buffer_ + used_);
+        used_ += format_int(v, buffer_.get() + used_);
         return *this;
     }
 
-private:
-    static constexpr std::size_t CAPACITY = 1 << 16;
+    static constexpr std::size_t DEFAULT_CAPACITY = 1 << 16;
+    // Room for the longest "%lf" and any integer.
+    static constexpr std::size_t MIN_CAPACITY = 1024;
 
+private:
     void reserve(std::size_t n) {
-        if (CAPACITY - used_ < n) flush();
+        if (capacity_ - used_ < n) flush();
     }
     void write_through(const char* s, std::size_t n);
     void note_failure();
@@ -91,7 +96,8 @@ private:
     bool collecting_ = false;
     std::string collected_;
     std::size_t used_ = 0;
-    char buffer_[CAPACITY];
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace fdmatch

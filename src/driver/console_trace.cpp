@@ -61,8 +61,16 @@ console_trace::console_trace(std::unique_ptr<text_sink> kept)
     console_.collect();
 }
 
+namespace {
+
+constexpr std::size_t PAIR_TEXT_BUFFER = 4096;
+
+}  // namespace
+
 std::unique_ptr<pair_text_trace> console_trace::make_pair_trace() {
-    return std::unique_ptr<pair_text_trace>(new console_trace(std::make_unique<text_sink>()));
+    // A small buffer: what it gathers is appended to the pair's text anyway.
+    return std::unique_ptr<pair_text_trace>(
+        new console_trace(std::make_unique<text_sink>(PAIR_TEXT_BUFFER)));
 }
 
 // No line end: the next printed line follows the message.

@@ -1,5 +1,8 @@
 #include "matching/match_pass.h"
 
+#include <memory>
+#include <string>
+
 #include "contour/resample.h"
 #include "matching/harmonic_stage.h"
 #include "matching/worker_stages.h"
@@ -19,6 +22,43 @@ void keep_means(const polylist_type& list, double (&means)[MAX_POLYGONS][2]) {
     for (int i = 0; i < list.num_poly; ++i) {
         means[i][0] = list.list[i].harmonic.a0;
         means[i][1] = list.list[i].harmonic.c0;
+    }
+}
+
+// Every pair on this thread, the groups side by side. The first pair of a
+// group shows its values to the pass's trace itself, the others to traces
+// of their own whose text follows it; a trace that can't be split has the
+// pairs one by one.
+void score_pairs_here(const polylist_type& candidates, const polylist_type& maps,
+                      const pair_fit& fit, workspace& ws, trace_writer* trace,
+                      pass_result& result) {
+    std::unique_ptr<pair_text_trace> kept[PAIR_LANES];
+    trace_writer* lane_traces[PAIR_LANES] = {trace, nullptr, nullptr, nullptr};
+    if (trace != nullptr)
+        for (int lane = 1; lane < PAIR_LANES; ++lane) {
+            kept[lane] = trace->make_pair_trace();
+            if (kept[lane] == nullptr) {
+                for (int i = 0; i < candidates.num_poly; ++i)
+                    for (int j = 0; j < maps.num_poly; ++j)
+                        record_pair(result, fit, i, j, fit.fit(candidates, i, maps, j, ws, trace));
+                return;
+            }
+            lane_traces[lane] = kept[lane].get();
+        }
+    const pair_groups groups(candidates.num_poly, maps.num_poly);
+    std::string text;
+    for (int item = 0; item < groups.count(); ++item) {
+        const pair_group g = groups.group(item);
+        pair_score score[PAIR_LANES];
+        fit.fit_side_by_side(candidates, g.cand, maps, g.first_map, g.lanes, ws, lane_traces,
+                             score);
+        for (int lane = 0; lane < g.lanes; ++lane) {
+            if (lane > 0 && trace != nullptr) {
+                kept[lane]->take_text(text);
+                trace->pair_text(text);
+            }
+            record_pair(result, fit, g.cand, g.first_map + lane, score[lane]);
+        }
     }
 }
 
@@ -52,9 +92,7 @@ pass_result score_pairs(const polylist_type& candidates, const polylist_type& ma
                           score_pairs_on_workers(candidates, maps, fit, trace, *workers, result);
     if (!threaded) {
         fit.prepare(candidates, maps, ws);
-        for (int i = 0; i < candidates.num_poly; ++i)
-            for (int j = 0; j < maps.num_poly; ++j)
-                record_pair(result, fit, i, j, fit.fit(candidates, i, maps, j, ws, trace));
+        score_pairs_here(candidates, maps, fit, ws, trace, result);
     }
     keep_means(candidates, result.cand_mean);
     keep_means(maps, result.map_mean);

@@ -16,6 +16,24 @@ pair_score classic_pair_fit::fit(const polylist_type& candidates, int cand,
     return match_pair(candidates.list[cand], cand, maps.list[map], map, ws, trace);
 }
 
+void pair_fit::fit_side_by_side(const polylist_type& candidates, int cand,
+                                const polylist_type& maps, int first_map, int lanes,
+                                workspace& ws, trace_writer* const* traces,
+                                pair_score* out) const {
+    for (int lane = 0; lane < lanes; ++lane)
+        out[lane] = fit(candidates, cand, maps, first_map + lane, ws, traces[lane]);
+}
+
+void classic_pair_fit::fit_side_by_side(const polylist_type& candidates, int cand,
+                                        const polylist_type& maps, int first_map, int lanes,
+                                        workspace& ws, trace_writer* const* traces,
+                                        pair_score* out) const {
+    const poly_type* lane_maps[PAIR_LANES];
+    for (int lane = 0; lane < lanes; ++lane) lane_maps[lane] = &maps.list[first_map + lane];
+    match_pairs_side_by_side(candidates.list[cand], cand, lane_maps, first_map, lanes, ws, traces,
+                             out);
+}
+
 bool classic_pair_fit::improves(double score, int, double best_score) const {
     return score < best_score;
 }

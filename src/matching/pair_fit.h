@@ -22,6 +22,14 @@ public:
                          workspace& ws) const = 0;
     virtual pair_score fit(const polylist_type& candidates, int cand, const polylist_type& maps,
                            int map, workspace& ws, trace_writer* trace) const = 0;
+    // The pairs of candidate `cand` with maps first_map .. first_map +
+    // lanes - 1 (1 <= lanes <= PAIR_LANES) into out, shown to traces[l]
+    // (each nullptr or a trace of its own): the results and text of fit for
+    // each pair. One by one unless the fit can do better.
+    virtual void fit_side_by_side(const polylist_type& candidates, int cand,
+                                  const polylist_type& maps, int first_map, int lanes,
+                                  workspace& ws, trace_writer* const* traces,
+                                  pair_score* out) const;
 
     // The best pair's rule: the best score a pass reports when no pair is
     // chosen, and whether `score` takes the place of the best so far
@@ -38,6 +46,9 @@ public:
                  workspace& ws) const override;
     pair_score fit(const polylist_type& candidates, int cand, const polylist_type& maps, int map,
                    workspace& ws, trace_writer* trace) const override;
+    void fit_side_by_side(const polylist_type& candidates, int cand, const polylist_type& maps,
+                          int first_map, int lanes, workspace& ws, trace_writer* const* traces,
+                          pair_score* out) const override;
     double no_pair_score() const override { return 1e41; }
     bool improves(double score, int best_cand, double best_score) const override;
 };

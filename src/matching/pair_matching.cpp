@@ -8,6 +8,7 @@
 #include "estimate/angle.h"
 #include "estimate/design_normal_products.h"
 #include "estimate/least_squares.h"
+#include "estimate/pair_lane_products.h"
 #include "estimate/similarity_model.h"
 
 namespace fdmatch {
@@ -87,6 +88,37 @@ bool any_nan(const normal_sums& sums) {
     return false;
 }
 
+// The plain route of a refinement: the design matrix stored, then solved.
+void solve_through_matrix(const harmonic_type& ch, int cnt, workspace& ws, trace_writer* trace) {
+    double* const* bmaptrix = ws.bmaptrix;
+    double* const* trix = ws.trix;
+    amatrix(trix, ch.a, ch.b, ch.c, ch.d, cnt, ws.parameters, nullptr);
+    if (trace != nullptr)
+        trace->refinement_rows(bmaptrix[0][0], bmaptrix[1][0], trix[0][0], trix[1][0]);
+    lsq(trix, bmaptrix, ws.unknowns, cnt, ws.solve, trace);
+}
+
+// The rest of a refinement once its normal products are made; b00 and b10
+// are the observations' first two rows, for the trace.
+void solve_from_sums(const normal_sums& sums, double b00, double b10, int cnt, workspace& ws,
+                     trace_writer* trace) {
+    if (trace != nullptr) trace->refinement_rows(b00, b10, sums.a00, sums.a10);
+    for (int i = 0; i < 3; ++i) {
+        ws.solve.atobs[i][0] = sums.at_b[i];
+        for (int j = 0; j < 3; ++j) ws.solve.ata[i][j] = sums.at_a[i][j];
+    }
+    solve_normal_equations(cnt, ws.unknowns, ws.solve, trace);
+}
+
+// The solution replaces the parameters; it is not a correction.
+void take_solution(workspace& ws) {
+    similarity_parameters& p = ws.parameters;
+    p.sc0 = ws.unknowns[0][0];
+    p.teta0 = ws.unknowns[1][0];
+    p.deltat0 = ws.unknowns[2][0];
+    normalise_angles(p);
+}
+
 // ws.unknowns := the least-squares solution at ws.parameters. The normal
 // products are made as the design matrix is formed, never storing it; a NaN
 // among them sends the solve through the stored matrix, whose plain products
@@ -101,19 +133,23 @@ void refinement_solve(const harmonic_type& ch, const harmonic_type& mh, int cnt,
         design_normal_products(ch.a, ch.b, ch.c, ch.d, mh.a, mh.b, mh.c, mh.d, cnt, ws.parameters,
                                sums);
     if (!fused || any_nan(sums)) {
-        double* const* trix = ws.trix;
-        amatrix(trix, ch.a, ch.b, ch.c, ch.d, cnt, ws.parameters, nullptr);
-        if (trace != nullptr)
-            trace->refinement_rows(bmaptrix[0][0], bmaptrix[1][0], trix[0][0], trix[1][0]);
-        lsq(trix, bmaptrix, ws.unknowns, cnt, ws.solve, trace);
+        solve_through_matrix(ch, cnt, ws, trace);
         return;
     }
-    if (trace != nullptr) trace->refinement_rows(bmaptrix[0][0], bmaptrix[1][0], sums.a00, sums.a10);
-    for (int i = 0; i < 3; ++i) {
-        ws.solve.atobs[i][0] = sums.at_b[i];
-        for (int j = 0; j < 3; ++j) ws.solve.ata[i][j] = sums.at_a[i][j];
-    }
-    solve_normal_equations(cnt, ws.unknowns, ws.solve, trace);
+    solve_from_sums(sums, bmaptrix[0][0], bmaptrix[1][0], cnt, ws, trace);
+}
+
+// The prediction at the refined parameters and the pair's score.
+pair_score finish_pair(const harmonic_type& ch, int i, int j, int cnt, workspace& ws,
+                       trace_writer* trace) {
+    similarity_parameters& p = ws.parameters;
+    bmatcan(ws.bcantrix, ch.a, ch.b, ch.c, ch.d, cnt, p);
+    normalise_angles(p);
+    if (trace != nullptr) trace->pair_parameters(parameter_stage::adjusted, p);
+
+    const double mse = score(cnt, ws);
+    if (trace != nullptr) trace->pair_scored(i, j, mse);
+    return pair_score{p.sc0, p.teta0, p.deltat0, mse};
 }
 
 }  // namespace
@@ -133,26 +169,79 @@ pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, 
 
     const int cnt = can.harmonic_count;
     double* const* bmaptrix = ws.bmaptrix;
-    double* const* unknowns = ws.unknowns;
     bmatmap(bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
     for (int iteration = 0; iteration < REFINE_ITERATIONS; ++iteration) {
         if (trace != nullptr) trace->design_parameters(p, std::cos(p.teta0));
         refinement_solve(ch, mh, cnt, ws, trace);
-        // The solution replaces the parameters; it is not a correction.
-        p.sc0 = unknowns[0][0];
-        p.teta0 = unknowns[1][0];
-        p.deltat0 = unknowns[2][0];
-        normalise_angles(p);
+        take_solution(ws);
         if (trace != nullptr) trace->pair_parameters(parameter_stage::updated, p);
     }
+    return finish_pair(ch, i, j, cnt, ws, trace);
+}
 
-    bmatcan(ws.bcantrix, ch.a, ch.b, ch.c, ch.d, cnt, p);
-    normalise_angles(p);
-    if (trace != nullptr) trace->pair_parameters(parameter_stage::adjusted, p);
+void match_pairs_side_by_side(const poly_type& can, int i, const poly_type* const* maps,
+                              int first_map, int lanes, workspace& ws, trace_writer* const* traces,
+                              pair_score* out) {
+    const harmonic_type& ch = can.harmonic;
+    const int cnt = can.harmonic_count;
+    // The lanes take the single pair's route when they can't run side by
+    // side: harmonics beyond a lane's room, or none at all.
+    if (lanes == 1 || cnt < 1 || cnt > LANE_HARMONICS) {
+        for (int lane = 0; lane < lanes; ++lane)
+            out[lane] = match_pair(can, i, *maps[lane], first_map + lane, ws, traces[lane]);
+        return;
+    }
+    similarity_parameters p[PAIR_LANES];
+    for (int lane = 0; lane < lanes; ++lane) {
+        const harmonic_type& mh = maps[lane]->harmonic;
+        trace_writer* trace = traces[lane];
+        if (trace != nullptr) trace->pair_means(ch.a0 - mh.a0, ch.c0 - mh.c0);
+        closed_form_start(ch, mh, ws);
+        normalise_angles(ws.parameters);
+        p[lane] = ws.parameters;
+        if (trace != nullptr) trace->pair_parameters(parameter_stage::initial, p[lane]);
+    }
+    const double* aa[PAIR_LANES];
+    const double* bb[PAIR_LANES];
+    const double* cc[PAIR_LANES];
+    const double* dd[PAIR_LANES];
+    for (int lane = 0; lane < lanes; ++lane) {
+        const harmonic_type& mh = maps[lane]->harmonic;
+        aa[lane] = mh.a;
+        bb[lane] = mh.b;
+        cc[lane] = mh.c;
+        dd[lane] = mh.d;
+    }
+    lane_observations& observations = ws.observations;
+    interleave_observations(aa, bb, cc, dd, lanes, cnt, observations);
 
-    const double mse = score(cnt, ws);
-    if (trace != nullptr) trace->pair_scored(i, j, mse);
-    return pair_score{p.sc0, p.teta0, p.deltat0, mse};
+    normal_sums sums[PAIR_LANES];
+    for (int iteration = 0; iteration < REFINE_ITERATIONS; ++iteration) {
+        for (int lane = 0; lane < lanes; ++lane)
+            if (traces[lane] != nullptr)
+                traces[lane]->design_parameters(p[lane], std::cos(p[lane].teta0));
+        design_normal_products_of_pairs(ch.a, ch.b, ch.c, ch.d, observations, cnt, p, sums);
+        for (int lane = 0; lane < lanes; ++lane) {
+            const harmonic_type& mh = maps[lane]->harmonic;
+            trace_writer* trace = traces[lane];
+            ws.parameters = p[lane];
+            if (any_nan(sums[lane])) {
+                bmatmap(ws.bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
+                solve_through_matrix(ch, cnt, ws, trace);
+            } else {
+                solve_from_sums(sums[lane], mh.a[0], mh.b[0], cnt, ws, trace);
+            }
+            take_solution(ws);
+            p[lane] = ws.parameters;
+            if (trace != nullptr) trace->pair_parameters(parameter_stage::updated, p[lane]);
+        }
+    }
+    for (int lane = 0; lane < lanes; ++lane) {
+        const harmonic_type& mh = maps[lane]->harmonic;
+        bmatmap(ws.bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
+        ws.parameters = p[lane];
+        out[lane] = finish_pair(ch, i, first_map + lane, cnt, ws, traces[lane]);
+    }
 }
 
 }  // namespace fdmatch

@@ -18,4 +18,12 @@ constexpr int REFINE_ITERATIONS = 16;
 pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, workspace& ws,
                       trace_writer* trace);
 
+// The pairs of candidate `can` (index i) with the `lanes` map polygons
+// maps[0 .. lanes - 1] (indexes first_map onwards), fitted side by side:
+// out[l] and every value shown to traces[l] (each nullptr or a trace of its
+// own) are what match_pair gives lane l's pair alone. 1 <= lanes <= 4.
+void match_pairs_side_by_side(const poly_type& can, int i, const poly_type* const* maps,
+                              int first_map, int lanes, workspace& ws, trace_writer* const* traces,
+                              pair_score* out);
+
 }  // namespace fdmatch

@@ -12,27 +12,28 @@ namespace fdmatch {
 
 namespace {
 
-// A pair computed on a worker, waiting to be handed over.
-struct pair_slot {
-    pair_score score;
-    std::string text;
+// The pairs of one candidate with up to PAIR_LANES maps, computed side by
+// side on a worker and waiting to be handed over.
+struct group_slot {
+    pair_score score[PAIR_LANES];
+    std::string text[PAIR_LANES];
 };
 
-// Pairs held at once per worker: enough that a worker rarely waits for the
-// writer while one long pair is still being computed.
-constexpr int SLOTS_PER_WORKER = 4;
+// Groups held at once per worker: enough that a worker rarely waits for the
+// writer while one long group is still being computed.
+constexpr int SLOTS_PER_WORKER = 2;
 
 }  // namespace
 
 bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
                             const pair_fit& fit, trace_writer* trace, pass_workers& workers,
                             pass_result& result) {
-    const int map_count = maps.num_poly;
-    const int pair_count = candidates.num_poly * map_count;
-    // No more workers than pairs: a small pass starts and prepares few.
-    const int threads = std::min(workers.threads(), pair_count);
+    const pair_groups groups(candidates.num_poly, maps.num_poly);
+    // No more workers than groups: a small pass starts and prepares few.
+    const int threads = std::min(workers.threads(), groups.count());
     if (threads == 0) return true;
-    std::vector<std::unique_ptr<pair_text_trace>> traces(static_cast<std::size_t>(threads));
+    std::vector<std::unique_ptr<pair_text_trace>> traces(
+        static_cast<std::size_t>(threads * PAIR_LANES));
     if (trace != nullptr) {
         for (auto& t : traces) {
             t = trace->make_pair_trace();
@@ -41,20 +42,29 @@ bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type
     }
     for (int w = 0; w < threads; ++w) fit.prepare(candidates, maps, workers.workspace_of(w));
 
-    std::vector<pair_slot> slots(static_cast<std::size_t>(SLOTS_PER_WORKER * threads));
+    std::vector<group_slot> slots(static_cast<std::size_t>(SLOTS_PER_WORKER * threads));
     compute_in_order(
-        pair_count, threads, static_cast<int>(slots.size()),
+        groups.count(), threads, static_cast<int>(slots.size()),
         [&](int item, int worker, int slot) {
-            pair_slot& s = slots[static_cast<std::size_t>(slot)];
-            pair_text_trace* t = traces[static_cast<std::size_t>(worker)].get();
-            s.score = fit.fit(candidates, item / map_count, maps, item % map_count,
-                              workers.workspace_of(worker), t);
-            if (t != nullptr) t->take_text(s.text);
+            group_slot& s = slots[static_cast<std::size_t>(slot)];
+            const pair_group g = groups.group(item);
+            trace_writer* lane_traces[PAIR_LANES];
+            for (int lane = 0; lane < PAIR_LANES; ++lane)
+                lane_traces[lane] = traces[static_cast<std::size_t>(worker * PAIR_LANES + lane)].get();
+            fit.fit_side_by_side(candidates, g.cand, maps, g.first_map, g.lanes,
+                                 workers.workspace_of(worker), lane_traces, s.score);
+            if (trace != nullptr)
+                for (int lane = 0; lane < g.lanes; ++lane)
+                    traces[static_cast<std::size_t>(worker * PAIR_LANES + lane)]->take_text(
+                        s.text[lane]);
         },
         [&](int item, int slot) {
-            pair_slot& s = slots[static_cast<std::size_t>(slot)];
-            if (trace != nullptr) trace->pair_text(s.text);
-            record_pair(result, fit, item / map_count, item % map_count, s.score);
+            group_slot& s = slots[static_cast<std::size_t>(slot)];
+            const pair_group g = groups.group(item);
+            for (int lane = 0; lane < g.lanes; ++lane) {
+                if (trace != nullptr) trace->pair_text(s.text[lane]);
+                record_pair(result, fit, g.cand, g.first_map + lane, s.score[lane]);
+            }
         });
     return true;
 }

@@ -2,6 +2,7 @@
 // compute and show, in their order.
 #pragma once
 
+#include "estimate/pair_lane_products.h"
 #include "matching/match_pass.h"
 
 namespace fdmatch {
@@ -19,6 +20,28 @@ void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_
 bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
                             const pair_fit& fit, trace_writer* trace, pass_workers& workers,
                             pass_result& result);
+
+// The pairs of a pass in groups that are fitted side by side: candidate
+// after candidate, each candidate's maps PAIR_LANES at a time.
+struct pair_group {
+    int cand, first_map, lanes;
+};
+
+class pair_groups {
+public:
+    pair_groups(int candidates, int maps)
+        : maps_(maps), per_candidate_((maps + PAIR_LANES - 1) / PAIR_LANES),
+          count_(candidates * per_candidate_) {}
+    int count() const { return count_; }
+    pair_group group(int item) const {
+        const int first = item % per_candidate_ * PAIR_LANES;
+        const int left = maps_ - first;
+        return pair_group{item / per_candidate_, first, left < PAIR_LANES ? left : PAIR_LANES};
+    }
+
+private:
+    int maps_, per_candidate_, count_;
+};
 
 // A pair's score into the table, and into the best pair when the fit's rule
 // says it takes its place.

@@ -10,6 +10,7 @@
 #include "contour/fourier.h"
 #include "contour/resample.h"
 #include "estimate/least_squares.h"
+#include "estimate/pair_lane_products.h"
 #include "estimate/robust_fit.h"
 #include "estimate/similarity_parameters.h"
 #include "matrix/matrix.h"
@@ -30,6 +31,8 @@ struct workspace {
     // refinement, room for 2500 harmonics.
     row_matrix trix, unknowns, bcantrix, bmaptrix, diffb;
     lsq_workspace solve;
+    // The observations of the pairs fitted side by side.
+    lane_observations observations;
     resample_workspace resample;
     fourier_workspace series;
     // The robust fit's complex harmonics of the two lists of a pass, made

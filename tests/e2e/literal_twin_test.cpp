@@ -165,13 +165,14 @@ TEST(literal_twin, random_polygon_files_print_what_the_plain_reading_prints) {
     }
 }
 
-// More pairs than the workers hold at once (four per thread), so at 2 and
-// 7 threads the slots of the pairs' text are taken again and again.
+// More pair groups than the workers hold at once (two groups of up to four
+// pairs per thread), so at 2 and 7 threads the slots of the pairs' text are
+// taken again and again; nine maps leave each candidate a group of one.
 TEST(literal_twin, many_random_pairs_print_what_the_plain_reading_prints) {
     std::mt19937 rng(41);
     const scratch_directory inputs;
-    inputs.write("m.txt", random_polygon_file(rng, 7));
-    inputs.write("c.txt", random_polygon_file(rng, 6));
+    inputs.write("m.txt", random_polygon_file(rng, 9));
+    inputs.write("c.txt", random_polygon_file(rng, 8));
     expect_twins_agree(inputs.path() / "m.txt", inputs.path() / "c.txt", "many_pairs");
 }
 

@@ -1,0 +1,175 @@
+// Lanes are pairs here, not harmonics: the candidate's coefficients are the
+// same in every lane, each lane has its own scale, rotation, phase cosines
+// and sines and observations. A lane's chains are its own, so no sum has to
+// leave its lane and every addition of four pairs is one instruction: the
+// design matrix entries cost what they cost for one pair, the sums a quarter.
+//
+// The cosines and sines of every harmonic of every lane are taken first,
+// into an array: a call inside the arithmetic would make every vector
+// register be saved around it.
+#include "estimate/pair_lane_products.h"
+
+#include <cmath>
+
+#include "estimate/model_block.h"
+
+namespace fdmatch {
+
+namespace {
+
+typedef double lanes2 __attribute__((vector_size(16)));
+typedef double lanes4 __attribute__((vector_size(32)));
+
+// Each lane's cosines and sines of n * deltat0, harmonic by harmonic.
+struct lane_phases {
+    alignas(32) double cos_phase[LANE_HARMONICS][PAIR_LANES];
+    alignas(32) double sin_phase[LANE_HARMONICS][PAIR_LANES];
+};
+
+void take_phases(const similarity_parameters* p, int lanes, int cnt, lane_phases& out) {
+    for (int k = 0; k < cnt; ++k) {
+        const double n = k + 1;
+        for (int lane = 0; lane < lanes; ++lane) {
+            const double phase = n * p[lane].deltat0;
+            out.cos_phase[k][lane] = std::cos(phase);
+            out.sin_phase[k][lane] = std::sin(phase);
+        }
+        // Lanes without a pair repeat lane 0, so that they compute nothing
+        // a pair could not.
+        for (int lane = lanes; lane < PAIR_LANES; ++lane) {
+            out.cos_phase[k][lane] = out.cos_phase[k][0];
+            out.sin_phase[k][lane] = out.sin_phase[k][0];
+        }
+    }
+}
+
+// Helpers that fill a vector in place: one that returned it would pass it
+// by a different convention in the four-lane code than outside it.
+template <typename V>
+__attribute__((always_inline)) inline void load(V& v, const double* from) {
+    __builtin_memcpy(&v, from, sizeof v);
+}
+
+template <typename V>
+__attribute__((always_inline)) inline void broadcast(V& v, double x) {
+    for (unsigned lane = 0; lane < sizeof(V) / sizeof(double); ++lane) v[lane] = x;
+}
+
+// Lanes first .. first + W - 1 of the pairs, in vectors V of W lanes.
+template <int W, typename V>
+__attribute__((always_inline)) inline void products(const double* a, const double* b,
+                                                    const double* c, const double* d,
+                                                    const lane_observations& obs,
+                                                    const lane_phases& phases, int cnt,
+                                                    const double (&s)[PAIR_LANES],
+                                                    const double (&C)[PAIR_LANES],
+                                                    const double (&S)[PAIR_LANES], int first,
+                                                    double (&chain)[9][PAIR_LANES]) {
+    V vs{}, vC{}, vS{};  // zeroed so GCC sees them set; every lane is loaded
+    load(vs, &s[first]);
+    load(vC, &C[first]);
+    load(vS, &S[first]);
+    V sum[9];
+    for (V& v : sum) broadcast(v, 0.0);
+    for (int k = 0; k < cnt; ++k) {
+        V n{}, ak{}, bk{}, ck{}, dk{}, Cn{}, Sn{};
+        broadcast(n, k + 1);
+        broadcast(ak, a[k]);
+        broadcast(bk, b[k]);
+        broadcast(ck, c[k]);
+        broadcast(dk, d[k]);
+        load(Cn, &phases.cos_phase[k][first]);
+        load(Sn, &phases.sin_phase[k][first]);
+        V entry[4][3];
+        model_block::design_block(entry, ak, bk, ck, dk, vs, vC, vS, Cn, Sn, n);
+        for (int row = 0; row < 4; ++row) {
+            V observation{};
+            load(observation, &obs.value[k][row][first]);
+            const V r0 = entry[row][0], r1 = entry[row][1], r2 = entry[row][2];
+            sum[0] += r0 * observation;
+            sum[1] += r1 * observation;
+            sum[2] += r2 * observation;
+            sum[3] += r0 * r0;
+            sum[4] += r0 * r1;
+            sum[5] += r0 * r2;
+            sum[6] += r1 * r1;
+            sum[7] += r1 * r2;
+            sum[8] += r2 * r2;
+        }
+    }
+    for (int i = 0; i < 9; ++i)
+        for (int lane = 0; lane < W; ++lane) chain[i][first + lane] = sum[i][lane];
+}
+
+struct lane_angles {
+    double s[PAIR_LANES], C[PAIR_LANES], S[PAIR_LANES];
+};
+
+__attribute__((target("avx2"))) void products_avx2(const double* a, const double* b,
+                                                   const double* c, const double* d,
+                                                   const lane_observations& obs,
+                                                   const lane_phases& phases, int cnt,
+                                                   const lane_angles& angles,
+                                                   double (&chain)[9][PAIR_LANES]) {
+    products<4, lanes4>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 0, chain);
+}
+
+void products_sse2(const double* a, const double* b, const double* c, const double* d,
+                   const lane_observations& obs, const lane_phases& phases, int cnt,
+                   const lane_angles& angles, double (&chain)[9][PAIR_LANES]) {
+    products<2, lanes2>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 0, chain);
+    if (obs.lanes > 2)
+        products<2, lanes2>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 2, chain);
+}
+
+}  // namespace
+
+void interleave_observations(const double* const* aa, const double* const* bb,
+                             const double* const* cc, const double* const* dd, int lanes, int cnt,
+                             lane_observations& out) {
+    out.lanes = lanes;
+    for (int k = 0; k < cnt; ++k)
+        for (int lane = 0; lane < PAIR_LANES; ++lane) {
+            const int from = lane < lanes ? lane : 0;
+            out.value[k][0][lane] = aa[from][k];
+            out.value[k][1][lane] = bb[from][k];
+            out.value[k][2][lane] = cc[from][k];
+            out.value[k][3][lane] = dd[from][k];
+        }
+}
+
+void design_normal_products_of_pairs(const double* a, const double* b, const double* c,
+                                     const double* d, const lane_observations& obs, int cnt,
+                                     const similarity_parameters* p, normal_sums* out,
+                                     lane_width width) {
+    const int lanes = obs.lanes;
+    lane_angles angles;
+    for (int lane = 0; lane < PAIR_LANES; ++lane) {
+        const similarity_parameters& q = p[lane < lanes ? lane : 0];
+        angles.s[lane] = q.sc0;
+        angles.C[lane] = std::cos(q.teta0);
+        angles.S[lane] = std::sin(q.teta0);
+    }
+    lane_phases phases;
+    take_phases(p, lanes, cnt, phases);
+
+    double chain[9][PAIR_LANES];
+    if (width == lane_width::widest && avx2_available())
+        products_avx2(a, b, c, d, obs, phases, cnt, angles, chain);
+    else
+        products_sse2(a, b, c, d, obs, phases, cnt, angles, chain);
+
+    for (int lane = 0; lane < lanes; ++lane) {
+        double all[9];
+        for (int i = 0; i < 9; ++i) all[i] = chain[i][lane];
+        out[lane].set(all);
+        double row[4];
+        model_block::unscaled_prediction(row, a[0], b[0], c[0], d[0], angles.C[lane],
+                                         angles.S[lane], phases.cos_phase[0][lane],
+                                         phases.sin_phase[0][lane]);
+        out[lane].a00 = row[0];
+        out[lane].a10 = row[1];
+    }
+}
+
+}  // namespace fdmatch
