@@ -5,6 +5,7 @@
 // declared point are never converted, nor is the file read beyond them.
 #include "polygon/windowed_polygon_reader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,21 +125,46 @@ bool convert_points(std::string_view window, const window_index& index, std::siz
 // late leaves its share to the others.
 constexpr int PIECES_PER_WORKER = 4;
 
+// The memory of a window, taken from the system in large pages where it
+// has them: a window is filled once or twice before the file is read, and
+// in small pages that costs a page fault every 4 KiB, on one thread.
+class window_memory {
+public:
+    explicit window_memory(std::size_t bytes) : size_(bytes) {
+        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+        bytes_ = static_cast<char*>(block);
+    }
+    ~window_memory() { ::munmap(bytes_, size_); }
+    window_memory(const window_memory&) = delete;
+    window_memory& operator=(const window_memory&) = delete;
+
+    char* bytes() const { return bytes_; }
+
+private:
+    std::size_t size_;
+    char* bytes_;
+};
+
 // A window of the file: the line begun in the window before, and the bytes
 // read after it.
 struct window_buffer {
-    explicit window_buffer(std::size_t bytes) : data(new char[bytes]) {}
+    explicit window_buffer(std::size_t bytes) : memory(bytes), data(memory.bytes()) {}
 
     // Reads up to `bytes` less what is carried over from the stream.
     void fill(std::FILE* stream, std::size_t bytes) {
         const std::size_t wanted = bytes - carried;
-        const std::size_t got = std::fread(data.get() + carried, 1, wanted, stream);
+        const std::size_t got = std::fread(data + carried, 1, wanted, stream);
         failed = std::ferror(stream) != 0;
         at_end = got < wanted;
         size = carried + got;
     }
 
-    std::unique_ptr<char[]> data;
+    window_memory memory;
+    char* data;
     std::size_t carried = 0;  // bytes of a line begun in the window before
     std::size_t size = 0;
     bool at_end = false;
@@ -146,7 +173,9 @@ struct window_buffer {
 
 bool load_windows(polylist_type& target, std::FILE* stream, range_workers& workers,
                   std::size_t window_bytes) {
-    window_buffer buffers[2] = {window_buffer(window_bytes), window_buffer(window_bytes)};
+    window_buffer first(window_bytes);
+    window_buffer second(window_bytes);
+    window_buffer* buffers[2] = {&first, &second};
     const std::size_t piece_count = static_cast<std::size_t>(workers.count() * PIECES_PER_WORKER);
     window_index index;
     index.ranges.resize(piece_count);
@@ -157,11 +186,11 @@ bool load_windows(polylist_type& target, std::FILE* stream, range_workers& worke
     file_layout layout;
     long long first_line = 1;  // the number of the line the window starts with
     int current = 0;
-    buffers[current].fill(stream, window_bytes);
+    buffers[current]->fill(stream, window_bytes);
     for (;;) {
-        window_buffer& buffer = buffers[current];
+        window_buffer& buffer = *buffers[current];
         if (buffer.failed) return false;
-        const std::string_view window(buffer.data.get(), buffer.size);
+        const std::string_view window(buffer.data, buffer.size);
 
         workers.for_each(static_cast<int>(piece_count), [&](int item) {
             const std::size_t n = static_cast<std::size_t>(item);
@@ -188,7 +217,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, range_workers& worke
         const bool last_window = layout.complete() && layout.last_line() < end_line;
         // The calling thread reads the next window while the others convert
         // this one's points.
-        window_buffer& next = buffers[1 - current];
+        window_buffer& next = *buffers[1 - current];
         const bool read_next = !last_window && !buffer.at_end;
         next.carried = cut ? window.size() - last_start : 0;
         std::atomic<int> next_piece{0};
@@ -200,7 +229,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, range_workers& worke
                 if (next.carried == window_bytes) {
                     next.failed = true;
                 } else {
-                    std::memcpy(next.data.get(), window.data() + last_start, next.carried);
+                    std::memcpy(next.data, window.data() + last_start, next.carried);
                     next.fill(stream, window_bytes);
                 }
             }
