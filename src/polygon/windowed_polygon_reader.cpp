@@ -1,19 +1,17 @@
 // The windowed load. Per window, the threads first find the line starts in
-// their ranges of it; the calling thread then reads the few count lines
+// their pieces of it; the calling thread then reads the few count lines
 // there are and so learns which lines hold which polygon's points; last the
-// threads convert those lines straight into the store. Lines after the last
-// declared point are never converted, nor is the file read beyond them.
+// threads convert those lines straight into the store while they read the
+// next window. Lines after the last declared point are never converted, nor
+// is the file read beyond their window.
 #include "polygon/windowed_polygon_reader.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "polygon/line_reader.h"
 #include "polygon/number_scan.h"
 #include "polygon/range_workers.h"
+#include "polygon/window_buffer.h"
 #include "polygon/window_lines.h"
 
 namespace fdmatch {
@@ -125,58 +124,13 @@ bool convert_points(std::string_view window, const window_index& index, std::siz
 // late leaves its share to the others.
 constexpr int PIECES_PER_WORKER = 4;
 
-// The memory of a window, taken from the system in large pages where it
-// has them: a window is filled once or twice before the file is read, and
-// in small pages that costs a page fault every 4 KiB, on one thread.
-class window_memory {
-public:
-    explicit window_memory(std::size_t bytes) : size_(bytes) {
-        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        ::madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-        bytes_ = static_cast<char*>(block);
-    }
-    ~window_memory() { ::munmap(bytes_, size_); }
-    window_memory(const window_memory&) = delete;
-    window_memory& operator=(const window_memory&) = delete;
-
-    char* bytes() const { return bytes_; }
-
-private:
-    std::size_t size_;
-    char* bytes_;
-};
-
-// A window of the file: the line begun in the window before, and the bytes
-// read after it.
-struct window_buffer {
-    explicit window_buffer(std::size_t bytes) : memory(bytes), data(memory.bytes()) {}
-
-    // Reads up to `bytes` less what is carried over from the stream.
-    void fill(std::FILE* stream, std::size_t bytes) {
-        const std::size_t wanted = bytes - carried;
-        const std::size_t got = std::fread(data + carried, 1, wanted, stream);
-        failed = std::ferror(stream) != 0;
-        at_end = got < wanted;
-        size = carried + got;
-    }
-
-    window_memory memory;
-    char* data;
-    std::size_t carried = 0;  // bytes of a line begun in the window before
-    std::size_t size = 0;
-    bool at_end = false;
-    bool failed = false;
-};
-
-bool load_windows(polylist_type& target, std::FILE* stream, range_workers& workers,
-                  std::size_t window_bytes) {
+bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
+                  range_workers& workers, std::size_t window_bytes) {
     window_buffer first(window_bytes);
     window_buffer second(window_bytes);
     window_buffer* buffers[2] = {&first, &second};
     const std::size_t piece_count = static_cast<std::size_t>(workers.count() * PIECES_PER_WORKER);
+    window_reader reader(fileno(stream), offset, window_bytes, piece_count);
     window_index index;
     index.ranges.resize(piece_count);
     index.first_line.resize(piece_count);
@@ -186,7 +140,10 @@ bool load_windows(polylist_type& target, std::FILE* stream, range_workers& worke
     file_layout layout;
     long long first_line = 1;  // the number of the line the window starts with
     int current = 0;
-    buffers[current]->fill(stream, window_bytes);
+    reader.begin(*buffers[current]);
+    workers.for_each(static_cast<int>(piece_count),
+                     [&](int n) { reader.read_piece(static_cast<std::size_t>(n)); });
+    reader.end();
     for (;;) {
         window_buffer& buffer = *buffers[current];
         if (buffer.failed) return false;
@@ -215,32 +172,32 @@ bool load_windows(polylist_type& target, std::FILE* stream, range_workers& worke
             if (!layout.take_count(line_at(window, start), target)) return false;
         }
         const bool last_window = layout.complete() && layout.last_line() < end_line;
-        // The calling thread reads the next window while the others convert
-        // this one's points.
+        if (!last_window && buffer.at_end) return false;  // the file ends before its last point
+        // The next window is read while this one's points are converted.
         window_buffer& next = *buffers[1 - current];
-        const bool read_next = !last_window && !buffer.at_end;
         next.carried = cut ? window.size() - last_start : 0;
-        std::atomic<int> next_piece{0};
+        // A line that fills a window is longer than the serial reader may
+        // take, or nearly so.
+        if (!last_window && next.carried == window_bytes) return false;
+        std::memcpy(next.data, window.data() + last_start, next.carried);
+        const int read_items = last_window ? 0 : static_cast<int>(piece_count);
+        if (!last_window) reader.begin(next);
         std::atomic<bool> all_points{true};
-        workers.run([&](int worker) {
-            if (worker == 0 && read_next) {
-                // A line that fills a window is longer than the serial
-                // reader may take, or nearly so.
-                if (next.carried == window_bytes) {
-                    next.failed = true;
-                } else {
-                    std::memcpy(next.data, window.data() + last_start, next.carried);
-                    next.fill(stream, window_bytes);
-                }
+        workers.for_each(read_items + static_cast<int>(piece_count), [&](int item) {
+            if (item < read_items) {
+                reader.read_piece(static_cast<std::size_t>(item));
+                return;
             }
-            for (int n = next_piece++; n < static_cast<int>(piece_count); n = next_piece++)
-                if (!convert_points(window, index, static_cast<std::size_t>(n), end_line, layout,
-                                    target))
-                    all_points = false;
+            const std::size_t n = static_cast<std::size_t>(item - read_items);
+            if (!convert_points(window, index, n, end_line, layout, target)) all_points = false;
         });
         if (!all_points) return false;
-        if (last_window) return true;
-        if (buffer.at_end) return false;  // the file ends before its last point
+        if (last_window) {
+            // The stream is left after what was read, as if read through it.
+            std::fseek(stream, static_cast<long>(reader.offset()), SEEK_SET);
+            return true;
+        }
+        reader.end();
         first_line = end_line;
         current = 1 - current;
     }
@@ -260,7 +217,9 @@ bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const ch
     window_bytes = std::clamp(window_bytes, std::size_t{2}, MAX_LINE_LENGTH);
     {
         range_workers workers(threads);
-        if (workers.count() >= 2 && load_windows(target, stream, workers, window_bytes)) return true;
+        if (workers.count() >= 2 && load_windows(target, stream, start, workers, window_bytes)) {
+            return true;
+        }
     }
     std::clearerr(stream);
     if (std::fseek(stream, start, SEEK_SET) != 0)

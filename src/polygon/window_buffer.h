@@ -1,0 +1,75 @@
+// A window of a polygon file: its memory, and its reading in pieces by
+// several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace fdmatch {
+
+// The memory of a window, taken from the system in large pages where it
+// has them: in small pages a fresh window costs a page fault every 4 KiB,
+// and as much time as converting its points on every core.
+class window_memory {
+public:
+    explicit window_memory(std::size_t bytes);
+    ~window_memory();
+    window_memory(const window_memory&) = delete;
+    window_memory& operator=(const window_memory&) = delete;
+
+    char* bytes() const { return bytes_; }
+
+private:
+    std::size_t size_;
+    char* bytes_;
+};
+
+// A window of the file: the line begun in the window before, and the bytes
+// read after it.
+struct window_buffer {
+    explicit window_buffer(std::size_t bytes) : memory(bytes), data(memory.bytes()) {}
+
+    window_memory memory;
+    char* data;
+    std::size_t carried = 0;  // bytes of a line begun in the window before
+    std::size_t size = 0;
+    bool at_end = false;
+    bool failed = false;
+};
+
+// Reads a window in pieces, each on whichever worker takes it: one thread
+// alone copies a window from the system more slowly than all of them
+// convert it. The pieces are read at their offsets in the file, with the
+// stream's own descriptor.
+class window_reader {
+public:
+    window_reader(int descriptor, long long offset, std::size_t window_bytes, std::size_t pieces)
+        : descriptor_(descriptor), offset_(offset), window_bytes_(window_bytes), got_(pieces) {}
+
+    // Where the next window starts in the file.
+    long long offset() const { return offset_; }
+
+    // Sets out to read into `buffer`, after what it carries.
+    void begin(window_buffer& buffer);
+    // Reads piece `n` (of the `pieces` the reader was made with); any
+    // worker, each piece once.
+    void read_piece(std::size_t n);
+    // Once every piece is read: the window's size, whether the file ended
+    // in it, and whether a read failed. Pieces read short before the last
+    // that read anything, as when the file changes while it is read, fail
+    // the window too.
+    void end();
+
+private:
+    static constexpr std::size_t FAILED = ~std::size_t{0};
+
+    int descriptor_;
+    long long offset_;
+    std::size_t window_bytes_;
+    std::vector<std::size_t> got_;  // per piece: bytes read, or FAILED
+    window_buffer* buffer_ = nullptr;
+    std::size_t wanted_ = 0;
+    std::size_t piece_bytes_ = 0;
+};
+
+}  // namespace fdmatch
