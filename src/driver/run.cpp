@@ -9,7 +9,6 @@
 #include "common/fdmatch_error.h"
 #include "driver/console_trace.h"
 #include "driver/listing_files.h"
-#include "driver/pass_changes.h"
 #include "driver/write_check.h"
 #include "matching/match_pass.h"
 #include "matching/pair_fit.h"
@@ -85,19 +84,18 @@ void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
     console_trace trace(console, *listings);
     const classic_pair_fit fit;
 
-    // A pass resamples its lists in place: the second one needs them as read.
-    const pass_changes map_as_read(*map_file);
-    const pass_changes can_as_read(*can_file);
+    // The first pass leaves both lists resampled and expanded, and keeps
+    // what it showed of them: the second, over the same polygons, shows that
+    // again, as resampling and expanding them once more would.
+    pass_expansions expansions;
     trace.list_map_harmonics(true);
-    match_pass(*can_file, *map_file, fit, *ws, &trace, workers.get());
-    map_as_read.restore(*map_file);
-    can_as_read.restore(*can_file);
+    match_pass(*can_file, *map_file, fit, *ws, &trace, workers.get(), &expansions);
     check_written(console, CONSOLE_NAME);
     listings->check();
 
     // Second pass: the roles exchanged, the candidates as the map.
     trace.list_map_harmonics(false);
-    match_pass(*map_file, *can_file, fit, *ws, &trace, workers.get());
+    match_pass(*map_file, *can_file, fit, *ws, &trace, workers.get(), &expansions);
     listings->close();
 
     console.text("end of program\n");

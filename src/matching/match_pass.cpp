@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "contour/resample.h"
 #include "matching/harmonic_stage.h"
+#include "matching/series_keeper.h"
 #include "matching/worker_stages.h"
 
 namespace fdmatch {
@@ -15,6 +18,53 @@ void resample_list(polylist_type& list, workspace& ws, trace_writer* trace) {
     for (int i = 0; i < list.num_poly; ++i) {
         resample_polygon(list.list[i], ws.resample);
         if (trace != nullptr) trace->resampled(list.list[i]);
+    }
+}
+
+// Every polygon's harmonics, its series shown to `trace` and, for a map
+// list (`map_trace` given), its harmonics after them; the series kept in
+// `expansions` when given.
+void expand_list(polylist_type& list, workspace& ws, trace_writer* trace, trace_writer* map_trace,
+                 pass_expansions* expansions) {
+    std::vector<series_keeper> kept(expansions != nullptr ? static_cast<std::size_t>(list.num_poly)
+                                                          : 0);
+    for (int i = 0; i < list.num_poly; ++i) {
+        poly_type& polygon = list.list[i];
+        if (expansions != nullptr) {
+            series_keeper& keeper = kept[static_cast<std::size_t>(i)];
+            polygon_harmonics(polygon, ws.series, trace != nullptr ? &keeper : nullptr);
+            if (trace != nullptr) keeper.show(*trace);
+        } else {
+            polygon_harmonics(polygon, ws.series, trace);
+        }
+        if (map_trace != nullptr) map_trace->map_harmonics(polygon);
+    }
+    if (expansions != nullptr) expansions->keep(list, std::move(kept), trace != nullptr);
+}
+
+// The series of polygon `index` of a list expanded before: as kept, or, when
+// the pass that expanded it kept none, rebuilt from its samples, which are
+// what it was expanded from.
+void show_series(polylist_type& list, int index, const pass_expansions& expansions,
+                 workspace& ws, trace_writer& trace) {
+    if (expansions.holds_series(list))
+        expansions.of(list, index).show(trace);
+    else
+        polygon_harmonics(list.list[index], ws.series, &trace);
+}
+
+// What the harmonic stage would show of lists it expanded before, in its
+// order: the resampled polygons, the map list's first, then the series, the
+// candidates' first, each map polygon's followed by its harmonics.
+void show_kept_expansions(polylist_type& candidates, polylist_type& maps,
+                          const pass_expansions& expansions, workspace& ws, trace_writer* trace) {
+    if (trace == nullptr) return;
+    for (int j = 0; j < maps.num_poly; ++j) trace->resampled(maps.list[j]);
+    for (int i = 0; i < candidates.num_poly; ++i) trace->resampled(candidates.list[i]);
+    for (int i = 0; i < candidates.num_poly; ++i) show_series(candidates, i, expansions, ws, *trace);
+    for (int j = 0; j < maps.num_poly; ++j) {
+        show_series(maps, j, expansions, ws, *trace);
+        trace->map_harmonics(maps.list[j]);
     }
 }
 
@@ -65,19 +115,20 @@ void score_pairs_here(const polylist_type& candidates, const polylist_type& maps
 }  // namespace
 
 pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
-                       workspace& ws, trace_writer* trace, pass_workers* workers) {
+                       workspace& ws, trace_writer* trace, pass_workers* workers,
+                       pass_expansions* expansions) {
+    if (expansions != nullptr && expansions->holds(candidates) && expansions->holds(maps)) {
+        show_kept_expansions(candidates, maps, *expansions, ws, trace);
+        return score_pairs(candidates, maps, fit, ws, trace, workers);
+    }
     if (workers != nullptr && workers->threads() > 1) {
-        harmonics_on_workers(candidates, maps, trace, *workers);
+        harmonics_on_workers(candidates, maps, trace, *workers, expansions);
         return score_pairs(candidates, maps, fit, ws, trace, workers);
     }
     resample_list(maps, ws, trace);
     resample_list(candidates, ws, trace);
-    for (int i = 0; i < candidates.num_poly; ++i)
-        polygon_harmonics(candidates.list[i], ws.series, trace);
-    for (int j = 0; j < maps.num_poly; ++j) {
-        polygon_harmonics(maps.list[j], ws.series, trace);
-        if (trace != nullptr) trace->map_harmonics(maps.list[j]);
-    }
+    expand_list(candidates, ws, trace, nullptr, expansions);
+    expand_list(maps, ws, trace, trace, expansions);
     return score_pairs(candidates, maps, fit, ws, trace, workers);
 }
 

@@ -3,6 +3,7 @@
 
 #include "matching/pair_fit.h"
 #include "matching/pair_score.h"
+#include "matching/pass_expansions.h"
 #include "matching/pass_workers.h"
 #include "matching/trace_writer.h"
 #include "matching/workspace.h"
@@ -27,9 +28,14 @@ struct pass_result {
 
 // Resamples the polygons of both lists in place (the map list's first), gives
 // them their harmonics (the candidates' first), and scores every pair with
-// `fit`, candidate-major. The lists are left resampled: a second pass over
-// the same polygons needs them as read. With a trace, the pass's working
-// values are handed to it as they are made.
+// `fit`, candidate-major. The lists are left resampled and expanded. With a
+// trace, the pass's working values are handed to it as they are made.
+//
+// Given `expansions`, the pass keeps there what it showed of each list's
+// polygons; a list whose polygons `expansions` already holds (a pass over
+// this very list, unchanged since, kept them) is not resampled nor expanded
+// again: the trace is shown what was kept, which is what doing it again
+// would show.
 //
 // Given workers of more than one thread, the pairs are scored on them, each
 // with its worker's workspace (`ws` serves the rest of the pass), and with a
@@ -37,7 +43,8 @@ struct pass_result {
 // to `trace` in pair order; the result and every byte shown are those of
 // the serial pass. A trace that makes no pair traces keeps the pass serial.
 pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
-                       workspace& ws, trace_writer* trace, pass_workers* workers = nullptr);
+                       workspace& ws, trace_writer* trace, pass_workers* workers = nullptr,
+                       pass_expansions* expansions = nullptr);
 
 // The scoring of a pass alone, over lists whose polygons have their
 // harmonics: every pair, candidate-major, then the best pair.

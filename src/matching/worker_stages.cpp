@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contour/resample.h"
 #include "matching/harmonic_stage.h"
+#include "matching/series_keeper.h"
 
 namespace fdmatch {
 
@@ -69,35 +71,9 @@ bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type
     return true;
 }
 
-namespace {
-
-// The series a polygon's harmonics rebuild, x then y, kept on a worker so
-// that the pass's trace is shown them in the serial order.
-class series_keeper final : public series_trace {
-public:
-    void fourier_series(double a0, const double* series, int n) override {
-        kept_[count_] = {a0, n, std::vector<double>(series, series + 2 * n)};
-        ++count_;
-    }
-    void show(series_trace& trace) const {
-        for (int k = 0; k < count_; ++k)
-            trace.fourier_series(kept_[k].a0, kept_[k].series.data(), kept_[k].n);
-    }
-
-private:
-    struct kept_series {
-        double a0;
-        int n;
-        std::vector<double> series;
-    };
-    kept_series kept_[2];
-    int count_ = 0;
-};
-
-}  // namespace
 
 void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
-                        pass_workers& workers) {
+                          pass_workers& workers, pass_expansions* expansions) {
     const int map_count = maps.num_poly;
     const int count = map_count + candidates.num_poly;
     auto polygon_of = [&](int item) -> poly_type& {
@@ -116,12 +92,20 @@ void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_
         [&](int item, int) {
             if (trace != nullptr) trace->resampled(polygon_of(item));
         });
-    if (trace == nullptr) return;
-    for (int i = 0; i < candidates.num_poly; ++i)
-        kept[static_cast<std::size_t>(map_count + i)].show(*trace);
-    for (int j = 0; j < map_count; ++j) {
-        kept[static_cast<std::size_t>(j)].show(*trace);
-        trace->map_harmonics(maps.list[j]);
+    if (trace != nullptr) {
+        for (int i = 0; i < candidates.num_poly; ++i)
+            kept[static_cast<std::size_t>(map_count + i)].show(*trace);
+        for (int j = 0; j < map_count; ++j) {
+            kept[static_cast<std::size_t>(j)].show(*trace);
+            trace->map_harmonics(maps.list[j]);
+        }
+    }
+    if (expansions != nullptr) {
+        const auto maps_end = kept.begin() + map_count;
+        expansions->keep(candidates, std::vector<series_keeper>(maps_end, kept.end()),
+                         trace != nullptr);
+        kept.resize(static_cast<std::size_t>(map_count));
+        expansions->keep(maps, std::move(kept), trace != nullptr);
     }
 }
 

@@ -9,9 +9,10 @@ namespace fdmatch {
 
 // Resamples every polygon of both lists and gives it its harmonics on the
 // workers; the trace is shown the polygons and their series as the serial
-// stage shows them, the map list's polygons first.
+// stage shows them, the map list's polygons first. The series shown are
+// kept in `expansions` when given.
 void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
-                          pass_workers& workers);
+                          pass_workers& workers, pass_expansions* expansions);
 
 // Scores every pair on the workers into `result`, handing each pair's text
 // to `trace` and each score to record_pair in candidate-major order, so the

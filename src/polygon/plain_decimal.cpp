@@ -69,8 +69,12 @@ inline std::uint64_t digits_value(std::uint64_t word, int count) {
 // The run of digits at p, before `end`, appended to `mantissa` (which wraps
 // when the run is too long for it; the caller then discards it, and the
 // wrapped value is never used). Eight characters at a time while eight
-// remain: one dependent multiplication a word instead of one a digit.
-__attribute__((always_inline)) inline digit_run_result digit_run(const char* p, const char* end,
+// remain: one dependent multiplication a word instead of one a digit. The
+// last few of a text of at least eight (`begin` to `end`) come from the
+// word that ends with the text, shifted down so that zeros, which are not
+// digits, follow them.
+__attribute__((always_inline)) inline digit_run_result digit_run(const char* begin, const char* p,
+                                                                 const char* end,
                                                                  std::uint64_t mantissa) {
     while (end - p >= 8) {
         std::uint64_t word;
@@ -80,6 +84,14 @@ __attribute__((always_inline)) inline digit_run_result digit_run(const char* p, 
         mantissa = mantissa * powers_of_ten[count] + digits_value(word, count);
         p += count;
         if (count < 8) return {p, mantissa};
+    }
+    if (p != end && end - begin >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, end - 8, sizeof word);
+        word >>= 8 * (8 - (end - p));
+        const int count = leading_digits(word);
+        if (count == 0) return {p, mantissa};
+        return {p + count, mantissa * powers_of_ten[count] + digits_value(word, count)};
     }
     for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     return {p, mantissa};
@@ -98,7 +110,7 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     p += static_cast<int>(negative) | static_cast<int>(first == '+');
     std::uint64_t mantissa = 0;
     const char* const whole_start = p;
-    digit_run_result run = digit_run(p, end, mantissa);
+    digit_run_result run = digit_run(text, p, end, mantissa);
     p = run.end;
     mantissa = run.mantissa;
     std::size_t digits = static_cast<std::size_t>(p - whole_start);
@@ -106,7 +118,7 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     if (p != end && *p == '.') {
         ++p;
         const char* const fraction_start = p;
-        run = digit_run(p, end, mantissa);
+        run = digit_run(text, p, end, mantissa);
         p = run.end;
         mantissa = run.mantissa;
         exponent = -(p - fraction_start);
