@@ -79,11 +79,11 @@ private:
     std::vector<point_lines> points_;
 };
 
-// One window's lines: the ranges the threads found them in, and the number
-// of the first line of each range.
+// One window's lines: the pieces of it the threads found them in, and the
+// number of the first line of each piece.
 struct window_index {
     std::vector<range_lines> ranges;
-    std::vector<long long> first_line;  // per range
+    std::vector<long long> first_line;  // per piece
 
     std::size_t start_of(std::string_view window, long long line) const {
         std::size_t r = 0;
@@ -92,8 +92,8 @@ struct window_index {
     }
 };
 
-// Converts the point lines of range `r`; false at a line without two
-// numbers. `end_line` is the number of the first line not in the window.
+// Converts the point lines that start in piece `r`; false at a line without
+// two numbers. `end_line` is the number of the first line not in the window.
 bool convert_points(std::string_view window, const window_index& index, std::size_t r,
                     long long end_line, const file_layout& layout, polylist_type& target) {
     const range_lines& lines = index.ranges[r];
@@ -215,6 +215,12 @@ bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const ch
     // A window no longer than the line limit: a line that fits in one is
     // one the serial reader takes too.
     window_bytes = std::clamp(window_bytes, std::size_t{2}, MAX_LINE_LENGTH);
+    // A file of less than a quarter of a window loads faster on one thread
+    // than the others take to start. A smaller one is read in one window,
+    // just large enough to meet the end of the file.
+    const long long file_bytes = static_cast<long long>(file.st_size) - start;
+    if (file_bytes < static_cast<long long>(window_bytes / 4)) return false;
+    window_bytes = std::min(window_bytes, static_cast<std::size_t>(file_bytes) + 1);
     {
         range_workers workers(threads);
         if (workers.count() >= 2 && load_windows(target, stream, start, workers, window_bytes)) {

@@ -20,7 +20,8 @@ constexpr std::size_t DEFAULT_LOAD_WINDOW = std::size_t{4} << 20;
 // threads, `window_bytes` at a time. True when the file was loaded: `target`
 // then holds what the serial reader makes of the same file. False, with the
 // stream back where it stood, for a stream that is not a regular file, fewer
-// than two threads, or a file the serial reader may refuse (a count out of
+// than two threads, a file of less than a quarter of a window (which one
+// thread loads sooner), or a file the serial reader may refuse (a count out of
 // range, a point line without two numbers, the end of the file before the
 // last point, a line longer than a window, a failed read); `target` may then
 // hold part of the file. Throws fdmatch_error, naming `filename`, only when

@@ -234,6 +234,8 @@ TEST(windowed_polygon_reader, takes_every_well_formed_file_whose_lines_fit_a_win
             // when it is cut off at a window's end: a line that fills a
             // window is taken for an over-long one.
             if (file.longest_line + 2 > mode.window_bytes) continue;
+            // Nor is a file of less than a quarter of a window read in windows.
+            if (file.text.size() < mode.window_bytes / 4) continue;
             std::FILE* f = stream_of(file.text);
             EXPECT_TRUE(load_polygons_in_windows(*windowed, f, "generated.txt", mode.threads,
                                                  mode.window_bytes))
@@ -242,7 +244,7 @@ TEST(windowed_polygon_reader, takes_every_well_formed_file_whose_lines_fit_a_win
             ++taken;
         }
     }
-    EXPECT_GT(taken, 300);
+    EXPECT_GT(taken, 200);
 }
 
 TEST(windowed_polygon_reader, hands_a_refused_file_back_at_the_position_it_was_given) {
@@ -256,7 +258,7 @@ TEST(windowed_polygon_reader, hands_a_refused_file_back_at_the_position_it_was_g
     std::fclose(f);
 }
 
-TEST(windowed_polygon_reader, leaves_a_pipe_and_a_single_thread_to_the_serial_reader) {
+TEST(windowed_polygon_reader, leaves_a_pipe_a_single_thread_and_a_small_file_to_the_serial_reader) {
     const polylist_ptr windowed = new_polylist();
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
@@ -274,6 +276,9 @@ TEST(windowed_polygon_reader, leaves_a_pipe_and_a_single_thread_to_the_serial_re
     std::FILE* f = stream_of(content);
     EXPECT_FALSE(load_polygons_in_windows(*windowed, f, "one thread", 1));
     EXPECT_EQ(std::ftell(f), 0);
+    EXPECT_FALSE(load_polygons_in_windows(*windowed, f, "small file", 4, 4 * content.size() + 4));
+    EXPECT_EQ(std::ftell(f), 0);
+    EXPECT_TRUE(load_polygons_in_windows(*windowed, f, "small file", 4, 4 * content.size()));
     std::fclose(f);
 }
 
