@@ -3,10 +3,10 @@
 # 1 x 1 run of the same point counts, console to /dev/null: wall time, CPU
 # time and peak resident memory of each, on one thread (FDMATCH_THREADS=1)
 # and on every core, and on two cores (taskset -c 0,1) serial and threaded.
-# Where the literal twin of the run is built, it is timed too, on the core
-# of the one-thread runs, the fastest of each are set side by side, and the
-# console and listings of fdmatch at 1, 2, 7, 15 threads and on every core
-# are compared with its own byte for byte.
+# Where the literal twin of the run is built, it is timed in turns with
+# fdmatch on one thread and on every core, the fastest of each are set side
+# by side, and the console and listings of fdmatch at 1, 2, 7, 15 threads
+# and on every core are compared with its own byte for byte.
 #
 # usage: bench/capacity_run.sh BUILD_DIR [REPEATS]
 set -euo pipefail
@@ -21,21 +21,14 @@ printf 'map.txt\ncan.txt\n' > "$work/names.txt"
 
 echo "capacity inputs: $(du -h "$work/full/map.txt" | cut -f1) + $(du -h "$work/full/can.txt" | cut -f1), 40 x 40 polygons of 10000 points"
 cores=$(nproc)  # the cores of this process, as fdmatch counts them
-# One-thread runs and the literal twin on the same core, the last this
-# process may use, so that their ratio does not depend on which core of a
-# virtual machine each landed on.
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-  pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')")
-fi
 timings="$work/timings.txt"
 : > "$timings"
 for run in full single; do
   label="40 x 40"
   [ "$run" = single ] && label="1 x 1"
   for ((i = 1; i <= repeats; i++)); do
-    (cd "$work/$run" && FDMATCH_THREADS=1 "${pin[@]}" "$build/measure_run" "$label, 1 thread" "$work/names.txt" "$build/fdmatch") | tee -a "$timings"
-    (cd "$work/$run" && "$build/measure_run" "$label, $cores threads" "$work/names.txt" "$build/fdmatch") | tee -a "$timings"
+    (cd "$work/$run" && FDMATCH_THREADS=1 "$build/measure_run" "$label, 1 thread" "$work/names.txt" "$build/fdmatch")
+    (cd "$work/$run" && "$build/measure_run" "$label, $cores threads" "$work/names.txt" "$build/fdmatch")
   done
 done
 if command -v taskset >/dev/null 2>&1 && [ "$cores" -ge 2 ]; then
@@ -51,11 +44,15 @@ wc -lc < "$work/full/console.txt" |
 
 if [ -x "$build/literal_fdmatch" ]; then
   cp "$work/full/map.txt" "$work/full/can.txt" "$work/literal/"
-  for ((i = 1; i <= 2; i++)); do
-    (cd "$work/literal" && "${pin[@]}" "$build/measure_run" "literal twin, 40 x 40" "$work/names.txt" "$build/literal_fdmatch") | tee -a "$timings"
+  # Side by side in turns, so that a machine whose load changes weighs on
+  # all alike: the literal twin, fdmatch on one thread and on every core;
+  # then the fastest of each: the twin's CPU against one thread's, the
+  # twin's wall time against every core's.
+  for ((i = 1; i <= repeats; i++)); do
+    (cd "$work/literal" && "$build/measure_run" "literal twin, 40 x 40" "$work/names.txt" "$build/literal_fdmatch") | tee -a "$timings"
+    (cd "$work/full" && FDMATCH_THREADS=1 "$build/measure_run" "40 x 40, 1 thread" "$work/names.txt" "$build/fdmatch") | tee -a "$timings"
+    (cd "$work/full" && "$build/measure_run" "40 x 40, $cores threads" "$work/names.txt" "$build/fdmatch") | tee -a "$timings"
   done
-  # The fastest of each, side by side: the twin's CPU against one thread's,
-  # the twin's wall time against every core's.
   awk -v cores="$cores" '
     function keep(key, v) { if (!(key in best) || v < best[key]) best[key] = v }
     { wall = $0; sub(/.*wall +/, "", wall); sub(/ .*/, "", wall)
