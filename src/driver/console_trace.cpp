@@ -63,14 +63,56 @@ console_trace::console_trace(std::unique_ptr<text_sink> kept)
 
 namespace {
 
-constexpr std::size_t PAIR_TEXT_BUFFER = 4096;
+constexpr std::size_t WORKER_BUFFER = 4096;
 
 }  // namespace
+
+namespace {
+
+// The console and listing lines of polygons, made as the console trace makes
+// them into sinks that keep them: stream 0 the console, then the eight
+// listings in their order.
+class kept_polygon_lines final : public polygon_text_trace {
+public:
+    explicit kept_polygon_lines(bool list_map_harmonics)
+        : console_(WORKER_BUFFER), listings_(WORKER_BUFFER), lines_(console_, listings_) {
+        console_.collect();
+        listings_.collect();
+        lines_.list_map_harmonics(list_map_harmonics);
+    }
+    void fourier_series(double a0, const double* series, int n) override {
+        lines_.fourier_series(a0, series, n);
+    }
+    void resampled(const poly_type& polygon) override { lines_.resampled(polygon); }
+    void map_harmonics(const poly_type& polygon) override { lines_.map_harmonics(polygon); }
+    void take_text(polygon_listing_text& out) override {
+        out.streams.resize(1 + listing_files::COUNT);
+        console_.take_collected(out.streams[0]);
+        listings_.take_collected(&out.streams[1]);
+    }
+
+private:
+    text_sink console_;
+    listing_files listings_;
+    console_trace lines_;
+};
+
+}  // namespace
+
+std::unique_ptr<polygon_text_trace> console_trace::make_polygon_trace() {
+    return std::make_unique<kept_polygon_lines>(list_map_harmonics_);
+}
+
+void console_trace::polygon_text(const polygon_listing_text& text) {
+    if (text.streams.size() != 1 + listing_files::COUNT) return;
+    console_.text(text.streams[0].data(), text.streams[0].size());
+    listings_->write(&text.streams[1]);
+}
 
 std::unique_ptr<pair_text_trace> console_trace::make_pair_trace() {
     // A small buffer: what it gathers is appended to the pair's text anyway.
     return std::unique_ptr<pair_text_trace>(
-        new console_trace(std::make_unique<text_sink>(PAIR_TEXT_BUFFER)));
+        new console_trace(std::make_unique<text_sink>(WORKER_BUFFER)));
 }
 
 // No line end: the next printed line follows the message.

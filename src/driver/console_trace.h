@@ -21,6 +21,10 @@ public:
     std::unique_ptr<pair_text_trace> make_pair_trace() override;
     void pair_text(const std::string& text) override { console_.text(text.data(), text.size()); }
     void take_text(std::string& out) override { console_.take_collected(out); }
+    // A worker's trace of the harmonic stage: the same console and listing
+    // lines kept in memory, stream by stream, and written by polygon_text.
+    std::unique_ptr<polygon_text_trace> make_polygon_trace() override;
+    void polygon_text(const polygon_listing_text& text) override;
 
     // Whether map polygons' harmonics are listed (the first pass only).
     void list_map_harmonics(bool on) { list_map_harmonics_ = on; }

@@ -23,6 +23,31 @@ auto sinks_of(files& f) {
 
 }  // namespace
 
+listing_files::listing_files(std::size_t capacity)
+    : outputfile1(capacity),
+      outputfile(capacity),
+      outputfile2(capacity),
+      outputfile3(capacity),
+      outputfile22(capacity),
+      outputfile11(capacity),
+      outputfilex(capacity),
+      outputfiley(capacity) {}
+
+void listing_files::collect() {
+    for (text_sink* sink : sinks_of(*this)) sink->collect();
+}
+
+void listing_files::take_collected(std::string* out) {
+    const auto sinks = sinks_of(*this);
+    for (std::size_t i = 0; i < sinks.size(); ++i) sinks[i]->take_collected(out[i]);
+}
+
+void listing_files::write(const std::string* text) {
+    const auto sinks = sinks_of(*this);
+    for (std::size_t i = 0; i < sinks.size(); ++i)
+        if (!text[i].empty()) sinks[i]->text(text[i].data(), text[i].size());
+}
+
 void listing_files::open() {
     const auto sinks = sinks_of(*this);
     for (std::size_t i = 0; i < sinks.size(); ++i)

@@ -4,11 +4,21 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <string>
+
 #include "common/text_sink.h"
 
 namespace fdmatch {
 
 struct listing_files {
+    static constexpr int COUNT = 8;
+
+    listing_files() = default;
+    // Sinks that buffer `capacity` bytes each: a worker's, that only keep
+    // its lines.
+    explicit listing_files(std::size_t capacity);
+
     text_sink outputfile1;   // "b.dat"
     text_sink outputfile;    // "a.dat"
     text_sink outputfile2;   // "c.dat"
@@ -27,6 +37,13 @@ struct listing_files {
     void check() const;
     // Closes the eight files, then check().
     void close();
+
+    // Keeps what is written to the eight from now on in memory.
+    void collect();
+    // Moves what each kept, in the order above, into out[0] .. out[7].
+    void take_collected(std::string* out);
+    // Writes text[0] .. text[7] to the eight, in the order above.
+    void write(const std::string* text);
 };
 
 // Whether `file` (as fstat gives it) is the file one of the listing names in

@@ -118,7 +118,10 @@ pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pai
                        workspace& ws, trace_writer* trace, pass_workers* workers,
                        pass_expansions* expansions) {
     if (expansions != nullptr && expansions->holds(candidates) && expansions->holds(maps)) {
-        show_kept_expansions(candidates, maps, *expansions, ws, trace);
+        const bool on_workers = workers != nullptr && workers->threads() > 1 && trace != nullptr &&
+                                show_expansions_on_workers(candidates, maps, *expansions, *trace,
+                                                           *workers);
+        if (!on_workers) show_kept_expansions(candidates, maps, *expansions, ws, trace);
         return score_pairs(candidates, maps, fit, ws, trace, workers);
     }
     if (workers != nullptr && workers->threads() > 1) {

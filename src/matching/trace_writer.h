@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "contour/fourier.h"
 #include "estimate/fit_trace.h"
@@ -24,6 +25,13 @@ namespace fdmatch {
 enum class parameter_stage { initial, updated, adjusted };
 
 class pair_text_trace;
+class polygon_text_trace;
+
+// The lines of one polygon that a polygon trace kept: one text for each
+// output stream of the writer that made the trace, in the writer's order.
+struct polygon_listing_text {
+    std::vector<std::string> streams;
+};
 
 class trace_writer : public fit_trace, public series_trace {
 public:
@@ -34,6 +42,14 @@ public:
     virtual std::unique_ptr<pair_text_trace> make_pair_trace() { return nullptr; }
     // The text a pair trace kept for one pair, handed over in pair order.
     virtual void pair_text(const std::string& text) { (void)text; }
+
+    // A writer for one worker thread that makes the lines of the harmonic
+    // stage's polygon calls (resampled, fourier_series, map_harmonics) as
+    // this one would, but keeps them. nullptr, the default, when this writer
+    // can't be split: a pass then shows the polygons on its own thread.
+    virtual std::unique_ptr<polygon_text_trace> make_polygon_trace() { return nullptr; }
+    // The lines a polygon trace kept, handed over in the order they are shown.
+    virtual void polygon_text(const polygon_listing_text& text) { (void)text; }
 
     // A polygon of the pass just resampled: the map list's first, then the
     // candidate list's.
@@ -52,6 +68,17 @@ public:
 
 protected:
     ~trace_writer() = default;
+};
+
+// A worker's trace of the harmonic stage's polygon calls.
+class polygon_text_trace : public series_trace {
+public:
+    virtual ~polygon_text_trace() = default;
+    virtual void resampled(const poly_type& polygon) = 0;
+    virtual void map_harmonics(const poly_type& polygon) = 0;
+    // Moves the lines kept since the last call into `out`, whose storage it
+    // takes for what comes next.
+    virtual void take_text(polygon_listing_text& out) = 0;
 };
 
 // A worker's trace of the pair stage: only the pair calls (pair_means to

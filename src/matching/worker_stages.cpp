@@ -72,6 +72,65 @@ bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type
 }
 
 
+namespace {
+
+// The harmonic stage's lines shown on workers: each polygon's made by a
+// polygon trace of its worker's, handed to the pass's trace in order. Two
+// rounds, since the order differs: the resampled polygons, the map list's
+// first, then the series, the candidates' first, each map polygon's
+// followed by its harmonics.
+class polygon_lines {
+public:
+    polygon_lines(trace_writer& trace, int threads) : trace_(trace) {
+        traces_.resize(static_cast<std::size_t>(threads));
+        for (auto& t : traces_) {
+            t = trace.make_polygon_trace();
+            if (t == nullptr) split_ = false;
+        }
+    }
+    // Whether the pass's trace gave every worker a polygon trace.
+    bool split() const { return split_; }
+    polygon_text_trace& of(int worker) { return *traces_[static_cast<std::size_t>(worker)]; }
+    trace_writer& trace() { return trace_; }
+
+private:
+    trace_writer& trace_;
+    std::vector<std::unique_ptr<polygon_text_trace>> traces_;
+    bool split_ = true;
+};
+
+// Polygons held at once per worker while their lines wait to be written.
+constexpr int POLYGONS_PER_WORKER = 2;
+
+// The second round: every polygon's series and, for a map polygon, its
+// harmonics, as `kept` holds them (or rebuilt from its samples when
+// `rebuild`), the candidates first.
+void series_on_workers(polylist_type& candidates, polylist_type& maps,
+                       const std::vector<const series_keeper*>& kept, bool rebuild,
+                       pass_workers& workers, polygon_lines& lines) {
+    const int cand_count = candidates.num_poly;
+    const int count = cand_count + maps.num_poly;
+    const int threads = std::min(workers.threads(), count);
+    if (threads == 0) return;
+    std::vector<polygon_listing_text> slots(static_cast<std::size_t>(POLYGONS_PER_WORKER * threads));
+    compute_in_order(
+        count, threads, static_cast<int>(slots.size()),
+        [&](int item, int worker, int slot) {
+            polygon_text_trace& t = lines.of(worker);
+            const bool is_map = item >= cand_count;
+            poly_type& polygon = is_map ? maps.list[item - cand_count] : candidates.list[item];
+            if (rebuild)
+                polygon_harmonics(polygon, workers.workspace_of(worker).series, &t);
+            else
+                kept[static_cast<std::size_t>(item)]->show(t);
+            if (is_map) t.map_harmonics(polygon);
+            t.take_text(slots[static_cast<std::size_t>(slot)]);
+        },
+        [&](int, int slot) { lines.trace().polygon_text(slots[static_cast<std::size_t>(slot)]); });
+}
+
+}  // namespace
+
 void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
                           pass_workers& workers, pass_expansions* expansions) {
     const int map_count = maps.num_poly;
@@ -80,19 +139,40 @@ void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_
         return item < map_count ? maps.list[item] : candidates.list[item - map_count];
     };
     std::vector<series_keeper> kept(static_cast<std::size_t>(count));
+    std::unique_ptr<polygon_lines> lines;
+    if (trace != nullptr) {
+        lines = std::make_unique<polygon_lines>(*trace, std::min(workers.threads(), count));
+        if (!lines->split()) lines.reset();
+    }
+    const int slot_count = lines != nullptr ? POLYGONS_PER_WORKER * workers.threads() : count;
+    std::vector<polygon_listing_text> slots(lines != nullptr ? static_cast<std::size_t>(slot_count) : 0);
     compute_in_order(
-        count, workers.threads(), count,
-        [&](int item, int worker, int) {
+        count, workers.threads(), slot_count,
+        [&](int item, int worker, int slot) {
             workspace& ws = workers.workspace_of(worker);
             poly_type& polygon = polygon_of(item);
             resample_polygon(polygon, ws.resample);
             polygon_harmonics(polygon, ws.series,
                               trace != nullptr ? &kept[static_cast<std::size_t>(item)] : nullptr);
+            if (lines != nullptr) {
+                polygon_text_trace& t = lines->of(worker);
+                t.resampled(polygon);
+                t.take_text(slots[static_cast<std::size_t>(slot)]);
+            }
         },
-        [&](int item, int) {
-            if (trace != nullptr) trace->resampled(polygon_of(item));
+        [&](int item, int slot) {
+            if (lines != nullptr)
+                trace->polygon_text(slots[static_cast<std::size_t>(slot)]);
+            else if (trace != nullptr)
+                trace->resampled(polygon_of(item));
         });
-    if (trace != nullptr) {
+    if (lines != nullptr) {
+        std::vector<const series_keeper*> in_order;
+        for (int i = 0; i < candidates.num_poly; ++i)
+            in_order.push_back(&kept[static_cast<std::size_t>(map_count + i)]);
+        for (int j = 0; j < map_count; ++j) in_order.push_back(&kept[static_cast<std::size_t>(j)]);
+        series_on_workers(candidates, maps, in_order, false, workers, *lines);
+    } else if (trace != nullptr) {
         for (int i = 0; i < candidates.num_poly; ++i)
             kept[static_cast<std::size_t>(map_count + i)].show(*trace);
         for (int j = 0; j < map_count; ++j) {
@@ -107,6 +187,35 @@ void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_
         kept.resize(static_cast<std::size_t>(map_count));
         expansions->keep(maps, std::move(kept), trace != nullptr);
     }
+}
+
+bool show_expansions_on_workers(polylist_type& candidates, polylist_type& maps,
+                                const pass_expansions& expansions, trace_writer& trace,
+                                pass_workers& workers) {
+    const int map_count = maps.num_poly;
+    const int count = map_count + candidates.num_poly;
+    if (count == 0) return true;
+    polygon_lines lines(trace, std::min(workers.threads(), count));
+    if (!lines.split()) return false;
+    const int threads = std::min(workers.threads(), count);
+    std::vector<polygon_listing_text> slots(static_cast<std::size_t>(POLYGONS_PER_WORKER * threads));
+    compute_in_order(
+        count, threads, static_cast<int>(slots.size()),
+        [&](int item, int worker, int slot) {
+            polygon_text_trace& t = lines.of(worker);
+            t.resampled(item < map_count ? maps.list[item] : candidates.list[item - map_count]);
+            t.take_text(slots[static_cast<std::size_t>(slot)]);
+        },
+        [&](int, int slot) { trace.polygon_text(slots[static_cast<std::size_t>(slot)]); });
+    // Both lists were expanded by one pass, so both kept series or neither.
+    const bool rebuild = !expansions.holds_series(candidates) || !expansions.holds_series(maps);
+    std::vector<const series_keeper*> in_order;
+    if (!rebuild) {
+        for (int i = 0; i < candidates.num_poly; ++i) in_order.push_back(&expansions.of(candidates, i));
+        for (int j = 0; j < map_count; ++j) in_order.push_back(&expansions.of(maps, j));
+    }
+    series_on_workers(candidates, maps, in_order, rebuild, workers, lines);
+    return true;
 }
 
 }  // namespace fdmatch

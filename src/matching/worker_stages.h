@@ -14,6 +14,14 @@ namespace fdmatch {
 void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
                           pass_workers& workers, pass_expansions* expansions);
 
+// What the harmonic stage showed of two lists that `expansions` holds, shown
+// again with each polygon's lines made on the workers, in the serial
+// stage's order. False, with nothing shown, when the trace makes no polygon
+// traces.
+bool show_expansions_on_workers(polylist_type& candidates, polylist_type& maps,
+                                const pass_expansions& expansions, trace_writer& trace,
+                                pass_workers& workers);
+
 // Scores every pair on the workers into `result`, handing each pair's text
 // to `trace` and each score to record_pair in candidate-major order, so the
 // best pair and every byte shown are the serial pass's. False, with nothing

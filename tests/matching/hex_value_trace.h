@@ -6,11 +6,35 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "matching/trace_writer.h"
 
 namespace fdmatch {
+
+// The line "<what> <v1> <v2> ..." with each value as "%a".
+inline void append_hex_values(std::string& text, const char* what,
+                              std::initializer_list<double> vs) {
+    text += what;
+    char number[64];
+    for (double v : vs) {
+        std::snprintf(number, sizeof number, " %a", v);
+        text += number;
+    }
+    text += '\n';
+}
+
+// The lines of the harmonic stage's polygon calls, for either kind of trace.
+inline void append_hex_series(std::string& text, double a0, const double* s, int n) {
+    append_hex_values(text, "series", {a0, s[0], s[n], s[2 * n - 1]});
+}
+inline void append_hex_resampled(std::string& text, const poly_type& p) {
+    append_hex_values(text, "resampled", {p.points[0].x, p.points[NUM_SAMPLES - 2].y});
+}
+inline void append_hex_harmonics(std::string& text, const poly_type& p) {
+    append_hex_values(text, "harmonics", {p.harmonic.a0, p.harmonic.d[127]});
+}
 
 template <class Base>
 class hex_value_trace : public Base {
@@ -29,14 +53,10 @@ public:
     }
     void normal_inverse(double* const* m) override { square("atainverse", m, 3); }
     void fourier_series(double a0, const double* s, int n) override {
-        values("series", {a0, s[0], s[n], s[2 * n - 1]});
+        append_hex_series(text, a0, s, n);
     }
-    void resampled(const poly_type& p) override {
-        values("resampled", {p.points[0].x, p.points[NUM_SAMPLES - 2].y});
-    }
-    void map_harmonics(const poly_type& p) override {
-        values("harmonics", {p.harmonic.a0, p.harmonic.d[127]});
-    }
+    void resampled(const poly_type& p) override { append_hex_resampled(text, p); }
+    void map_harmonics(const poly_type& p) override { append_hex_harmonics(text, p); }
     void pair_means(double dx, double dy) override { values("means", {dx, dy}); }
     void pair_parameters(parameter_stage stage, const similarity_parameters& p) override {
         values("parameters", {static_cast<double>(stage), p.sc0, p.teta0, p.deltat0});
@@ -53,17 +73,48 @@ public:
 
 private:
     void values(const char* what, std::initializer_list<double> vs) {
-        text += what;
-        char number[64];
-        for (double v : vs) {
-            std::snprintf(number, sizeof number, " %a", v);
-            text += number;
-        }
-        text += '\n';
+        append_hex_values(text, what, vs);
     }
     void square(const char* what, double* const* m, int n) {
         for (int i = 0; i < n; ++i) values(what, {m[i][0], m[i][1], m[i][2]});
     }
+};
+
+// A worker's trace of the harmonic stage's polygon calls, its lines in one
+// stream.
+class hex_polygon_trace final : public polygon_text_trace {
+public:
+    void fourier_series(double a0, const double* s, int n) override {
+        append_hex_series(text_, a0, s, n);
+    }
+    void resampled(const poly_type& p) override { append_hex_resampled(text_, p); }
+    void map_harmonics(const poly_type& p) override { append_hex_harmonics(text_, p); }
+    void take_text(polygon_listing_text& out) override {
+        out.streams.resize(1);
+        out.streams[0].swap(text_);
+        text_.clear();
+    }
+
+private:
+    std::string text_;
+};
+
+// A trace that can be split: a pair trace of its own kind and a polygon
+// trace for every worker, their lines appended to its own.
+class splitting_hex_trace final : public hex_value_trace<pair_text_trace> {
+public:
+    std::unique_ptr<pair_text_trace> make_pair_trace() override {
+        return std::make_unique<splitting_hex_trace>();
+    }
+    void pair_text(const std::string& t) override { text += t; }
+    void take_text(std::string& out) override {
+        out.swap(text);
+        text.clear();
+    }
+    std::unique_ptr<polygon_text_trace> make_polygon_trace() override {
+        return std::make_unique<hex_polygon_trace>();
+    }
+    void polygon_text(const polygon_listing_text& t) override { text += t.streams.at(0); }
 };
 
 }  // namespace fdmatch

@@ -35,18 +35,6 @@ void fill(polylist_type& list, std::initializer_list<int> point_counts, double s
     }
 }
 
-class splitting_trace final : public hex_value_trace<pair_text_trace> {
-public:
-    std::unique_ptr<pair_text_trace> make_pair_trace() override {
-        return std::make_unique<splitting_trace>();
-    }
-    void pair_text(const std::string& t) override { text += t; }
-    void take_text(std::string& out) override {
-        out.swap(text);
-        text.clear();
-    }
-};
-
 // The second of two passes over the same two lists, roles exchanged, the
 // first keeping its expansions; traced or not, on `threads`.
 pass_outcome second_pass(int threads, bool traced, bool first_traced) {
@@ -58,9 +46,9 @@ pass_outcome second_pass(int threads, bool traced, bool first_traced) {
     fill(*cands, {257, 2000}, 3);
     pass_workers workers(threads);
     pass_expansions expansions;
-    splitting_trace first;
+    splitting_hex_trace first;
     match_pass(*cands, *maps, fit, *ws, first_traced ? &first : nullptr, &workers, &expansions);
-    splitting_trace trace;
+    splitting_hex_trace trace;
     pass_outcome outcome;
     *outcome.result = match_pass(*maps, *cands, fit, *ws, traced ? &trace : nullptr, &workers,
                                  &expansions);
@@ -75,7 +63,7 @@ pass_outcome fresh_pass(bool traced) {
     const auto cands = new_polylist();
     fill(*maps, {1001, 12, 300, 77, 256}, 10);
     fill(*cands, {257, 2000}, 3);
-    splitting_trace trace;
+    splitting_hex_trace trace;
     pass_outcome outcome;
     *outcome.result =
         match_pass(*maps, *cands, classic_pair_fit(), *ws, traced ? &trace : nullptr);

@@ -21,19 +21,6 @@ namespace {
 
 const std::string examples = FDMATCH_SOURCE_DIR "/examples/";
 
-// A trace that can be split: a pair trace of its own kind for every worker.
-class splitting_trace final : public hex_value_trace<pair_text_trace> {
-public:
-    std::unique_ptr<pair_text_trace> make_pair_trace() override {
-        return std::make_unique<splitting_trace>();
-    }
-    void pair_text(const std::string& t) override { text += t; }
-    void take_text(std::string& out) override {
-        out.swap(text);
-        text.clear();
-    }
-};
-
 // The first pass over the bundled examples, traced or not, on `threads`.
 pass_outcome run_pass(const pair_fit& fit, bool traced, int threads) {
     const auto ws = std::make_unique<workspace>();
@@ -42,7 +29,7 @@ pass_outcome run_pass(const pair_fit& fit, bool traced, int threads) {
     load_polygons(*maps, (examples + "map.txt").c_str());
     load_polygons(*candidates, (examples + "candidates.txt").c_str());
     pass_workers workers(threads);
-    splitting_trace trace;
+    splitting_hex_trace trace;
     pass_outcome outcome;
     *outcome.result = match_pass(*candidates, *maps, fit, *ws, traced ? &trace : nullptr, &workers);
     outcome.trace = trace.text;
