@@ -114,6 +114,23 @@ std::size_t format_lf(double value, char* out) {
                 ++integer_part;
             }
             decimals = static_cast<std::uint32_t>(q);
+        } else if (shift < 64) {
+            // Below 256: the fraction's bits times 10^6 take two words, the
+            // high one below 2^20; the quotient and the rest are each one.
+            integer_part = mantissa >> shift;
+            const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+            const u128 scaled = static_cast<u128>(mantissa & mask) * 1000000u;
+            const std::uint64_t low = static_cast<std::uint64_t>(scaled);
+            const std::uint64_t high = static_cast<std::uint64_t>(scaled >> 64);
+            std::uint64_t q = (low >> shift) | (high << (64 - shift));
+            const std::uint64_t rest = low & mask;
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+            if (q == 1000000) {
+                q = 0;
+                ++integer_part;
+            }
+            decimals = static_cast<std::uint32_t>(q);
         } else {
             integer_part = shift >= 64 ? 0 : mantissa >> shift;
             const u128 mask = (u128{1} << shift) - 1;
