@@ -61,7 +61,7 @@ clean:
 
 # `make bench`: a Release build of its own, the micro-benchmarks, then the
 # whole run at capacity and a 1 x 1 run, and the heap of a 40 x 40 against a
-# 40 x 1 run (figures quoted in the README).
+# 40 x 4 run (figures quoted in the README).
 BENCH_BUILD ?= build-bench
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null

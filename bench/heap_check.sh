@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Heap of the matching run: peak heap and what is left at exit, for a
-# 40 x 40 and a 40 x 1 run of the same files. The peaks must be equal (no
-# growth with the number of pairs) and nothing of the program's may be left.
+# 40 x 40 and a 40 x 4 run of the same files (four maps fill a group of
+# pairs fitted side by side). The peaks must be equal (no growth with the
+# number of pairs) and nothing of the program's may be left.
 #
 # usage: bench/heap_check.sh BUILD_DIR      (needs heaptrack, or valgrind)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work="$build/heap"
-rm -rf "$work" && mkdir -p "$work/40x40" "$work/40x1"
+rm -rf "$work" && mkdir -p "$work/40x40" "$work/40x4"
 "$build/make_capacity_inputs" "$work/40x40/map.txt" "$work/40x40/can.txt" 1 40 40 10000
-"$build/make_capacity_inputs" "$work/40x1/map.txt" "$work/40x1/can.txt" 1 40 1 10000
+"$build/make_capacity_inputs" "$work/40x4/map.txt" "$work/40x4/can.txt" 1 40 4 10000
 printf 'map.txt\ncan.txt\n' > "$work/names.txt"
 
-for run in 40x40 40x1; do
+for run in 40x40 40x4; do
   cd "$work/$run"
   if command -v heaptrack >/dev/null 2>&1 && command -v heaptrack_print >/dev/null 2>&1; then
     heaptrack -o "$work/$run/heap" "$build/fdmatch" < "$work/names.txt" > /dev/null 2> "$work/$run/heaptrack.log"
