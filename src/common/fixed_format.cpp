@@ -54,6 +54,19 @@ void write_six(std::uint32_t v, char* out) {
     std::memcpy(out + 4, digit_pairs + 2 * low, 2);
 }
 
+// The six decimals q, rounded to nearest by the rest of the fraction (ties
+// to even): `rest` against `half` in the scale of the fraction's bits. A
+// carry out of the decimals goes to the integer part.
+template <typename U>
+std::uint32_t round_six(std::uint64_t q, U rest, U half, std::uint64_t& integer_part) {
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    if (q == 1000000) {
+        q = 0;
+        ++integer_part;
+    }
+    return static_cast<std::uint32_t>(q);
+}
+
 }  // namespace
 
 std::size_t format_lf(double value, char* out) {
@@ -105,15 +118,10 @@ std::size_t format_lf(double value, char* out) {
             integer_part = mantissa >> shift;
             const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
             const std::uint64_t scaled = (mantissa & mask) * 1000000u;
-            std::uint64_t q = scaled >> shift;
+            const std::uint64_t q = scaled >> shift;
             const std::uint64_t rest = scaled & mask;
             const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-            if (q == 1000000) {
-                q = 0;
-                ++integer_part;
-            }
-            decimals = static_cast<std::uint32_t>(q);
+            decimals = round_six(q, rest, half, integer_part);
         } else if (shift < 64) {
             // Below 256: the fraction's bits times 10^6 take two words, the
             // high one below 2^20; the quotient and the rest are each one.
@@ -122,28 +130,18 @@ std::size_t format_lf(double value, char* out) {
             const u128 scaled = static_cast<u128>(mantissa & mask) * 1000000u;
             const std::uint64_t low = static_cast<std::uint64_t>(scaled);
             const std::uint64_t high = static_cast<std::uint64_t>(scaled >> 64);
-            std::uint64_t q = (low >> shift) | (high << (64 - shift));
+            const std::uint64_t q = (low >> shift) | (high << (64 - shift));
             const std::uint64_t rest = low & mask;
             const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-            if (q == 1000000) {
-                q = 0;
-                ++integer_part;
-            }
-            decimals = static_cast<std::uint32_t>(q);
+            decimals = round_six(q, rest, half, integer_part);
         } else {
             integer_part = shift >= 64 ? 0 : mantissa >> shift;
             const u128 mask = (u128{1} << shift) - 1;
             const u128 scaled = (static_cast<u128>(mantissa) & mask) * 1000000u;
-            std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
+            const std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
             const u128 rest = scaled & mask;
             const u128 half = u128{1} << (shift - 1);
-            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-            if (q == 1000000) {
-                q = 0;
-                ++integer_part;
-            }
-            decimals = static_cast<std::uint32_t>(q);
+            decimals = round_six(q, rest, half, integer_part);
         }
     }
 

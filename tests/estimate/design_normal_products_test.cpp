@@ -10,50 +10,17 @@
 #include <vector>
 
 #include "common/double_bits.h"
-#include "literal/literal_amatrix.h"
-#include "matrix/matrix.h"
+#include "plain_normal_products.h"
 
 using namespace fdmatch;
-using namespace fdmatch_literal;
 
 namespace {
 
 constexpr int MAX_HARMONICS = 140;
 
-struct plain_products {
-    row_matrix design = dmatrix(0, 4 * MAX_HARMONICS, 0, 3);
-    row_matrix observed = dmatrix(0, 4 * MAX_HARMONICS, 0, 1);
-    row_matrix transposed = dmatrix(0, 3, 0, 4 * MAX_HARMONICS);
-    row_matrix at_b = dmatrix(0, 3, 0, 1);
-    row_matrix at_a = dmatrix(0, 3, 0, 3);
-};
-
-struct harmonics {
-    std::vector<double> a, b, c, d;
-};
-
-harmonics random_harmonics(std::mt19937& rng, double size) {
-    std::uniform_real_distribution<double> value(-size, size);
-    harmonics h;
-    for (auto* v : {&h.a, &h.b, &h.c, &h.d}) {
-        v->resize(MAX_HARMONICS);
-        for (double& x : *v) x = value(rng);
-    }
-    return h;
-}
-
-void expect_plain_bits(const harmonics& can, const harmonics& map, int cnt,
+void expect_plain_bits(const test_harmonics& can, const test_harmonics& map, int cnt,
                        const similarity_parameters& p, lane_width width, plain_products& plain) {
-    literal_amatrix(plain.design, can.a.data(), can.b.data(), can.c.data(), can.d.data(), cnt, p);
-    for (int k = 0; k < cnt; ++k) {
-        plain.observed[4 * k][0] = map.a[k];
-        plain.observed[4 * k + 1][0] = map.b[k];
-        plain.observed[4 * k + 2][0] = map.c[k];
-        plain.observed[4 * k + 3][0] = map.d[k];
-    }
-    transpose(4 * cnt, 3, plain.design, plain.transposed);
-    matrix_mult(3, 4 * cnt, 1, plain.transposed, plain.observed, plain.at_b);
-    matrix_mult(3, 4 * cnt, 3, plain.transposed, plain.design, plain.at_a);
+    plain.make(can, map, cnt, p);
 
     normal_sums fused;
     design_normal_products(can.a.data(), can.b.data(), can.c.data(), can.d.data(), map.a.data(),
@@ -78,13 +45,13 @@ TEST(design_normal_products, gives_the_bits_of_the_plain_transpose_and_products_
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> angle(-7.0, 7.0);
     std::uniform_real_distribution<double> scale(-3.0, 3.0);
-    plain_products plain;
+    plain_products plain(MAX_HARMONICS);
     for (const width_case& w : widths) {
         SCOPED_TRACE(w.name);
         for (int cnt = 1; cnt <= MAX_HARMONICS; ++cnt) {
             SCOPED_TRACE(cnt);
-            const harmonics can = random_harmonics(rng, cnt % 3 == 0 ? 1e-3 : 50.0);
-            const harmonics map = random_harmonics(rng, 80.0);
+            const test_harmonics can = random_harmonics(rng, cnt % 3 == 0 ? 1e-3 : 50.0, MAX_HARMONICS);
+            const test_harmonics map = random_harmonics(rng, 80.0, MAX_HARMONICS);
             const similarity_parameters p{cnt % 11 == 0 ? 0.0 : scale(rng), angle(rng), angle(rng)};
             expect_plain_bits(can, map, cnt, p, w.width, plain);
         }
@@ -106,12 +73,12 @@ TEST(design_normal_products, keeps_the_plain_bits_at_zeros_overflow_and_underflo
         {"whole turns", 5.0, 1.5, 6.283185307179586, -12.566370614359172},
     };
     std::mt19937 rng(5);
-    plain_products plain;
+    plain_products plain(MAX_HARMONICS);
     for (const width_case& w : widths)
         for (const extreme& e : cases) {
             SCOPED_TRACE(::testing::Message() << w.name << ", " << e.name);
-            harmonics can = random_harmonics(rng, e.size);
-            const harmonics map = random_harmonics(rng, e.size);
+            test_harmonics can = random_harmonics(rng, e.size, MAX_HARMONICS);
+            const test_harmonics map = random_harmonics(rng, e.size, MAX_HARMONICS);
             can.a[2] = -0.0;
             can.d[5] = 0.0;
             expect_plain_bits(can, map, 37, similarity_parameters{e.s, e.theta, e.delta}, w.width,

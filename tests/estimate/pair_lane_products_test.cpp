@@ -10,53 +10,16 @@
 #include <vector>
 
 #include "common/double_bits.h"
-#include "literal/literal_amatrix.h"
-#include "matrix/matrix.h"
+#include "plain_normal_products.h"
 
 using namespace fdmatch;
-using namespace fdmatch_literal;
 
 namespace {
-
-struct harmonics {
-    std::vector<double> a, b, c, d;
-};
-
-harmonics random_harmonics(std::mt19937& rng, double size) {
-    std::uniform_real_distribution<double> value(-size, size);
-    harmonics h;
-    for (auto* v : {&h.a, &h.b, &h.c, &h.d}) {
-        v->resize(LANE_HARMONICS);
-        for (double& x : *v) x = value(rng);
-    }
-    return h;
-}
-
-struct plain_products {
-    row_matrix design = dmatrix(0, 4 * LANE_HARMONICS, 0, 3);
-    row_matrix observed = dmatrix(0, 4 * LANE_HARMONICS, 0, 1);
-    row_matrix transposed = dmatrix(0, 3, 0, 4 * LANE_HARMONICS);
-    row_matrix at_b = dmatrix(0, 3, 0, 1);
-    row_matrix at_a = dmatrix(0, 3, 0, 3);
-
-    void make(const harmonics& can, const harmonics& map, int cnt, const similarity_parameters& p) {
-        literal_amatrix(design, can.a.data(), can.b.data(), can.c.data(), can.d.data(), cnt, p);
-        for (int k = 0; k < cnt; ++k) {
-            observed[4 * k][0] = map.a[k];
-            observed[4 * k + 1][0] = map.b[k];
-            observed[4 * k + 2][0] = map.c[k];
-            observed[4 * k + 3][0] = map.d[k];
-        }
-        transpose(4 * cnt, 3, design, transposed);
-        matrix_mult(3, 4 * cnt, 1, transposed, observed, at_b);
-        matrix_mult(3, 4 * cnt, 3, transposed, design, at_a);
-    }
-};
 
 const lane_width widths[] = {lane_width::two, lane_width::widest};
 
 // Lanes 0 .. lanes - 1 of the candidate `can` against maps[lane] at p[lane].
-void expect_plain_bits_in_every_lane(const harmonics& can, const harmonics (&maps)[PAIR_LANES],
+void expect_plain_bits_in_every_lane(const test_harmonics& can, const test_harmonics (&maps)[PAIR_LANES],
                                      int lanes, int cnt, const similarity_parameters (&p)[PAIR_LANES],
                                      plain_products& plain) {
     const double *aa[PAIR_LANES], *bb[PAIR_LANES], *cc[PAIR_LANES], *dd[PAIR_LANES];
@@ -92,15 +55,15 @@ TEST(pair_lane_products, every_lane_has_the_bits_of_its_pair_alone) {
     std::mt19937 rng(31);
     std::uniform_real_distribution<double> angle(-7.0, 7.0);
     std::uniform_real_distribution<double> scale(-3.0, 3.0);
-    plain_products plain;
+    plain_products plain(LANE_HARMONICS);
     for (int lanes = 1; lanes <= PAIR_LANES; ++lanes)
         for (int cnt = 1; cnt <= LANE_HARMONICS; cnt += lanes == 4 ? 1 : 9) {
             SCOPED_TRACE(::testing::Message() << lanes << " pairs, " << cnt << " harmonics");
-            const harmonics can = random_harmonics(rng, cnt % 3 == 0 ? 1e-3 : 50.0);
-            harmonics maps[PAIR_LANES];
+            const test_harmonics can = random_harmonics(rng, cnt % 3 == 0 ? 1e-3 : 50.0, LANE_HARMONICS);
+            test_harmonics maps[PAIR_LANES];
             similarity_parameters p[PAIR_LANES];
             for (int lane = 0; lane < PAIR_LANES; ++lane) {
-                maps[lane] = random_harmonics(rng, 80.0);
+                maps[lane] = random_harmonics(rng, 80.0, LANE_HARMONICS);
                 p[lane] = {cnt % 11 == lane ? 0.0 : scale(rng), angle(rng), angle(rng)};
             }
             expect_plain_bits_in_every_lane(can, maps, lanes, cnt, p, plain);
@@ -119,16 +82,16 @@ TEST(pair_lane_products, keeps_the_plain_bits_at_zeros_overflow_and_underflow) {
         {5.0, 1.5, 6.283185307179586, -12.566370614359172},
     };
     std::mt19937 rng(9);
-    plain_products plain;
+    plain_products plain(LANE_HARMONICS);
     for (const extreme& e : cases) {
         SCOPED_TRACE(::testing::Message() << "size " << e.size << ", scale " << e.s);
-        harmonics can = random_harmonics(rng, e.size);
+        test_harmonics can = random_harmonics(rng, e.size, LANE_HARMONICS);
         can.a[2] = -0.0;
         can.d[5] = 0.0;
-        harmonics maps[PAIR_LANES];
+        test_harmonics maps[PAIR_LANES];
         similarity_parameters p[PAIR_LANES];
         for (int lane = 0; lane < PAIR_LANES; ++lane) {
-            maps[lane] = random_harmonics(rng, lane == 1 ? 1.0 : e.size);
+            maps[lane] = random_harmonics(rng, lane == 1 ? 1.0 : e.size, LANE_HARMONICS);
             p[lane] = lane == 2 ? similarity_parameters{1.0, 0.3, -0.8}
                                 : similarity_parameters{e.s, e.theta, e.delta * (lane + 1)};
         }
