@@ -61,24 +61,6 @@ void normalise_angles(similarity_parameters& p) {
     p.deltat0 = normalise_angle(p.deltat0);
 }
 
-// Half the sum of the squared residuals; the means take no part.
-double score(int cnt, workspace& ws) {
-    double* const* diffb = ws.diffb;
-    double* const* bmaptrix = ws.bmaptrix;
-    double* const* bcantrix = ws.bcantrix;
-    const int rows = 4 * cnt;
-    for (int r = 0; r < rows; ++r) diffb[r][0] = bmaptrix[r][0] - bcantrix[r][0];
-    for (int r = 0; r < rows; ++r) diffb[r][0] = diffb[r][0] * diffb[r][0];
-    double a1 = 0, b1 = 0, cc1 = 0, d1 = 0;
-    for (int k = 0; k < cnt; ++k) {
-        a1 += diffb[4 * k][0];
-        b1 += diffb[4 * k + 1][0];
-        cc1 += diffb[4 * k + 2][0];
-        d1 += diffb[4 * k + 3][0];
-    }
-    return (((a1 + b1) + cc1) + d1) / 2.0;
-}
-
 bool any_nan(const normal_sums& sums) {
     for (int i = 0; i < 3; ++i) {
         if (std::isnan(sums.at_b[i])) return true;
@@ -139,15 +121,32 @@ void refinement_solve(const harmonic_type& ch, const harmonic_type& mh, int cnt,
     solve_from_sums(sums, bmaptrix[0][0], bmaptrix[1][0], cnt, ws, trace);
 }
 
-// The prediction at the refined parameters and the pair's score.
-pair_score finish_pair(const harmonic_type& ch, int i, int j, int cnt, workspace& ws,
-                       trace_writer* trace) {
+// Half the sum of the squared residuals; the means take no part. The
+// observations are read from the map harmonics themselves, which are what
+// bmatmap copies into its column; the four sums are those of the rows a, b,
+// c, d, each harmonic after harmonic.
+double score_against(const harmonic_type& mh, int cnt, workspace& ws) {
+    double* const* bcantrix = ws.bcantrix;
+    const double* const observed[4] = {mh.a, mh.b, mh.c, mh.d};
+    double sums[4] = {0, 0, 0, 0};
+    for (int k = 0; k < cnt; ++k)
+        for (int row = 0; row < 4; ++row) {
+            const double difference = observed[row][k] - bcantrix[4 * k + row][0];
+            sums[row] += difference * difference;
+        }
+    return (((sums[0] + sums[1]) + sums[2]) + sums[3]) / 2.0;
+}
+
+// The prediction at the refined parameters and the pair's score against
+// the map harmonics `mh`.
+pair_score finish_pair(const harmonic_type& ch, const harmonic_type& mh, int i, int j, int cnt,
+                       workspace& ws, trace_writer* trace) {
     similarity_parameters& p = ws.parameters;
     bmatcan(ws.bcantrix, ch.a, ch.b, ch.c, ch.d, cnt, p);
     normalise_angles(p);
     if (trace != nullptr) trace->pair_parameters(parameter_stage::adjusted, p);
 
-    const double mse = score(cnt, ws);
+    const double mse = score_against(mh, cnt, ws);
     if (trace != nullptr) trace->pair_scored(i, j, mse);
     return pair_score{p.sc0, p.teta0, p.deltat0, mse};
 }
@@ -176,7 +175,7 @@ pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, 
         take_solution(ws);
         if (trace != nullptr) trace->pair_parameters(parameter_stage::updated, p);
     }
-    return finish_pair(ch, i, j, cnt, ws, trace);
+    return finish_pair(ch, mh, i, j, cnt, ws, trace);
 }
 
 void match_pairs_side_by_side(const poly_type& can, int i, const poly_type* const* maps,
@@ -237,10 +236,9 @@ void match_pairs_side_by_side(const poly_type& can, int i, const poly_type* cons
         }
     }
     for (int lane = 0; lane < lanes; ++lane) {
-        const harmonic_type& mh = maps[lane]->harmonic;
-        bmatmap(ws.bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
         ws.parameters = p[lane];
-        out[lane] = finish_pair(ch, i, first_map + lane, cnt, ws, traces[lane]);
+        out[lane] = finish_pair(ch, maps[lane]->harmonic, i, first_map + lane, cnt, ws,
+                                traces[lane]);
     }
 }
 

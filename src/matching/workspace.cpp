@@ -12,7 +12,6 @@ workspace::workspace()
       trix(dmatrix(0, 10000, 0, 3)),
       unknowns(dmatrix(0, 4, 0, 1)),
       bcantrix(dmatrix(0, 10000, 0, 3)),
-      bmaptrix(dmatrix(0, 10000, 0, 3)),
-      diffb(dmatrix(0, 10000, 0, 3)) {}
+      bmaptrix(dmatrix(0, 10000, 0, 3)) {}
 
 }  // namespace fdmatch

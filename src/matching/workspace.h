@@ -27,9 +27,9 @@ struct workspace {
     similarity_parameters parameters;
     // The closed-form start's two 4 x 4 systems.
     row_matrix onemat, twomat, oneres, twores, onevec, twovec;
-    // Design matrix, solution, prediction, observations and residuals of the
+    // Design matrix, solution, prediction and observations of the
     // refinement, room for 2500 harmonics.
-    row_matrix trix, unknowns, bcantrix, bmaptrix, diffb;
+    row_matrix trix, unknowns, bcantrix, bmaptrix;
     lsq_workspace solve;
     // The observations of the pairs fitted side by side.
     lane_observations observations;
