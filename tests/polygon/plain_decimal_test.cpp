@@ -85,6 +85,33 @@ TEST(plain_decimal, printed_random_doubles_convert_like_strtod) {
     }
 }
 
+// Coordinates as files write them, read eight digits at a time: alone (the
+// last number of a line, whose last digits come from the word that ends the
+// view), followed by more of the line, with every count of digits on either
+// side of the point, and what may end them.
+TEST(plain_decimal, coordinates_with_every_count_of_digits_convert_like_strtod) {
+    std::mt19937 rng(17);
+    auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    // (A dangling exponent is left to sscanf by the caller; it is no plain
+    // number.)
+    const char* const endings[] = {"", " 12.5", "\t-3", "e5", "E-2", ".5", "x", ":", "/",
+                                   " ", "\r", "\xb0", "12345678901234567890"};
+    const char* const before[] = {"", "-", "+"};
+    for (int i = 0; i < 300000; ++i) {
+        std::string number = before[pick(0, 2)];
+        const int fraction = pick(0, 17);
+        // At least one digit: strtod would skip the blank of an ending.
+        const int whole = pick(fraction == 0 ? 1 : 0, 9);
+        for (int k = 0; k < whole; ++k) number += static_cast<char>('0' + pick(0, 9));
+        if (pick(0, 9) != 0) number += '.';
+        for (int k = 0; k < fraction; ++k) number += static_cast<char>('0' + pick(0, 9));
+        const std::string ending = endings[pick(0, 12)];
+        ASSERT_TRUE(converts_like_strtod(number + ending)) << "case " << i;
+        // The same number at the end of a longer view that starts with it.
+        ASSERT_TRUE(converts_like_strtod(number + ending + "                ")) << "case " << i;
+    }
+}
+
 TEST(plain_decimal, random_digit_strings_convert_like_strtod) {
     std::mt19937 rng(7);
     auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
