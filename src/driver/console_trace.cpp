@@ -8,25 +8,36 @@ namespace fdmatch {
 
 namespace {
 
-void print_square(text_sink& out, std::string_view label_and_equals, double* const* x, int n) {
+// The end of a square's line for row i and column j (from 0), " sor=<i+1>
+// oszlop=<j+1>": whole for the 3 x 3 squares the solve shows, so that a
+// line is three writes, its label, its value and this.
+constexpr std::string_view square_line_ends[3][3] = {
+    {" sor=1 oszlop=1\n", " sor=1 oszlop=2\n", " sor=1 oszlop=3\n"},
+    {" sor=2 oszlop=1\n", " sor=2 oszlop=2\n", " sor=2 oszlop=3\n"},
+    {" sor=3 oszlop=1\n", " sor=3 oszlop=2\n", " sor=3 oszlop=3\n"},
+};
+
+template <std::size_t N>
+void print_square(text_sink& out, const char (&label_and_equals)[N], double* const* x, int n) {
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            out.text(label_and_equals.data(), label_and_equals.size())
-                .lf(x[i][j])
-                .text(" sor=")
-                .d(i + 1)
-                .text(" oszlop=")
-                .d(j + 1)
-                .text("\n");
+            out.text(label_and_equals).lf(x[i][j]);
+            if (i < 3 && j < 3) {
+                const std::string_view end = square_line_ends[i][j];
+                out.text(end.data(), end.size());
+            } else {
+                out.text(" sor=").d(i + 1).text(" oszlop=").d(j + 1).text("\n");
+            }
         }
     }
 }
 
-// The nine entries of a 3 x 3 matrix row by row, one "<label> = %lf" line each.
-void print_entries(text_sink& out, std::string_view label, double* const* m) {
+// The nine entries of a 3 x 3 matrix row by row, one "<label> = %lf" line
+// each; `label_and_equals` ends in " = ".
+template <std::size_t N>
+void print_entries(text_sink& out, const char (&label_and_equals)[N], double* const* m) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            out.text(label.data(), label.size()).text(" = ").lf(m[i][j]).text("\n");
+        for (int j = 0; j < 3; ++j) out.text(label_and_equals).lf(m[i][j]).text("\n", 1);
 }
 
 // One coordinate's block: the mean, then harmonic by harmonic the cosine
@@ -139,12 +150,12 @@ void console_trace::design_parameters(const similarity_parameters& p, double cos
 
 void console_trace::normal_equations(int cnt, double* const* atobs, double* const* ata) {
     console_.text("cnt = ").d(cnt).text("\n");
-    for (int i = 0; i < 3; ++i) console_.text("atobs[i][j] = ").lf(atobs[i][0]).text("\n");
-    print_entries(console_, "ata[i][j]", ata);
+    for (int i = 0; i < 3; ++i) console_.text("atobs[i][j] = ").lf(atobs[i][0]).text("\n", 1);
+    print_entries(console_, "ata[i][j] = ", ata);
 }
 
 void console_trace::normal_inverse(double* const* atainverse) {
-    print_entries(console_, "atainverse[i][j]", atainverse);
+    print_entries(console_, "atainverse[i][j] = ", atainverse);
 }
 
 void console_trace::fourier_series(double a0, const double* series, int n) {
