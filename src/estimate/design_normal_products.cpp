@@ -195,6 +195,7 @@ __attribute__((always_inline)) inline void products(const double* a, const doubl
     }
     if constexpr (W == 4) wide.into(total);
     out.set(total.chain);
+    out.cos_teta0 = C;
 }
 
 __attribute__((target("avx2"))) void products_avx2(const double* a, const double* b,

@@ -11,6 +11,8 @@ struct normal_sums {
     double at_a[3][3];
     // Column 0 of the design matrix's first two rows, for the trace.
     double a00, a10;
+    // The cosine of the rotation the sums were made at, for the trace too.
+    double cos_teta0;
 
     // A^T b, then A^T A's upper half row by row (s00 s01 s02 s11 s12 s22),
     // the lower half copied from it: A^T A is symmetric term by term.

@@ -169,6 +169,7 @@ void design_normal_products_of_pairs(const double* a, const double* b, const dou
                                          phases.sin_phase[0][lane]);
         out[lane].a00 = row[0];
         out[lane].a10 = row[1];
+        out[lane].cos_teta0 = angles.C[lane];
     }
 }
 

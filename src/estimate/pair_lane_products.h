@@ -31,7 +31,8 @@ void interleave_observations(const double* const* aa, const double* const* bb,
                              lane_observations& out);
 
 // out[l] := the sums of the candidate harmonics a, b, c, d against lane l's
-// observations at p[l], for l below obs.lanes. 1 <= cnt <= LANE_HARMONICS.
+// observations at p[l], and the cosine of p[l]'s rotation, for l below
+// obs.lanes. 1 <= cnt <= LANE_HARMONICS.
 void design_normal_products_of_pairs(const double* a, const double* b, const double* c,
                                      const double* d, const lane_observations& obs, int cnt,
                                      const similarity_parameters* p, normal_sums* out,

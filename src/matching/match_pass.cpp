@@ -42,30 +42,15 @@ void expand_list(polylist_type& list, workspace& ws, trace_writer* trace, trace_
     if (expansions != nullptr) expansions->keep(list, std::move(kept), trace != nullptr);
 }
 
-// The series of polygon `index` of a list expanded before: as kept, or, when
-// the pass that expanded it kept none, rebuilt from its samples, which are
-// what it was expanded from.
-void show_series(polylist_type& list, int index, const pass_expansions& expansions,
-                 workspace& ws, trace_writer& trace) {
-    if (expansions.holds_series(list))
-        expansions.of(list, index).show(trace);
-    else
-        polygon_harmonics(list.list[index], ws.series, &trace);
-}
-
 // What the harmonic stage would show of lists it expanded before, in its
-// order: the resampled polygons, the map list's first, then the series, the
-// candidates' first, each map polygon's followed by its harmonics.
+// order: the resampled polygons, the map list's first, then the series.
 void show_kept_expansions(polylist_type& candidates, polylist_type& maps,
                           const pass_expansions& expansions, workspace& ws, trace_writer* trace) {
     if (trace == nullptr) return;
     for (int j = 0; j < maps.num_poly; ++j) trace->resampled(maps.list[j]);
     for (int i = 0; i < candidates.num_poly; ++i) trace->resampled(candidates.list[i]);
-    for (int i = 0; i < candidates.num_poly; ++i) show_series(candidates, i, expansions, ws, *trace);
-    for (int j = 0; j < maps.num_poly; ++j) {
-        show_series(maps, j, expansions, ws, *trace);
-        trace->map_harmonics(maps.list[j]);
-    }
+    show_series_here(candidates, maps, expansions.series_in_order(candidates, maps), ws.series,
+                     *trace);
 }
 
 void keep_means(const polylist_type& list, double (&means)[MAX_POLYGONS][2]) {

@@ -101,10 +101,12 @@ void take_solution(workspace& ws) {
     normalise_angles(p);
 }
 
-// ws.unknowns := the least-squares solution at ws.parameters. The normal
-// products are made as the design matrix is formed, never storing it; a NaN
-// among them sends the solve through the stored matrix, whose plain products
-// give NaN the signs the plain sums would.
+// ws.unknowns := the least-squares solution at ws.parameters, the round's
+// parameters shown first. The normal products are made as the design matrix
+// is formed, never storing it (they show nothing, so the parameters are
+// shown after them, with the cosine they took); a NaN among them sends the
+// solve through the stored matrix, whose plain products give NaN the signs
+// the plain sums would.
 void refinement_solve(const harmonic_type& ch, const harmonic_type& mh, int cnt, workspace& ws,
                       trace_writer* trace) {
     double* const* bmaptrix = ws.bmaptrix;
@@ -114,6 +116,9 @@ void refinement_solve(const harmonic_type& ch, const harmonic_type& mh, int cnt,
     if (fused)
         design_normal_products(ch.a, ch.b, ch.c, ch.d, mh.a, mh.b, mh.c, mh.d, cnt, ws.parameters,
                                sums);
+    if (trace != nullptr)
+        trace->design_parameters(ws.parameters,
+                                 fused ? sums.cos_teta0 : std::cos(ws.parameters.teta0));
     if (!fused || any_nan(sums)) {
         solve_through_matrix(ch, cnt, ws, trace);
         return;
@@ -170,7 +175,6 @@ pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, 
     double* const* bmaptrix = ws.bmaptrix;
     bmatmap(bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
     for (int iteration = 0; iteration < REFINE_ITERATIONS; ++iteration) {
-        if (trace != nullptr) trace->design_parameters(p, std::cos(p.teta0));
         refinement_solve(ch, mh, cnt, ws, trace);
         take_solution(ws);
         if (trace != nullptr) trace->pair_parameters(parameter_stage::updated, p);
@@ -191,6 +195,7 @@ void match_pairs_side_by_side(const poly_type& can, int i, const poly_type* cons
         return;
     }
     similarity_parameters p[PAIR_LANES];
+    const double *aa[PAIR_LANES], *bb[PAIR_LANES], *cc[PAIR_LANES], *dd[PAIR_LANES];
     for (int lane = 0; lane < lanes; ++lane) {
         const harmonic_type& mh = maps[lane]->harmonic;
         trace_writer* trace = traces[lane];
@@ -199,13 +204,6 @@ void match_pairs_side_by_side(const poly_type& can, int i, const poly_type* cons
         normalise_angles(ws.parameters);
         p[lane] = ws.parameters;
         if (trace != nullptr) trace->pair_parameters(parameter_stage::initial, p[lane]);
-    }
-    const double* aa[PAIR_LANES];
-    const double* bb[PAIR_LANES];
-    const double* cc[PAIR_LANES];
-    const double* dd[PAIR_LANES];
-    for (int lane = 0; lane < lanes; ++lane) {
-        const harmonic_type& mh = maps[lane]->harmonic;
         aa[lane] = mh.a;
         bb[lane] = mh.b;
         cc[lane] = mh.c;
@@ -216,13 +214,13 @@ void match_pairs_side_by_side(const poly_type& can, int i, const poly_type* cons
 
     normal_sums sums[PAIR_LANES];
     for (int iteration = 0; iteration < REFINE_ITERATIONS; ++iteration) {
-        for (int lane = 0; lane < lanes; ++lane)
-            if (traces[lane] != nullptr)
-                traces[lane]->design_parameters(p[lane], std::cos(p[lane].teta0));
+        // As in a single pair's round: the parameters shown after the
+        // products, with the cosine they took.
         design_normal_products_of_pairs(ch.a, ch.b, ch.c, ch.d, observations, cnt, p, sums);
         for (int lane = 0; lane < lanes; ++lane) {
             const harmonic_type& mh = maps[lane]->harmonic;
             trace_writer* trace = traces[lane];
+            if (trace != nullptr) trace->design_parameters(p[lane], sums[lane].cos_teta0);
             ws.parameters = p[lane];
             if (any_nan(sums[lane])) {
                 bmatmap(ws.bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);

@@ -15,4 +15,14 @@ void pass_expansions::keep(const polylist_type& list, std::vector<series_keeper>
     lists_.push_back(kept_list{&list, std::move(polygons), with_series});
 }
 
+std::vector<const series_keeper*> pass_expansions::series_in_order(
+    const polylist_type& candidates, const polylist_type& maps) const {
+    std::vector<const series_keeper*> in_order;
+    if (!holds(candidates) || !holds(maps) || !holds_series(candidates) || !holds_series(maps))
+        return in_order;
+    for (int i = 0; i < candidates.num_poly; ++i) in_order.push_back(&of(candidates, i));
+    for (int j = 0; j < maps.num_poly; ++j) in_order.push_back(&of(maps, j));
+    return in_order;
+}
+
 }  // namespace fdmatch

@@ -23,6 +23,11 @@ public:
     const series_keeper& of(const polylist_type& list, int index) const {
         return find(list)->polygons[static_cast<std::size_t>(index)];
     }
+    // The series kept of the polygons of `candidates`, then of `maps`, in
+    // the order the harmonic stage shows them; empty unless both lists
+    // were kept with their series.
+    std::vector<const series_keeper*> series_in_order(const polylist_type& candidates,
+                                                      const polylist_type& maps) const;
     // The series of every polygon of `list`, indexed as the list is, shown
     // or not (`with_series`); a list kept before is replaced.
     void keep(const polylist_type& list, std::vector<series_keeper> polygons, bool with_series);

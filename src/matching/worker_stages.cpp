@@ -102,14 +102,35 @@ private:
 // Polygons held at once per worker while their lines wait to be written.
 constexpr int POLYGONS_PER_WORKER = 2;
 
-// The second round: every polygon's series and, for a map polygon, its
-// harmonics, as `kept` holds them (or rebuilt from its samples when
-// `rebuild`), the candidates first.
+// Polygon `item` of the series round, the candidates first; `is_map` tells
+// which list it is from.
+poly_type& series_polygon(polylist_type& candidates, polylist_type& maps, int item,
+                          bool& is_map) {
+    is_map = item >= candidates.num_poly;
+    return is_map ? maps.list[item - candidates.num_poly] : candidates.list[item];
+}
+
+// One polygon's part of the series round: its series as kept, or rebuilt
+// from its samples when nothing was kept, and a map polygon's harmonics.
+template <class trace_kind>
+void show_polygon_series(poly_type& polygon, bool is_map, const series_keeper* kept,
+                         fourier_workspace& work, trace_kind& trace) {
+    if (kept != nullptr)
+        kept->show(trace);
+    else
+        polygon_harmonics(polygon, work, &trace);
+    if (is_map) trace.map_harmonics(polygon);
+}
+
+const series_keeper* kept_of(const std::vector<const series_keeper*>& kept, int item) {
+    return kept.empty() ? nullptr : kept[static_cast<std::size_t>(item)];
+}
+
+// The series round with each polygon's lines made on the workers.
 void series_on_workers(polylist_type& candidates, polylist_type& maps,
-                       const std::vector<const series_keeper*>& kept, bool rebuild,
-                       pass_workers& workers, polygon_lines& lines) {
-    const int cand_count = candidates.num_poly;
-    const int count = cand_count + maps.num_poly;
+                       const std::vector<const series_keeper*>& kept, pass_workers& workers,
+                       polygon_lines& lines) {
+    const int count = candidates.num_poly + maps.num_poly;
     const int threads = std::min(workers.threads(), count);
     if (threads == 0) return;
     std::vector<polygon_listing_text> slots(static_cast<std::size_t>(POLYGONS_PER_WORKER * threads));
@@ -117,13 +138,10 @@ void series_on_workers(polylist_type& candidates, polylist_type& maps,
         count, threads, static_cast<int>(slots.size()),
         [&](int item, int worker, int slot) {
             polygon_text_trace& t = lines.of(worker);
-            const bool is_map = item >= cand_count;
-            poly_type& polygon = is_map ? maps.list[item - cand_count] : candidates.list[item];
-            if (rebuild)
-                polygon_harmonics(polygon, workers.workspace_of(worker).series, &t);
-            else
-                kept[static_cast<std::size_t>(item)]->show(t);
-            if (is_map) t.map_harmonics(polygon);
+            bool is_map = false;
+            poly_type& polygon = series_polygon(candidates, maps, item, is_map);
+            show_polygon_series(polygon, is_map, kept_of(kept, item),
+                                workers.workspace_of(worker).series, t);
             t.take_text(slots[static_cast<std::size_t>(slot)]);
         },
         [&](int, int slot) { lines.trace().polygon_text(slots[static_cast<std::size_t>(slot)]); });
@@ -166,19 +184,15 @@ void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_
             else if (trace != nullptr)
                 trace->resampled(polygon_of(item));
         });
-    if (lines != nullptr) {
+    if (trace != nullptr) {
         std::vector<const series_keeper*> in_order;
         for (int i = 0; i < candidates.num_poly; ++i)
             in_order.push_back(&kept[static_cast<std::size_t>(map_count + i)]);
         for (int j = 0; j < map_count; ++j) in_order.push_back(&kept[static_cast<std::size_t>(j)]);
-        series_on_workers(candidates, maps, in_order, false, workers, *lines);
-    } else if (trace != nullptr) {
-        for (int i = 0; i < candidates.num_poly; ++i)
-            kept[static_cast<std::size_t>(map_count + i)].show(*trace);
-        for (int j = 0; j < map_count; ++j) {
-            kept[static_cast<std::size_t>(j)].show(*trace);
-            trace->map_harmonics(maps.list[j]);
-        }
+        if (lines != nullptr)
+            series_on_workers(candidates, maps, in_order, workers, *lines);
+        else
+            show_series_here(candidates, maps, in_order, workers.workspace_of(0).series, *trace);
     }
     if (expansions != nullptr) {
         const auto maps_end = kept.begin() + map_count;
@@ -207,15 +221,20 @@ bool show_expansions_on_workers(polylist_type& candidates, polylist_type& maps,
             t.take_text(slots[static_cast<std::size_t>(slot)]);
         },
         [&](int, int slot) { trace.polygon_text(slots[static_cast<std::size_t>(slot)]); });
-    // Both lists were expanded by one pass, so both kept series or neither.
-    const bool rebuild = !expansions.holds_series(candidates) || !expansions.holds_series(maps);
-    std::vector<const series_keeper*> in_order;
-    if (!rebuild) {
-        for (int i = 0; i < candidates.num_poly; ++i) in_order.push_back(&expansions.of(candidates, i));
-        for (int j = 0; j < map_count; ++j) in_order.push_back(&expansions.of(maps, j));
-    }
-    series_on_workers(candidates, maps, in_order, rebuild, workers, lines);
+    series_on_workers(candidates, maps, expansions.series_in_order(candidates, maps), workers,
+                      lines);
     return true;
+}
+
+void show_series_here(polylist_type& candidates, polylist_type& maps,
+                      const std::vector<const series_keeper*>& kept, fourier_workspace& work,
+                      trace_writer& trace) {
+    const int count = candidates.num_poly + maps.num_poly;
+    for (int item = 0; item < count; ++item) {
+        bool is_map = false;
+        poly_type& polygon = series_polygon(candidates, maps, item, is_map);
+        show_polygon_series(polygon, is_map, kept_of(kept, item), work, trace);
+    }
 }
 
 }  // namespace fdmatch

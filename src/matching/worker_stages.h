@@ -2,8 +2,11 @@
 // compute and show, in their order.
 #pragma once
 
+#include <vector>
+
 #include "estimate/pair_lane_products.h"
 #include "matching/match_pass.h"
+#include "matching/series_keeper.h"
 
 namespace fdmatch {
 
@@ -13,6 +16,14 @@ namespace fdmatch {
 // kept in `expansions` when given.
 void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
                           pass_workers& workers, pass_expansions* expansions);
+
+// The series round of the harmonic stage on this thread: every polygon's
+// series, the candidates' first, each map polygon's followed by its
+// harmonics; the series as `kept` holds them in that order or, with `kept`
+// empty, rebuilt from the polygons' samples.
+void show_series_here(polylist_type& candidates, polylist_type& maps,
+                      const std::vector<const series_keeper*>& kept, fourier_workspace& work,
+                      trace_writer& trace);
 
 // What the harmonic stage showed of two lists that `expansions` holds, shown
 // again with each polygon's lines made on the workers, in the serial

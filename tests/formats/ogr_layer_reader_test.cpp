@@ -33,6 +33,15 @@ const std::vector<outline> utm_shapes = {
     {"pentagon", {{520000, 6640000}, {520300, 6640050}, {520400, 6640300}, {520150, 6640500}, {519900, 6640300}}},
 };
 
+// Point for point within `tolerance`; `a` may be longer than `b`.
+void expect_points_near(const std::vector<point2>& a, const std::vector<point2>& b,
+                        double tolerance) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        EXPECT_NEAR(a[i].x, b[i].x, tolerance) << "point " << i;
+        EXPECT_NEAR(a[i].y, b[i].y, tolerance) << "point " << i;
+    }
+}
+
 std::vector<outline> in_lonlat(const std::vector<outline>& shapes) {
     OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
     OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
@@ -88,10 +97,7 @@ TEST_F(utm_and_lonlat, candidates_in_utm_are_brought_into_a_lonlat_map_first) {
     for (std::size_t j = 0; j < map.shapes.size(); ++j) {
         ASSERT_TRUE(candidates.frames[j].local);
         EXPECT_NEAR(candidates.frames[j].centre_x, map.frames[j].centre_x, 1e-9);
-        for (std::size_t i = 0; i < map.shapes[j].points.size(); ++i) {
-            EXPECT_NEAR(candidates.shapes[j].points[i].x, map.shapes[j].points[i].x, 1e-5);
-            EXPECT_NEAR(candidates.shapes[j].points[i].y, map.shapes[j].points[i].y, 1e-5);
-        }
+        expect_points_near(candidates.shapes[j].points, map.shapes[j].points, 1e-5);
     }
 }
 
@@ -103,10 +109,7 @@ TEST_F(utm_and_lonlat, candidates_in_lonlat_are_brought_into_a_utm_map_as_planar
     ASSERT_EQ(candidates.shapes.size(), map.shapes.size());
     for (std::size_t j = 0; j < map.shapes.size(); ++j) {
         EXPECT_FALSE(candidates.frames[j].local);
-        for (std::size_t i = 0; i < map.shapes[j].points.size(); ++i) {
-            EXPECT_NEAR(candidates.shapes[j].points[i].x, map.shapes[j].points[i].x, 1e-5);
-            EXPECT_NEAR(candidates.shapes[j].points[i].y, map.shapes[j].points[i].y, 1e-5);
-        }
+        expect_points_near(candidates.shapes[j].points, map.shapes[j].points, 1e-5);
     }
 }
 
@@ -122,10 +125,7 @@ TEST_F(utm_and_lonlat, kml_gives_the_shapes_geojson_gives) {
     for (std::size_t j = 0; j < kml.shapes.size(); ++j) {
         EXPECT_EQ(kml.shapes[j].id, geojson.shapes[j].id);
         ASSERT_EQ(kml.shapes[j].points.size(), geojson.shapes[j].points.size());
-        for (std::size_t i = 0; i < kml.shapes[j].points.size(); ++i) {
-            EXPECT_NEAR(kml.shapes[j].points[i].x, geojson.shapes[j].points[i].x, 1e-3);
-            EXPECT_NEAR(kml.shapes[j].points[i].y, geojson.shapes[j].points[i].y, 1e-3);
-        }
+        expect_points_near(kml.shapes[j].points, geojson.shapes[j].points, 1e-3);
     }
 }
 
