@@ -63,12 +63,6 @@ TEST(generate_command, noise_moves_every_point_by_less_than_sigma_up_and_right) 
     EXPECT_EQ(tools(dir, {"generate", "unit_square.txt", "identity.txt", "--noise", "0.5"}).out, r.out);
 }
 
-struct refused_run {
-    std::vector<std::string> args;
-    int status;
-    const char* message;
-};
-
 TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status_2_on_standard_error) {
     scratch_directory dir;
     dir.copy_in(tools_fixture("unit_square.txt"));
@@ -102,13 +96,7 @@ TEST(generate_command, refuses_bad_input_with_status_1_and_bad_usage_with_status
         {{"frobnicate"}, 2, "fdmatch-tools: unknown command 'frobnicate' (try 'fdmatch-tools --help')\n"},
         {{}, 2, "fdmatch-tools: needs a command (try 'fdmatch-tools --help')\n"},
     };
-    for (const refused_run& run : runs) {
-        const run_result r = tools(dir, run.args);
-        const std::string label = run.args.empty() ? "(no arguments)" : run.args.back();
-        EXPECT_EQ(r.exit_status, run.status) << label;
-        EXPECT_EQ(r.err, run.message) << label;
-        EXPECT_EQ(r.out, "") << label;
-    }
+    expect_refused(dir, runs);
 }
 
 TEST(generate_command, reads_either_file_from_standard_input_and_writes_to_dash) {

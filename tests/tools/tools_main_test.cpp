@@ -132,12 +132,6 @@ TEST(tools_main, dash_is_standard_input_for_any_input_and_standard_output_for_o)
     EXPECT_EQ(twice.out, tools(dir, {"scores", "l_shape_and_pentagon.txt", "l_shape_and_pentagon.txt"}).out);
 }
 
-struct refused_run {
-    std::vector<std::string> args;
-    int status;
-    const char* message;
-};
-
 TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
     scratch_directory dir;
     dir.copy_in(tools_fixture("l_shape.txt"));
@@ -178,13 +172,7 @@ TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
          "fdmatch-tools svg: --harmonics applies to the robust fit only, not to --fit classic (try "
          "'fdmatch-tools svg --help')\n"},
     };
-    for (const refused_run& run : runs) {
-        const run_result r = tools(dir, run.args);
-        const std::string label = run.message;
-        EXPECT_EQ(r.exit_status, run.status) << label;
-        EXPECT_EQ(r.err, run.message) << label;
-        EXPECT_EQ(r.out, "") << label;
-    }
+    expect_refused(dir, runs);
     const run_result full = dir.run("/bin/sh", {"-c", std::string("'") + FDMATCH_TOOLS_EXECUTABLE +
                                                               "' scores l_shape.txt l_shape.txt > /dev/full"});
     EXPECT_EQ(full.exit_status, 1);

@@ -2,6 +2,8 @@
 // fixtures of the command tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,27 @@ inline run_result tools(const scratch_directory& dir, const std::vector<std::str
 inline run_result fdmatch(const scratch_directory& dir, const std::string& map_file,
                           const std::string& candidate_file) {
     return dir.run(FDMATCH_EXECUTABLE, {}, map_file + "\n" + candidate_file + "\n");
+}
+
+// A run fdmatch-tools refuses: its arguments, exit status and the one line
+// it writes to standard error.
+struct refused_run {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+
+// Each run refused as it says, with nothing on standard output.
+template <std::size_t N>
+void expect_refused(const scratch_directory& dir, const refused_run (&runs)[N]) {
+    for (const refused_run& run : runs) {
+        const run_result r = tools(dir, run.args);
+        std::string label = "fdmatch-tools";
+        for (const std::string& arg : run.args) label += " " + arg;
+        EXPECT_EQ(r.exit_status, run.status) << label;
+        EXPECT_EQ(r.err, run.message) << label;
+        EXPECT_EQ(r.out, "") << label;
+    }
 }
 
 }  // namespace tools_run
