@@ -29,7 +29,8 @@ class executor {
 public:
     // Up to `threads` workers (0: available_cores()). Threads are started
     // only for two or more; when the system gives fewer than asked, the
-    // workers are those it gave, and with none the work runs inline.
+    // workers are those it gave, and with fewer than two the work runs
+    // inline (one thread computing while the caller waits gains nothing).
     explicit executor(int threads, thread_starter starter = start_thread);
     ~executor();
     executor(const executor&) = delete;
