@@ -4,18 +4,17 @@
 #include "catalog/catalogue_match.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "catalog/assignment.h"
 #include "catalog/candidate_search.h"
 #include "catalog/map_catalogue.h"
 #include "catalog/match_distance.h"
 #include "catalog/shape_descriptor.h"
+#include "common/executor.h"
 
 namespace fdmatch {
 namespace {
@@ -62,30 +61,25 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     return row;
 }
 
-unsigned thread_count(unsigned wanted, std::size_t jobs) {
-    unsigned threads = wanted ? wanted : std::thread::hardware_concurrency();
-    threads = std::max(1u, threads);
-    if (jobs < threads) threads = static_cast<unsigned>(std::max<std::size_t>(1, jobs));
-    return threads;
+// The threads a job of `jobs` items runs on: `wanted` (0: every core the
+// process may run on), no more than there are items.
+int thread_count(unsigned wanted, std::size_t jobs) {
+    const std::size_t threads = wanted ? wanted : static_cast<std::size_t>(available_cores());
+    return static_cast<int>(std::min(threads, std::max<std::size_t>(jobs, 1)));
 }
 
 // Runs job(0..count-1) on the threads, each job exactly once; job(j) must
 // write only what belongs to j. `make_state` gives each thread its scratch.
 template <typename state_maker, typename job_type>
 void in_parallel_with(std::size_t count, unsigned wanted, state_maker make_state, job_type job) {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&]() {
-        auto state = make_state();
-        for (;;) {
-            const std::size_t j = next.fetch_add(1);
-            if (j >= count) return;
-            job(j, state);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < thread_count(wanted, count); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    executor workers(thread_count(wanted, count));
+    using state_type = decltype(make_state());
+    std::vector<std::unique_ptr<state_type>> states(static_cast<std::size_t>(workers.threads()));
+    workers.for_each(static_cast<int>(count), [&](int j, int worker) {
+        std::unique_ptr<state_type>& state = states[static_cast<std::size_t>(worker)];
+        if (state == nullptr) state = std::make_unique<state_type>(make_state());
+        job(static_cast<std::size_t>(j), *state);
+    });
 }
 
 template <typename job_type>

@@ -12,12 +12,11 @@
 #include "catalog/magnitude_index.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 #include "catalog/magnitude_bound.h"
+#include "common/executor.h"
 
 namespace fdmatch {
 namespace {
@@ -57,26 +56,22 @@ bool pops_later(const nearest_walk::entry& a, const nearest_walk::entry& b) {
 
 magnitude_index::magnitude_index(const map_catalogue& maps, unsigned threads)
     : maps_(&maps), width_(2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0))) {
-    std::atomic<std::size_t> next_level{0};
-    const auto work = [&] {
-        std::vector<double> distances;
-        for (std::size_t level = next_level++; level < LEVEL_COUNT; level = next_level++) {
-            tree& t = trees_[level];
-            for (std::size_t m = 0; m < maps.size(); ++m)
-                if (maps.shape(0, m).usable) {
-                    t.items.push_back(static_cast<std::uint32_t>(m));
-                    t.max_norm = std::max(t.max_norm, squared_norm(maps.magnitudes(level, m), width_));
-                }
-            distances.resize(t.items.size());
-            if (!t.items.empty())
-                build(t, level, 0, static_cast<std::uint32_t>(t.items.size()), distances);
-        }
-    };
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::min<unsigned>(threads, LEVEL_COUNT); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    const int levels = static_cast<int>(LEVEL_COUNT);
+    const std::size_t wanted = threads ? threads : static_cast<std::size_t>(available_cores());
+    executor workers(static_cast<int>(std::min(wanted, LEVEL_COUNT)));
+    std::vector<std::vector<double>> distances(static_cast<std::size_t>(workers.threads()));
+    workers.for_each(levels, [&](int l, int worker) {
+        const std::size_t level = static_cast<std::size_t>(l);
+        tree& t = trees_[level];
+        for (std::size_t m = 0; m < maps.size(); ++m)
+            if (maps.shape(0, m).usable) {
+                t.items.push_back(static_cast<std::uint32_t>(m));
+                t.max_norm = std::max(t.max_norm, squared_norm(maps.magnitudes(level, m), width_));
+            }
+        std::vector<double>& scratch = distances[static_cast<std::size_t>(worker)];
+        scratch.resize(t.items.size());
+        if (!t.items.empty()) build(t, level, 0, static_cast<std::uint32_t>(t.items.size()), scratch);
+    });
 }
 
 std::int32_t magnitude_index::build(tree& t, std::size_t level, std::uint32_t begin,

@@ -53,7 +53,12 @@ void text_sink::discard() {
 }
 
 void text_sink::close() {
-    flush();
+    // What a collecting sink holds is dropped with it; appending it first
+    // could only fail, out of memory, in a destructor.
+    if (collecting_)
+        used_ = 0;
+    else
+        flush();
     // A file system may report a failed write only when the file is closed.
     if (owns_stream_ && stream_ != nullptr) {
         errno = 0;

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "common/fdmatch_error.h"
 #include "common/text_sink.h"
@@ -66,12 +68,35 @@ void print_last_line(const char* line, fdmatch::text_sink& console) {
     std::fflush(stdout);
 }
 
+// What the system refused (a thread, a lock) as one line, its control
+// characters as '?', made without allocating: memory may be short too.
+struct refusal_line {
+    char text[200];
+    explicit refusal_line(const std::system_error& e) {
+        std::snprintf(text, sizeof text, "error: %s\n", e.what());
+        const std::size_t end = std::strlen(text);
+        for (std::size_t k = 0; k + 1 < end; ++k)
+            if (static_cast<unsigned char>(text[k]) < 0x20 || text[k] == 0x7f) text[k] = '?';
+        text[end - 1] = '\n';
+    }
+};
+
+const char out_of_memory[] = "error: out of memory\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto console = std::make_unique<fdmatch::text_sink>();
+    std::unique_ptr<fdmatch::text_sink> console;
+    try {
+        console = std::make_unique<fdmatch::text_sink>();
+    } catch (const std::bad_alloc&) {
+        std::fputs(out_of_memory, stdout);
+        return 1;
+    }
     console->attach(stdout);
     int status = 0;
+    // Running out of memory or of threads ends the run like bad input: one
+    // line on standard output, exit 1, nothing on standard error.
     try {
         if (argc > 1)
             answer_arguments(argc, argv, *console);
@@ -83,6 +108,12 @@ int main(int argc, char** argv) {
     } catch (const fdmatch::fdmatch_error& e) {
         print_last_line(e.what(), *console);
         status = e.exit_status();
+    } catch (const std::bad_alloc&) {
+        print_last_line(out_of_memory, *console);
+        status = 1;
+    } catch (const std::system_error& e) {
+        print_last_line(refusal_line(e).text, *console);
+        status = 1;
     }
     return status;
 }

@@ -66,8 +66,6 @@ void load_typed_file(polylist_type& target, const std::string& name, int threads
 }  // namespace
 
 void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
-    const auto ws = std::make_unique<workspace>();
-    const auto workers = threads > 1 ? std::make_unique<pass_workers>(threads) : nullptr;
     const auto map_file = new_polylist();
     const auto can_file = new_polylist();
 
@@ -83,19 +81,22 @@ void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
     listings->open();
     console_trace trace(console, *listings);
     const classic_pair_fit fit;
+    // Started once the files are read: the loads have threads of their own.
+    const auto ws = std::make_unique<workspace>();
+    pass_workers workers(threads, ws.get());
 
     // The first pass leaves both lists resampled and expanded, and keeps
     // what it showed of them: the second, over the same polygons, shows that
     // again, as resampling and expanding them once more would.
     pass_expansions expansions;
     trace.list_map_harmonics(true);
-    match_pass(*can_file, *map_file, fit, *ws, &trace, workers.get(), &expansions);
+    match_pass(*can_file, *map_file, fit, *ws, &trace, &workers, &expansions);
     check_written(console, CONSOLE_NAME);
     listings->check();
 
     // Second pass: the roles exchanged, the candidates as the map.
     trace.list_map_harmonics(false);
-    match_pass(*map_file, *can_file, fit, *ws, &trace, workers.get(), &expansions);
+    match_pass(*map_file, *can_file, fit, *ws, &trace, &workers, &expansions);
     listings->close();
 
     console.text("end of program\n");

@@ -12,8 +12,8 @@ namespace fdmatch {
 // values written to `console`. Throws fdmatch_error on a file that can't be
 // opened, read or written, on a polygon file that is one of the listing
 // files, or at the end of `input`. The caller flushes the console and checks
-// it at the end. With `threads` above 1 the pairs of each pass are scored on
-// that many worker threads; every byte written stays the same.
+// it at the end. The files are read and the passes run on `threads` threads
+// (one: on the calling thread alone); every byte written stays the same.
 void run_fdmatch(std::FILE* input, text_sink& console, int threads = 1);
 
 }  // namespace fdmatch

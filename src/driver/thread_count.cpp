@@ -1,21 +1,8 @@
 #include "driver/thread_count.h"
 
-#include <sched.h>
-
-#include <thread>
+#include "common/executor.h"
 
 namespace fdmatch {
-
-int available_cores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count > 0) return count;
-    }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 0 ? static_cast<int>(hardware) : 1;
-}
 
 int matching_threads(const char* setting) {
     if (setting == nullptr) return available_cores();

@@ -3,10 +3,6 @@
 
 namespace fdmatch {
 
-// The cores this process may run on (its CPU affinity, so `taskset` is
-// heeded), at least 1.
-int available_cores();
-
 // The thread count a value of FDMATCH_THREADS asks for: a whole number from
 // 1 to MAX_MATCHING_THREADS, blanks around it allowed. Anything else (no
 // value, empty, 0, negative, too large, trailing text) gives every

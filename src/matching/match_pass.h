@@ -37,17 +37,18 @@ struct pass_result {
 // again: the trace is shown what was kept, which is what doing it again
 // would show.
 //
-// Given workers of more than one thread, the pairs are scored on them, each
-// with its worker's workspace (`ws` serves the rest of the pass), and with a
-// trace each pair's text is kept by a pair trace of the worker's and handed
-// to `trace` in pair order; the result and every byte shown are those of
-// the serial pass. A trace that makes no pair traces keeps the pass serial.
+// The pass runs on `workers` when given, each polygon and pair with its
+// worker's workspace, and otherwise on the calling thread alone with `ws`.
+// On several threads each polygon's and pair's text is kept by a trace of
+// the worker's and handed to `trace` in order: the result and every byte
+// shown are the same at every thread count.
 pass_result match_pass(polylist_type& candidates, polylist_type& maps, const pair_fit& fit,
                        workspace& ws, trace_writer* trace, pass_workers* workers = nullptr,
                        pass_expansions* expansions = nullptr);
 
 // The scoring of a pass alone, over lists whose polygons have their
-// harmonics: every pair, candidate-major, then the best pair.
+// harmonics: every pair, candidate-major, then the best pair; on `workers`
+// or with `ws` as match_pass.
 pass_result score_pairs(const polylist_type& candidates, const polylist_type& maps,
                         const pair_fit& fit, workspace& ws, trace_writer* trace,
                         pass_workers* workers = nullptr);

@@ -2,9 +2,9 @@
 
 namespace fdmatch {
 
-pass_workers::pass_workers(int threads) {
-    if (threads < 1) threads = 1;
-    workspaces_.resize(static_cast<std::size_t>(threads));
+pass_workers::pass_workers(int threads, workspace* first)
+    : executor_(threads < 1 ? 1 : threads), first_(first) {
+    workspaces_.resize(static_cast<std::size_t>(executor_.threads()));
 }
 
 }  // namespace fdmatch

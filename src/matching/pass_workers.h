@@ -1,30 +1,37 @@
-// The worker threads of a pass: their workspaces, made once and handed to
-// every pass.
+// The workers of a pass: an executor and a workspace for each of its
+// threads, made once and handed to every pass.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "common/ordered_work.h"
+#include "common/executor.h"
 #include "matching/workspace.h"
 
 namespace fdmatch {
 
 class pass_workers {
 public:
-    // `threads` workers, at least one; one workspace each, made when its
-    // worker first asks for it, so a small run pays only for the workers it
-    // starts. Worker k alone calls workspace_of(k) while a pass runs.
-    explicit pass_workers(int threads);
+    // Up to `threads` workers (fewer when the system gives fewer threads);
+    // one thread runs the pass inline on the calling thread. One workspace
+    // each, made when its worker first asks for it, so a small run pays
+    // only for the workers it uses; worker 0's is `first` when given, which
+    // must outlive these workers. Worker k alone calls workspace_of(k)
+    // while a pass runs.
+    explicit pass_workers(int threads, workspace* first = nullptr);
 
     int threads() const { return static_cast<int>(workspaces_.size()); }
+    executor& run() { return executor_; }
     workspace& workspace_of(int worker) {
+        if (worker == 0 && first_ != nullptr) return *first_;
         std::unique_ptr<workspace>& ws = workspaces_[static_cast<std::size_t>(worker)];
         if (ws == nullptr) ws = std::make_unique<workspace>();
         return *ws;
     }
 
 private:
+    executor executor_;
+    workspace* first_;
     std::vector<std::unique_ptr<workspace>> workspaces_;
 };
 

@@ -5,9 +5,10 @@
 //
 // A writer is called from the thread that runs the pass and only from it, so
 // a pass on a worker thread can write its trace into a buffer of its own.
-// A pass that scores its pairs on worker threads shows each pair to a pair
-// trace of the worker's (see make_pair_trace) and hands the text it kept to
-// the pass's writer, pair by pair in pair order.
+// Every writer can be split: a pass on several threads shows each polygon
+// and each pair to a trace of the worker's (see make_polygon_trace and
+// make_pair_trace) and hands the text it kept to the pass's writer in the
+// order a pass on one thread shows it.
 #pragma once
 
 #include <memory>
@@ -27,35 +28,40 @@ enum class parameter_stage { initial, updated, adjusted };
 class pair_text_trace;
 class polygon_text_trace;
 
+// The harmonic stage's polygon calls, made to the pass's writer or to a
+// worker's polygon trace.
+class polygon_trace : public series_trace {
+public:
+    // A polygon of the pass just resampled: the map list's first, then the
+    // candidate list's.
+    virtual void resampled(const poly_type& polygon) = 0;
+    // A map polygon's harmonics, once computed.
+    virtual void map_harmonics(const poly_type& polygon) = 0;
+
+protected:
+    ~polygon_trace() = default;
+};
+
 // The lines of one polygon that a polygon trace kept: one text for each
 // output stream of the writer that made the trace, in the writer's order.
 struct polygon_listing_text {
     std::vector<std::string> streams;
 };
 
-class trace_writer : public fit_trace, public series_trace {
+class trace_writer : public fit_trace, public polygon_trace {
 public:
     // A writer for one worker thread that shows a pair's working values as
-    // this one would, but keeps the text in memory. nullptr, the default,
-    // when this writer can't be split: a pass then scores its pairs on its
-    // own thread.
-    virtual std::unique_ptr<pair_text_trace> make_pair_trace() { return nullptr; }
+    // this one would, but keeps the text in memory.
+    virtual std::unique_ptr<pair_text_trace> make_pair_trace() = 0;
     // The text a pair trace kept for one pair, handed over in pair order.
-    virtual void pair_text(const std::string& text) { (void)text; }
+    virtual void pair_text(const std::string& text) = 0;
 
     // A writer for one worker thread that makes the lines of the harmonic
     // stage's polygon calls (resampled, fourier_series, map_harmonics) as
-    // this one would, but keeps them. nullptr, the default, when this writer
-    // can't be split: a pass then shows the polygons on its own thread.
-    virtual std::unique_ptr<polygon_text_trace> make_polygon_trace() { return nullptr; }
+    // this one would, but keeps them.
+    virtual std::unique_ptr<polygon_text_trace> make_polygon_trace() = 0;
     // The lines a polygon trace kept, handed over in the order they are shown.
-    virtual void polygon_text(const polygon_listing_text& text) { (void)text; }
-
-    // A polygon of the pass just resampled: the map list's first, then the
-    // candidate list's.
-    virtual void resampled(const poly_type& polygon) = 0;
-    // A map polygon's harmonics, once computed.
-    virtual void map_harmonics(const poly_type& polygon) = 0;
+    virtual void polygon_text(const polygon_listing_text& text) = 0;
     // The differences of the candidate's and the map polygon's means.
     virtual void pair_means(double deltax, double deltay) = 0;
     virtual void pair_parameters(parameter_stage stage, const similarity_parameters& p) = 0;
@@ -71,11 +77,9 @@ protected:
 };
 
 // A worker's trace of the harmonic stage's polygon calls.
-class polygon_text_trace : public series_trace {
+class polygon_text_trace : public polygon_trace {
 public:
     virtual ~polygon_text_trace() = default;
-    virtual void resampled(const poly_type& polygon) = 0;
-    virtual void map_harmonics(const poly_type& polygon) = 0;
     // Moves the lines kept since the last call into `out`, whose storage it
     // takes for what comes next.
     virtual void take_text(polygon_listing_text& out) = 0;

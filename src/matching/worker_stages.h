@@ -1,43 +1,32 @@
-// The stages of a pass on its worker threads: what the serial stages
-// compute and show, in their order.
+// The stages of a pass on its workers, each written once: on one worker it
+// runs inline on the calling thread and shows its lines straight to the
+// pass's trace; on several, each polygon's or pair's lines are made by a
+// trace of its worker's and handed to the pass's trace in the same order.
 #pragma once
-
-#include <vector>
 
 #include "estimate/pair_lane_products.h"
 #include "matching/match_pass.h"
-#include "matching/series_keeper.h"
 
 namespace fdmatch {
 
-// Resamples every polygon of both lists and gives it its harmonics on the
-// workers; the trace is shown the polygons and their series as the serial
-// stage shows them, the map list's polygons first. The series shown are
-// kept in `expansions` when given.
-void harmonics_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
-                          pass_workers& workers, pass_expansions* expansions);
-
-// The series round of the harmonic stage on this thread: every polygon's
+// Resamples every polygon of both lists and gives it its harmonics; the
+// trace is shown the resampled polygons, the map list's first, then the
 // series, the candidates' first, each map polygon's followed by its
-// harmonics; the series as `kept` holds them in that order or, with `kept`
-// empty, rebuilt from the polygons' samples.
-void show_series_here(polylist_type& candidates, polylist_type& maps,
-                      const std::vector<const series_keeper*>& kept, fourier_workspace& work,
-                      trace_writer& trace);
+// harmonics. The series shown are kept in `expansions` when given.
+void expand_on_workers(polylist_type& candidates, polylist_type& maps, trace_writer* trace,
+                       pass_workers& workers, pass_expansions* expansions);
 
-// What the harmonic stage showed of two lists that `expansions` holds, shown
-// again with each polygon's lines made on the workers, in the serial
-// stage's order. False, with nothing shown, when the trace makes no polygon
-// traces.
-bool show_expansions_on_workers(polylist_type& candidates, polylist_type& maps,
-                                const pass_expansions& expansions, trace_writer& trace,
-                                pass_workers& workers);
+// What expand_on_workers showed of two lists that `expansions` holds,
+// shown again in its order without computing anything again (a series
+// kept without its lines is rebuilt from the polygon's samples).
+void show_kept_on_workers(polylist_type& candidates, polylist_type& maps,
+                          const pass_expansions& expansions, trace_writer& trace,
+                          pass_workers& workers);
 
-// Scores every pair on the workers into `result`, handing each pair's text
-// to `trace` and each score to record_pair in candidate-major order, so the
-// best pair and every byte shown are the serial pass's. False, with nothing
-// done, when the trace makes no pair traces.
-bool score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
+// Scores every pair into `result`, handing each pair's text to `trace` and
+// each score to record_pair in candidate-major order, whatever the number
+// of workers.
+void score_pairs_on_workers(const polylist_type& candidates, const polylist_type& maps,
                             const pair_fit& fit, trace_writer* trace, pass_workers& workers,
                             pass_result& result);
 

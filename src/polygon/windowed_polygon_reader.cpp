@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/executor.h"
 #include "common/fdmatch_error.h"
 #include "polygon/line_reader.h"
 #include "polygon/number_scan.h"
-#include "polygon/range_workers.h"
 #include "polygon/window_buffer.h"
 #include "polygon/window_lines.h"
 
@@ -125,11 +125,11 @@ bool convert_points(std::string_view window, const window_index& index, std::siz
 constexpr int PIECES_PER_WORKER = 4;
 
 bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
-                  range_workers& workers, std::size_t window_bytes) {
+                  executor& workers, std::size_t window_bytes) {
     window_buffer first(window_bytes);
     window_buffer second(window_bytes);
     window_buffer* buffers[2] = {&first, &second};
-    const std::size_t piece_count = static_cast<std::size_t>(workers.count() * PIECES_PER_WORKER);
+    const std::size_t piece_count = static_cast<std::size_t>(workers.threads() * PIECES_PER_WORKER);
     window_reader reader(fileno(stream), offset, window_bytes, piece_count);
     window_index index;
     index.ranges.resize(piece_count);
@@ -142,14 +142,14 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
     int current = 0;
     reader.begin(*buffers[current]);
     workers.for_each(static_cast<int>(piece_count),
-                     [&](int n) { reader.read_piece(static_cast<std::size_t>(n)); });
+                     [&](int n, int) { reader.read_piece(static_cast<std::size_t>(n)); });
     reader.end();
     for (;;) {
         window_buffer& buffer = *buffers[current];
         if (buffer.failed) return false;
         const std::string_view window(buffer.data, buffer.size);
 
-        workers.for_each(static_cast<int>(piece_count), [&](int item) {
+        workers.for_each(static_cast<int>(piece_count), [&](int item, int) {
             const std::size_t n = static_cast<std::size_t>(item);
             find_line_starts(window, window.size() * n / piece_count,
                              window.size() * (n + 1) / piece_count, index.ranges[n]);
@@ -183,7 +183,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
         const int read_items = last_window ? 0 : static_cast<int>(piece_count);
         if (!last_window) reader.begin(next);
         std::atomic<bool> all_points{true};
-        workers.for_each(read_items + static_cast<int>(piece_count), [&](int item) {
+        workers.for_each(read_items + static_cast<int>(piece_count), [&](int item, int) {
             if (item < read_items) {
                 reader.read_piece(static_cast<std::size_t>(item));
                 return;
@@ -222,8 +222,8 @@ bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const ch
     if (file_bytes < static_cast<long long>(window_bytes / 4)) return false;
     window_bytes = std::min(window_bytes, static_cast<std::size_t>(file_bytes) + 1);
     {
-        range_workers workers(threads);
-        if (workers.count() >= 2 && load_windows(target, stream, start, workers, window_bytes)) {
+        executor workers(threads);
+        if (workers.threads() >= 2 && load_windows(target, stream, start, workers, window_bytes)) {
             return true;
         }
     }

@@ -5,9 +5,9 @@
 #include "tools/match_inputs.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <utility>
+
+#include "common/executor.h"
 
 namespace fdmatch {
 
@@ -18,20 +18,13 @@ namespace {
 constexpr std::size_t BATCH_SHAPES = 1024;
 constexpr std::size_t BATCH_POINTS = std::size_t(1) << 18;
 
-// Runs describe(i) for i < count on up to `threads` threads; each call
-// writes only its own slot.
+// Runs describe(i) for i < count on up to `threads` threads (0: every core
+// the process may run on); each call writes only its own slot.
 template <typename describer>
 void describe_in_parallel(std::size_t count, unsigned threads, describer describe) {
-    unsigned wanted = threads ? threads : std::thread::hardware_concurrency();
-    wanted = static_cast<unsigned>(std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(count, 1)));
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) describe(i);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < wanted; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    const std::size_t wanted = threads ? threads : static_cast<std::size_t>(available_cores());
+    for_each_item(static_cast<int>(count), static_cast<int>(std::min<std::size_t>(wanted, count)),
+                  [&](int i, int) { describe(static_cast<std::size_t>(i)); });
 }
 
 // Collects shapes and hands each full batch, and the last one, to `flush`.

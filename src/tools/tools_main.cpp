@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/fdmatch_error.h"
@@ -71,6 +72,14 @@ int main(int argc, char** argv) {
         status = e.exit_status();
     } catch (const std::bad_alloc&) {
         std::fputs("fdmatch-tools: out of memory\n", stderr);
+        status = 1;
+    } catch (const std::system_error& e) {
+        // What the system refused (a thread, a lock), as one line and
+        // without allocating: memory may be short too.
+        std::fputs("fdmatch-tools: ", stderr);
+        for (const char* c = e.what(); *c != '\0'; ++c)
+            std::fputc(static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c, stderr);
+        std::fputc('\n', stderr);
         status = 1;
     }
     // Help and version go to standard output; a failed write of them is

@@ -24,9 +24,6 @@ namespace {
 const std::string examples = FDMATCH_SOURCE_DIR "/examples/";
 const std::string outlines = FDMATCH_FIXTURES "/e2e/matching/";
 
-// What a worker thread's trace looks like.
-using buffer_trace = hex_value_trace<trace_writer>;
-
 struct pass_job {
     std::string map_file;
     std::string candidate_file;
@@ -43,7 +40,7 @@ std::vector<pass_outcome> run(const pass_job& job) {
     const auto ws = std::make_unique<workspace>();
     const polylist_ptr maps = new_polylist();
     const polylist_ptr candidates = new_polylist();
-    buffer_trace trace;
+    splitting_hex_trace trace;
     std::vector<pass_outcome> outcomes(2);
     for (int pass = 0; pass < 2; ++pass) {
         load_polygons(*maps, (pass == 0 ? job.map_file : job.candidate_file).c_str());

@@ -1,7 +1,7 @@
 // A trace writer that keeps every value it is shown as exact hexadecimal
 // text in a buffer of its own, so that two runs' traces can be compared to
-// the bit. `Base` is trace_writer, or pair_text_trace for a trace that a
-// pass may split across workers.
+// the bit. `Base` is pair_text_trace: a pass splits its trace across its
+// workers.
 #pragma once
 
 #include <cstdio>
@@ -99,8 +99,8 @@ private:
     std::string text_;
 };
 
-// A trace that can be split: a pair trace of its own kind and a polygon
-// trace for every worker, their lines appended to its own.
+// The trace, split as a pass splits it: a pair trace of its own kind and a
+// polygon trace for every worker, their lines appended to its own.
 class splitting_hex_trace final : public hex_value_trace<pair_text_trace> {
 public:
     std::unique_ptr<pair_text_trace> make_pair_trace() override {
