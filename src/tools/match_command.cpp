@@ -7,7 +7,6 @@
 
 #include "catalog/catalogue_match.h"
 #include "common/fdmatch_error.h"
-#include "formats/format_error.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -64,9 +63,6 @@ constexpr char help[] =
     "in radians, counter-clockwise; shifts and rms_distance are in map units,\n"
     "metres for lon/lat data. map and the fields after it are empty when nothing\n"
     "scores under --max-score. Reals carry 17 significant digits.\n";
-
-// A file's refusal as the tools report every bad input: one line, its status.
-fdmatch_error as_tools_error(const format_error& e) { return fdmatch_error(e.what(), e.exit_status()); }
 
 void report_skipped(const read_summary& summary, const std::string& path) {
     if (summary.skipped == 0) return;
@@ -142,11 +138,7 @@ int match_command(const std::vector<std::string>& args) {
         std::fputs(help, stdout);
         return 0;
     }
-    try {
-        return run_match(request);
-    } catch (const format_error& e) {
-        throw as_tools_error(e);
-    }
+    return run_match(request);
 }
 
 }  // namespace fdmatch

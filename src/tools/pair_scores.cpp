@@ -7,7 +7,7 @@
 #include "matching/pair_fit.h"
 #include "matching/workspace.h"
 #include "tools/outline_frame.h"
-#include "tools/strict_polygon_reader.h"
+#include "polygon/polygon_reader.h"
 
 namespace fdmatch {
 

@@ -12,7 +12,7 @@
 #include "tools/fit_options.h"
 #include "tools/svg_grid_layout.h"
 #include "tools/svg_picture.h"
-#include "tools/text_escaping.h"
+#include "common/text_escaping.h"
 
 namespace fdmatch {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tools/fit_options.h"
-#include "tools/text_escaping.h"
+#include "common/text_escaping.h"
 
 namespace fdmatch {
 

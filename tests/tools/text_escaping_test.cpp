@@ -1,5 +1,5 @@
 // File names and labels made safe for XML and JSON.
-#include "tools/text_escaping.h"
+#include "common/text_escaping.h"
 
 #include <gtest/gtest.h>
 

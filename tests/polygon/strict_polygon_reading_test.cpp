@@ -1,7 +1,6 @@
-// The strict polygon reader of fdmatch-tools: what it refuses beyond
-// fdmatch's reader, and that fdmatch's own reader stays lenient.
-#include "tools/strict_polygon_reader.h"
-
+// The strict reading of polygon text, as fdmatch-tools reads it: what it
+// refuses beyond fdmatch's lenient reading, and that fdmatch's own reading
+// stays lenient.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +20,7 @@ struct strict_refusal {
     bool fdmatch_reads;   // whether fdmatch's lenient reader takes the file
 };
 
-TEST(strict_polygon_reader, refuses_what_is_no_polygon_file_naming_the_role_file_and_line) {
+TEST(strict_polygon_reading, refuses_what_is_no_polygon_file_naming_the_role_file_and_line) {
     const strict_refusal refusals[] = {
         {"headerless_xy_csv.txt", "line 1: expected a polygon count from 0 to 40, found '1,2'", false},
         {"headed_xy_csv.txt", "line 1: expected a polygon count from 0 to 40, found 'x,y'", false},
@@ -55,7 +54,7 @@ TEST(strict_polygon_reader, refuses_what_is_no_polygon_file_naming_the_role_file
     }
 }
 
-TEST(strict_polygon_reader, takes_blank_lines_after_the_last_polygon_and_blanks_around_counts) {
+TEST(strict_polygon_reading, takes_blank_lines_after_the_last_polygon_and_blanks_around_counts) {
     const char* const accepted[] = {"blank_lines_after_last_polygon.txt", "counts_with_blanks_sign_and_cr.txt"};
     for (const char* fixture : accepted) {
         const polylist_ptr list = read_polygon_file(strict + fixture, "candidate file");
@@ -66,7 +65,7 @@ TEST(strict_polygon_reader, takes_blank_lines_after_the_last_polygon_and_blanks_
     }
 }
 
-TEST(strict_polygon_reader, reads_the_very_numbers_fdmatch_reads) {
+TEST(strict_polygon_reading, reads_the_very_numbers_fdmatch_reads) {
     const std::string path = std::string(FDMATCH_FIXTURES) + "/tools/l_shape_and_pentagon.txt";
     const polylist_ptr strict_list = read_polygon_file(path, "map file");
     const auto lenient = new_polylist();

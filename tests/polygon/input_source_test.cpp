@@ -1,5 +1,5 @@
 // Opening a command's input: the role and the system's reason in the message.
-#include "tools/input_source.h"
+#include "polygon/line_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
