@@ -69,7 +69,7 @@ std::string shown_text(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) { return "'" + shown_text(text) + "'"; }
+std::string quoted_text(std::string_view text) { return "'" + shown_text(text) + "'"; }
 
 std::string valid_utf8(std::string_view text) {
     std::string out;

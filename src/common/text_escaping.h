@@ -21,9 +21,9 @@ std::string shown_name(std::string_view name);
 
 // A piece of a file as a message may quote it: its first 40 bytes, each
 // that is not printable ASCII as '?', then "..." when there was more;
-// `quoted` puts it in single quotes.
+// `quoted_text` puts it in single quotes.
 std::string shown_text(std::string_view text);
-std::string quoted(std::string_view text);
+std::string quoted_text(std::string_view text);
 
 // `text` with every byte sequence that is not well-formed UTF-8 replaced by
 // U+FFFD, one replacement per maximal ill-formed part (as Unicode

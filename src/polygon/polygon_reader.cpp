@@ -74,7 +74,7 @@ long long polygon_text_reader::count(const char* what, long long low, long long 
     const std::size_t digits_from = text[0] == '+' || negative ? 1 : 0;
     std::size_t i = digits_from;
     while (i < text.size() && is_digit(text[i])) ++i;
-    if (i == digits_from || i != text.size()) refuse(at, expected + ", found " + quoted(text));
+    if (i == digits_from || i != text.size()) refuse(at, expected + ", found " + quoted_text(text));
     long long value = 0;
     bool too_large = false;
     for (std::size_t k = digits_from; k < text.size() && !too_large; ++k) {
@@ -91,7 +91,7 @@ long long polygon_text_reader::count(const char* what, long long low, long long 
     if (too_large || value < low)
         // Shown as written: a count too large for any integer type is still
         // named as the file has it.
-        refuse(at, expected + ", found " + (high == NO_LIMIT ? quoted(text) : std::string(text)));
+        refuse(at, expected + ", found " + (high == NO_LIMIT ? quoted_text(text) : std::string(text)));
     return value;
 }
 
@@ -110,7 +110,7 @@ void polygon_text_reader::point(double& x, double& y) {
     if (scan_two_reals(line, x, y) != 2)
         refuse(lines_.line_number(), "expected a point (two numbers), found fewer than two numbers");
     if (policy_.finite_points && !(std::isfinite(x) && std::isfinite(y)))
-        refuse(lines_.line_number(), "expected a point (two finite numbers), found " + quoted(trimmed(line)));
+        refuse(lines_.line_number(), "expected a point (two finite numbers), found " + quoted_text(trimmed(line)));
 }
 
 void polygon_text_reader::finish() {

@@ -47,7 +47,7 @@ bool is_number(std::string_view field) {
 
 // A number as written; anything else in quotes.
 std::string shown_number(std::string_view field) {
-    return is_number(field) ? shown_text(field) : quoted(field);
+    return is_number(field) ? shown_text(field) : quoted_text(field);
 }
 
 const char field_names[6][12] = {"map_element", "rotate", "scalex", "scaley", "transx", "transy"};
