@@ -13,8 +13,8 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "formats/crs_objects.h"
 #include "common/fdmatch_error.h"
+#include "formats/crs_objects.h"
 #include "formats/gdal_session.h"
 #include "formats/local_projection.h"
 #include "formats/match_geometry.h"
@@ -106,12 +106,12 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(ogr_driver_name(format));
     if (driver == nullptr)
         throw fdmatch_error("error creating " + s.label + ": this GDAL has no " + format_title(format) +
-                           " driver\n");
+                            " driver\n");
     const std::string name = path == "-" ? "/vsistdout/" : path;
     s.dataset.reset(driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!s.dataset)
         throw fdmatch_error("error creating " + s.label + ": " + session.first_failure("GDAL can't create it") +
-                           "\n");
+                            "\n");
     // Ids may be any text; a Shapefile's attribute table says it is UTF-8.
     // A FlatGeobuf's spatial index would sort the features along a curve:
     // without it they stay in candidate order, as in every other format.
@@ -124,13 +124,13 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
                                      const_cast<char**>(layer_options));
     if (s.layer == nullptr)
         throw fdmatch_error("error creating " + s.label + ": " + session.first_failure("GDAL can't add a layer") +
-                           "\n");
+                            "\n");
     for (const layer_field& field : fields) {
         OGRFieldDefn definition(field.name, field.type);
         definition.SetSubType(field.subtype);
         if (s.layer->CreateField(&definition) != OGRERR_NONE)
             throw fdmatch_error("error creating " + s.label + ": field " + field.name + ": " +
-                               session.first_failure("GDAL can't add it") + "\n");
+                                session.first_failure("GDAL can't add it") + "\n");
     }
 }
 
@@ -160,9 +160,9 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
         local_projection projection(*geographic, {placed_frame.centre_x, placed_frame.centre_y});
         if (!projection.ready() || !projection.to_geographic(points))
             throw fdmatch_error("error writing " + s.label + ": candidate " + candidate.id +
-                               ": can't carry it back into " + (matched ? s.maps.crs : s.candidate_crs).name() +
-                               ": " + (projection.failure().empty() ? std::string("a point lies outside the projection") : projection.failure()) +
-                               "\n");
+                                ": can't carry it back into " + (matched ? s.maps.crs : s.candidate_crs).name() +
+                                ": " + (projection.failure().empty() ? std::string("a point lies outside the projection") : projection.failure()) +
+                                "\n");
     }
 
     OGRFeature feature(s.layer->GetLayerDefn());
@@ -188,7 +188,7 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
     if (!points.empty()) feature.SetGeometryDirectly(polygon_of(points).release());
     if (s.layer->CreateFeature(&feature) != OGRERR_NONE || session.failed())
         throw fdmatch_error("error writing " + s.label + ": " + session.first_failure("GDAL refused a feature") +
-                           "\n");
+                            "\n");
     ++s.features;
 }
 
@@ -205,7 +205,7 @@ void match_writer::finish() {
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             throw fdmatch_error("error writing " + s.label + ": " + std::strerror(errno != 0 ? errno : EIO) +
-                               "\n");
+                                "\n");
         return;
     }
     // The GeoJSON and FlatGeobuf drivers do not check their writes (a full
@@ -217,7 +217,7 @@ void match_writer::finish() {
     OGRLayer* layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
     if (layer == nullptr)
         throw fdmatch_error("error writing " + s.label + ": it can't be read back: " +
-                           session.first_failure("the file is cut short") + "\n");
+                            session.first_failure("the file is cut short") + "\n");
     // Counted one by one: a FlatGeobuf's header gives the count it was
     // meant to hold.
     std::size_t count = 0;
@@ -227,10 +227,10 @@ void match_writer::finish() {
     }
     if (session.failed())
         throw fdmatch_error("error writing " + s.label + ": it can't be read back: " + session.first_failure("") +
-                           "\n");
+                            "\n");
     if (count != s.features)
         throw fdmatch_error("error writing " + s.label + ": it holds " + std::to_string(count) + " of the " +
-                           std::to_string(s.features) + " features written\n");
+                            std::to_string(s.features) + " features written\n");
 }
 
 }  // namespace fdmatch

@@ -10,8 +10,8 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "formats/crs_objects.h"
 #include "common/fdmatch_error.h"
+#include "formats/crs_objects.h"
 #include "formats/gdal_session.h"
 #include "formats/local_projection.h"
 #include "formats/outer_rings.h"
@@ -76,7 +76,7 @@ OGRLayer* chosen_layer(GDALDataset& source, const read_options& options, const s
     std::vector<std::string> names;
     for (int i = 0; i < source.GetLayerCount(); ++i) names.push_back(source.GetLayer(i)->GetName());
     throw fdmatch_error("error in " + label + ": no layer named '" + options.layer + "' (its layers: " +
-                       quoted_list(names) + ")\n");
+                        quoted_list(names) + ")\n");
 }
 
 int id_field_index(OGRLayer& layer, const read_options& options, const std::string& label) {
@@ -88,9 +88,9 @@ int id_field_index(OGRLayer& layer, const read_options& options, const std::stri
     for (int i = 0; i < definition->GetFieldCount(); ++i)
         names.push_back(definition->GetFieldDefn(i)->GetNameRef());
     throw fdmatch_error("error in " + label + ": layer '" + layer.GetName() + "' has no field named '" +
-                       options.id_field + "'" +
-                       (names.empty() ? std::string(" (it has no fields)") : " (its fields: " + quoted_list(names) + ")") +
-                       "\n");
+                        options.id_field + "'" +
+                        (names.empty() ? std::string(" (it has no fields)") : " (its fields: " + quoted_list(names) + ")") +
+                        "\n");
 }
 
 // The systems of one layer: where its points go before they are handed over.
@@ -132,9 +132,9 @@ layer_systems systems_of(OGRLayer& layer, const read_options& options, const std
             const char* from = own->GetName();
             const char* to = systems.working->GetName();
             throw fdmatch_error("error in " + label + ": can't bring its coordinates from " +
-                               (from != nullptr ? from : "its system") + " into " +
-                               (to != nullptr ? to : "the map's system") + ": " +
-                               session.first_failure("PROJ knows no way") + "\n");
+                                (from != nullptr ? from : "its system") + " into " +
+                                (to != nullptr ? to : "the map's system") + ": " +
+                                session.first_failure("PROJ knows no way") + "\n");
         }
     }
     systems.geographic = systems.working->IsGeographic() != 0;
@@ -166,7 +166,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     const int id_index = id_field_index(*layer, options, label);
     if (!options.where.empty() && layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE)
         throw fdmatch_error("error in " + label + ": the filter '" + options.where + "' is refused: " +
-                           session.first_failure("OGR can't parse it") + "\n");
+                            session.first_failure("OGR can't parse it") + "\n");
     layer_systems systems = systems_of(*layer, options, label);
 
     read_summary summary;
@@ -179,7 +179,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     const auto refuse_on_failure = [&] {
         if (session.failed())
             throw fdmatch_error("error in " + label + ": " +
-                               as_user_named(session.first_failure(""), input, user_name) + "\n");
+                                as_user_named(session.first_failure(""), input, user_name) + "\n");
     };
     for (auto& feature : *layer) {
         // A driver that fails on a feature says so and may still hand over
@@ -195,7 +195,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
         for (std::size_t k = 0; k < rings.size(); ++k) {
             if (systems.to_working && !transform_points(*systems.to_working, rings[k]))
                 throw fdmatch_error("error in " + label + ": feature " + id + ": a point can't be carried into " +
-                                   summary.crs.name() + "\n");
+                                    summary.crs.name() + "\n");
             drop_closing_point(rings[k]);
             if (rings[k].size() >= 2) usable.push_back(k);
         }
@@ -219,8 +219,8 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                 local_projection projection(*systems.working, centre);
                 if (!projection.ready() || !projection.to_local(shape.points))
                     throw fdmatch_error("error in " + label + ": feature " + id +
-                                       ": can't project it about its centre: " +
-                                       (projection.failure().empty()
+                                        ": can't project it about its centre: " +
+                                        (projection.failure().empty()
                                             ? std::string("a point lies outside the projection")
                                             : projection.failure()) +
                                        "\n");
@@ -234,8 +234,8 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     if (summary.shapes == 0) {
         const std::string filtered = options.where.empty() ? "" : " passing the filter";
         throw fdmatch_error("error in " + label + ": no polygon in layer '" + layer_name + "' (" +
-                           std::to_string(position) + " feature" + (position == 1 ? "" : "s") + filtered +
-                           (position == 0 ? "" : ", none with a polygon geometry") + ")\n");
+                            std::to_string(position) + " feature" + (position == 1 ? "" : "s") + filtered +
+                            (position == 0 ? "" : ", none with a polygon geometry") + ")\n");
     }
     return summary;
 }

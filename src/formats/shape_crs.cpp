@@ -6,8 +6,8 @@
 
 #include <cpl_conv.h>
 
-#include "formats/crs_objects.h"
 #include "common/fdmatch_error.h"
+#include "formats/crs_objects.h"
 #include "formats/gdal_session.h"
 
 namespace fdmatch {

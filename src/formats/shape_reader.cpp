@@ -24,7 +24,7 @@ void refuse_attribute_options(const std::string& label, const read_options& opti
         throw fdmatch_error("error in " + label + ": polygon text has no layer named '" + options.layer + "'\n");
     if (!options.id_field.empty())
         throw fdmatch_error("error in " + label + ": polygon text has no field named '" + options.id_field +
-                           "'\n");
+                            "'\n");
     if (!options.where.empty())
         throw fdmatch_error("error in " + label + ": polygon text has no attributes to filter by\n");
 }

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/outline.h"
-#include "polygon/line_reader.h"
 #include "formats/shape_crs.h"
 #include "formats/shape_frame.h"
+#include "polygon/line_reader.h"
 
 namespace fdmatch {
 

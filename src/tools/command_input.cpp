@@ -24,11 +24,11 @@ command_input read_command_input(const std::string& path, const read_options& op
     const auto take_shape = [&](outline& shape, const shape_frame& frame) {
         if (list.num_poly == MAX_POLYGONS)
             throw fdmatch_error("error in " + label + ": more than " + std::to_string(MAX_POLYGONS) +
-                               " polygons, the most this command takes (fdmatch-tools match takes any number)\n");
+                                " polygons, the most this command takes (fdmatch-tools match takes any number)\n");
         if (shape.points.size() > static_cast<std::size_t>(MAX_POINTS))
             throw fdmatch_error("error in " + label + ": shape '" + shape.id + "' has " +
-                               std::to_string(shape.points.size()) + " points, more than the " +
-                               std::to_string(MAX_POINTS) + " this command takes\n");
+                                std::to_string(shape.points.size()) + " points, more than the " +
+                                std::to_string(MAX_POINTS) + " this command takes\n");
         if (shape.points.size() < 2)
             throw fdmatch_error("error in " + label + ": shape '" + shape.id + "' has fewer than two points\n");
         poly_type& polygon = list.list[list.num_poly++];

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "tools/fit_options.h"
 #include "common/text_escaping.h"
+#include "tools/fit_options.h"
 
 namespace fdmatch {
 
