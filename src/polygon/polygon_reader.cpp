@@ -12,7 +12,6 @@
 
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
-#include "polygon/number_scan.h"
 #include "polygon/windowed_polygon_reader.h"
 
 namespace fdmatch {
@@ -40,8 +39,14 @@ void polygon_text_reader::refuse(long long line, const std::string& what) const 
 // of a directory, an I/O error) is refused rather than taken as the end.
 bool polygon_text_reader::next(std::string_view& line) {
     if (lines_.next(line)) return true;
+    return ended(lines_.line_number() + 1);
+}
+
+// After the line reader gave no line: false at the end of the file, else
+// the refusal of the line that could not be read (`line`).
+bool polygon_text_reader::ended(long long line) {
     if (lines_.line_too_long())
-        refuse(lines_.line_number() + 1, "line longer than " + std::to_string(MAX_LINE_LENGTH) + " characters");
+        refuse(line, "line longer than " + std::to_string(MAX_LINE_LENGTH) + " characters");
     if (lines_.read_error() != 0)
         throw fdmatch_error("error reading " + label_ + ": " + std::strerror(lines_.read_error()) + "\n");
     return false;
@@ -103,11 +108,15 @@ long long polygon_text_reader::point_count() {
     return count("point count", MIN_POINTS, policy_.capacity ? MAX_POINTS : NO_LIMIT);
 }
 
-void polygon_text_reader::point(double& x, double& y) {
-    std::string_view line;
-    if (!next(line))
+// The rest of point(): `read` says whether the line reader gave `line`, of
+// which `converted` numbers were read into x and y; it may still hold fewer
+// than two or, where the policy asks, a number that is not finite.
+void polygon_text_reader::check_point(bool read, int converted, std::string_view line, double x, double y) {
+    if (!read) {
+        ended(lines_.line_number() + 1);
         refuse(lines_.line_number() + 1, "expected a point (two numbers), found the end of the file");
-    if (scan_two_reals(line, x, y) != 2)
+    }
+    if (converted != 2)
         refuse(lines_.line_number(), "expected a point (two numbers), found fewer than two numbers");
     if (policy_.finite_points && !(std::isfinite(x) && std::isfinite(y)))
         refuse(lines_.line_number(), "expected a point (two finite numbers), found " + quoted_text(trimmed(line)));

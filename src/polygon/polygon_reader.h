@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "polygon/line_reader.h"
+#include "polygon/number_scan.h"
 #include "polygon/polygon_store.h"
 #include "polygon/windowed_polygon_reader.h"
 
@@ -51,7 +52,14 @@ public:
     // MIN_POINTS), then each point.
     long long polygon_count();
     long long point_count();
-    void point(double& x, double& y);
+    void point(double& x, double& y) {
+        // The common case inline: a fdmatch load takes most of its time here.
+        std::string_view line;
+        const bool read = lines_.next(line);
+        const int converted = read ? scan_two_reals(line, x, y) : 0;
+        if (converted == 2 && !policy_.finite_points) return;
+        check_point(read, converted, line, x, y);
+    }
     // After the last point: a strict reading refuses anything but blank
     // lines to the end of the file; a lenient one reads no further.
     void finish();
@@ -59,6 +67,8 @@ public:
 private:
     long long count(const char* what, long long low, long long high);
     bool next(std::string_view& line);
+    bool ended(long long line);
+    void check_point(bool read, int converted, std::string_view line, double x, double y);
     [[noreturn]] void refuse(long long line, const std::string& what) const;
 
     line_reader& lines_;
