@@ -1,6 +1,7 @@
 // The project's own polygon text as the formats layer reads it: by the
-// polygon layer's reader, strictly and one polygon at a time, with no limit
-// on either count.
+// polygon layer's reader with STREAM_POLICY, one polygon at a time, with no
+// limit on either count and no point that is not finite (no shape can be
+// described by one).
 #pragma once
 
 #include <cstddef>
@@ -14,10 +15,6 @@
 #include "polygon/polygon_reader.h"
 
 namespace fdmatch {
-
-// Strict, without the store's capacities, and refusing a point that is not
-// finite, which no shape can be described by.
-constexpr polygon_text_policy STREAM_POLICY{true, false, true};
 
 // Whether the start of a file looks like polygon text: its first line begins
 // with a number. Every other format OGR reads begins otherwise (a brace, a

@@ -37,9 +37,11 @@ struct polygon_text_policy {
     bool finite_points = false;
 };
 
-// fdmatch's reading, and the tools' reading into the store.
+// fdmatch's reading; the tools' reading into the store; and the reading of
+// shapes handed over one at a time to be described (fdmatch-tools match).
 constexpr polygon_text_policy LENIENT_POLICY{false, true, false};
 constexpr polygon_text_policy STRICT_POLICY{true, true, false};
+constexpr polygon_text_policy STREAM_POLICY{true, false, true};
 
 // The reader itself, a count or a point at a time, for callers that take
 // each polygon as it comes. Messages start "error in LABEL line N: " (LABEL

@@ -31,7 +31,7 @@ struct named_policy {
 const named_policy policies[] = {
     {"lenient", LENIENT_POLICY},
     {"strict", STRICT_POLICY},
-    {"strict without capacity, finite points", polygon_text_policy{true, false, true}},
+    {"stream", STREAM_POLICY},
 };
 
 // The points of `text` as `policy` reads them, or the refusal.
