@@ -74,10 +74,14 @@ bool line_reader::next(std::string_view& line) {
     return true;
 }
 
+std::string input_label(const std::string& path, const std::string& role) {
+    return role + " " + (path == "-" ? std::string("standard input") : shown_name(path));
+}
+
 input_source::input_source(const std::string& path, const std::string& role)
     : path_(path),
       display_name_(path == "-" ? std::string("standard input") : path),
-      label_(role + " " + shown_name(display_name_)) {
+      label_(input_label(path, role)) {
     if (path == "-") {
         stream_ = stdin;
     } else {

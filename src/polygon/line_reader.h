@@ -53,6 +53,10 @@ private:
     char buffer_[1 << 16];
 };
 
+// "map file a.txt", "candidate file standard input" ("-"): how messages
+// name an input, every control character of the name shown as '?'.
+std::string input_label(const std::string& path, const std::string& role);
+
 // One input of a command, opened once: a path, or "-" for standard input,
 // so a pipe, a FIFO or a process substitution works as well as a file. A
 // directory is not opened (it is one of OGR's data sources, a folder of
@@ -71,9 +75,7 @@ public:
     const std::string& path() const { return path_; }
     // The file as the user named it ("standard input" for "-").
     const std::string& display_name() const { return display_name_; }
-    // "map file a.txt", "candidate file standard input": the start of every
-    // message about this input, with every control character of the name
-    // shown as '?'.
+    // input_label(path, role): the start of every message about this input.
     const std::string& label() const { return label_; }
     bool is_directory() const { return is_directory_; }
     bool is_regular() const { return is_regular_; }

@@ -3,24 +3,16 @@
 #include <utility>
 
 #include "common/fdmatch_error.h"
-#include "common/text_escaping.h"
+#include "polygon/line_reader.h"
 #include "polygon/polygon_reader.h"
 
 namespace fdmatch {
-
-namespace {
-
-std::string label_of(const std::string& path, const std::string& role) {
-    return role + " " + (path == "-" ? std::string("standard input") : shown_name(path));
-}
-
-}  // namespace
 
 command_input read_command_input(const std::string& path, const read_options& options) {
     command_input input;
     input.polygons = new_polylist();
     polylist_type& list = *input.polygons;
-    const std::string label = label_of(path, options.role);
+    const std::string label = input_label(path, options.role);
     const auto take_shape = [&](outline& shape, const shape_frame& frame) {
         if (list.num_poly == MAX_POLYGONS)
             throw fdmatch_error("error in " + label + ": more than " + std::to_string(MAX_POLYGONS) +
@@ -63,7 +55,7 @@ map_and_candidates read_map_and_candidates(const std::string& map_path, const re
 std::string skipped_note(const command_input& input, const std::string& path, const std::string& role) {
     if (input.skipped == 0) return "";
     return std::to_string(input.skipped) + (input.skipped == 1 ? " feature" : " features") +
-           " without a polygon skipped in " + label_of(path, role) + "\n";
+           " without a polygon skipped in " + input_label(path, role) + "\n";
 }
 
 }  // namespace fdmatch

@@ -7,6 +7,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -66,8 +67,9 @@ constexpr char help[] =
 
 void report_skipped(const read_summary& summary, const std::string& path) {
     if (summary.skipped == 0) return;
+    const std::string name = path == "-" ? std::string("standard input") : shown_name(path);
     std::fprintf(stderr, "%zu feature%s without a polygon skipped in %s\n", summary.skipped,
-                 summary.skipped == 1 ? "" : "s", path == "-" ? "standard input" : path.c_str());
+                 summary.skipped == 1 ? "" : "s", name.c_str());
 }
 
 void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
