@@ -39,14 +39,14 @@ void polygon_text_reader::refuse(long long line, const std::string& what) const 
 // of a directory, an I/O error) is refused rather than taken as the end.
 bool polygon_text_reader::next(std::string_view& line) {
     if (lines_.next(line)) return true;
-    return ended(lines_.line_number() + 1);
+    return ended();
 }
 
 // After the line reader gave no line: false at the end of the file, else
-// the refusal of the line that could not be read (`line`).
-bool polygon_text_reader::ended(long long line) {
+// the refusal of the line that could not be read.
+bool polygon_text_reader::ended() {
     if (lines_.line_too_long())
-        refuse(line, "line longer than " + std::to_string(MAX_LINE_LENGTH) + " characters");
+        refuse(lines_.line_number() + 1, "line longer than " + std::to_string(MAX_LINE_LENGTH) + " characters");
     if (lines_.read_error() != 0)
         throw fdmatch_error("error reading " + label_ + ": " + std::strerror(lines_.read_error()) + "\n");
     return false;
@@ -113,7 +113,7 @@ long long polygon_text_reader::point_count() {
 // than two or, where the policy asks, a number that is not finite.
 void polygon_text_reader::check_point(bool read, int converted, std::string_view line, double x, double y) {
     if (!read) {
-        ended(lines_.line_number() + 1);
+        ended();
         refuse(lines_.line_number() + 1, "expected a point (two numbers), found the end of the file");
     }
     if (converted != 2)

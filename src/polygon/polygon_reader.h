@@ -69,7 +69,7 @@ public:
 private:
     long long count(const char* what, long long low, long long high);
     bool next(std::string_view& line);
-    bool ended(long long line);
+    bool ended();
     void check_point(bool read, int converted, std::string_view line, double x, double y);
     [[noreturn]] void refuse(long long line, const std::string& what) const;
 
