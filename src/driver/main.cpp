@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
 #include "common/text_sink.h"
 #include "driver/run.h"
 #include "driver/thread_count.h"
@@ -45,9 +46,7 @@ void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
     const bool first_known =
         std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
     // Shown with its control characters as '?', so the message stays one line.
-    std::string unexpected = first_known ? argv[2] : argv[1];
-    for (char& c : unexpected)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    const std::string unexpected = fdmatch::shown_name(first_known ? argv[2] : argv[1]);
     throw fdmatch::fdmatch_error("error: unexpected argument " + unexpected +
                                      " (fdmatch asks for its two file names; see fdmatch --help)\n",
                                  2);

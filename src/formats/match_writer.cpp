@@ -13,8 +13,8 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "common/fdmatch_error.h"
 #include "formats/crs_objects.h"
-#include "formats/format_error.h"
 #include "formats/gdal_session.h"
 #include "formats/local_projection.h"
 #include "formats/match_geometry.h"
@@ -95,7 +95,7 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
     s.format = format;
     s.label = "output file " + (path == "-" ? std::string("standard output") : path);
     if (path == "-" && format != vector_format::geojson)
-        throw format_error(std::string("error creating output file: a ") + format_title(format) +
+        throw fdmatch_error(std::string("error creating output file: a ") + format_title(format) +
                                " can't be written to standard output\n",
                            2);
     s.maps = std::move(maps);
@@ -105,13 +105,13 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
 
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(ogr_driver_name(format));
     if (driver == nullptr)
-        throw format_error("error creating " + s.label + ": this GDAL has no " + format_title(format) +
-                           " driver\n");
+        throw fdmatch_error("error creating " + s.label + ": this GDAL has no " + format_title(format) +
+                            " driver\n");
     const std::string name = path == "-" ? "/vsistdout/" : path;
     s.dataset.reset(driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!s.dataset)
-        throw format_error("error creating " + s.label + ": " + session.first_failure("GDAL can't create it") +
-                           "\n");
+        throw fdmatch_error("error creating " + s.label + ": " + session.first_failure("GDAL can't create it") +
+                            "\n");
     // Ids may be any text; a Shapefile's attribute table says it is UTF-8.
     // A FlatGeobuf's spatial index would sort the features along a curve:
     // without it they stay in candidate order, as in every other format.
@@ -123,14 +123,14 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
     s.layer = s.dataset->CreateLayer(layer_name_for(path).c_str(), s.map_srs.get(), wkbPolygon,
                                      const_cast<char**>(layer_options));
     if (s.layer == nullptr)
-        throw format_error("error creating " + s.label + ": " + session.first_failure("GDAL can't add a layer") +
-                           "\n");
+        throw fdmatch_error("error creating " + s.label + ": " + session.first_failure("GDAL can't add a layer") +
+                            "\n");
     for (const layer_field& field : fields) {
         OGRFieldDefn definition(field.name, field.type);
         definition.SetSubType(field.subtype);
         if (s.layer->CreateField(&definition) != OGRERR_NONE)
-            throw format_error("error creating " + s.label + ": field " + field.name + ": " +
-                               session.first_failure("GDAL can't add it") + "\n");
+            throw fdmatch_error("error creating " + s.label + ": field " + field.name + ": " +
+                                session.first_failure("GDAL can't add it") + "\n");
     }
 }
 
@@ -159,10 +159,10 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
     if (placed_frame.local && geographic != nullptr) {
         local_projection projection(*geographic, {placed_frame.centre_x, placed_frame.centre_y});
         if (!projection.ready() || !projection.to_geographic(points))
-            throw format_error("error writing " + s.label + ": candidate " + candidate.id +
-                               ": can't carry it back into " + (matched ? s.maps.crs : s.candidate_crs).name() +
-                               ": " + (projection.failure().empty() ? std::string("a point lies outside the projection") : projection.failure()) +
-                               "\n");
+            throw fdmatch_error("error writing " + s.label + ": candidate " + candidate.id +
+                                ": can't carry it back into " + (matched ? s.maps.crs : s.candidate_crs).name() +
+                                ": " + (projection.failure().empty() ? std::string("a point lies outside the projection") : projection.failure()) +
+                                "\n");
     }
 
     OGRFeature feature(s.layer->GetLayerDefn());
@@ -187,8 +187,8 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
     }
     if (!points.empty()) feature.SetGeometryDirectly(polygon_of(points).release());
     if (s.layer->CreateFeature(&feature) != OGRERR_NONE || session.failed())
-        throw format_error("error writing " + s.label + ": " + session.first_failure("GDAL refused a feature") +
-                           "\n");
+        throw fdmatch_error("error writing " + s.label + ": " + session.first_failure("GDAL refused a feature") +
+                            "\n");
     ++s.features;
 }
 
@@ -200,12 +200,12 @@ void match_writer::finish() {
     // FlatGeobuf's whole file), so its failures are the writes' failures.
     s.dataset.reset();
     if (session.failed())
-        throw format_error("error writing " + s.label + ": " + session.first_failure("") + "\n");
+        throw fdmatch_error("error writing " + s.label + ": " + session.first_failure("") + "\n");
     if (s.path == "-") {
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            throw format_error("error writing " + s.label + ": " + std::strerror(errno != 0 ? errno : EIO) +
-                               "\n");
+            throw fdmatch_error("error writing " + s.label + ": " + std::strerror(errno != 0 ? errno : EIO) +
+                                "\n");
         return;
     }
     // The GeoJSON and FlatGeobuf drivers do not check their writes (a full
@@ -216,8 +216,8 @@ void match_writer::finish() {
     GDALDatasetUniquePtr written(GDALDataset::Open(s.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     OGRLayer* layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
     if (layer == nullptr)
-        throw format_error("error writing " + s.label + ": it can't be read back: " +
-                           session.first_failure("the file is cut short") + "\n");
+        throw fdmatch_error("error writing " + s.label + ": it can't be read back: " +
+                            session.first_failure("the file is cut short") + "\n");
     // Counted one by one: a FlatGeobuf's header gives the count it was
     // meant to hold.
     std::size_t count = 0;
@@ -226,11 +226,11 @@ void match_writer::finish() {
         ++count;
     }
     if (session.failed())
-        throw format_error("error writing " + s.label + ": it can't be read back: " + session.first_failure("") +
-                           "\n");
+        throw fdmatch_error("error writing " + s.label + ": it can't be read back: " + session.first_failure("") +
+                            "\n");
     if (count != s.features)
-        throw format_error("error writing " + s.label + ": it holds " + std::to_string(count) + " of the " +
-                           std::to_string(s.features) + " features written\n");
+        throw fdmatch_error("error writing " + s.label + ": it holds " + std::to_string(count) + " of the " +
+                            std::to_string(s.features) + " features written\n");
 }
 
 }  // namespace fdmatch

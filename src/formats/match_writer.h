@@ -40,7 +40,7 @@ public:
     // shift_x, shift_y, rms_distance (reals; shifts and distance in the
     // matcher's units, metres for geographic data), reversed, mirrored
     // (booleans). A Shapefile cuts names to 10 characters.
-    // Throws format_error when the file can't be created (exit status 1),
+    // Throws fdmatch_error when the file can't be created (exit status 1),
     // or for "-" with a format other than GeoJSON (exit status 2).
     match_writer(const std::string& path, vector_format format, map_shape_index maps,
                  shape_crs candidate_crs);
@@ -50,12 +50,12 @@ public:
 
     // One feature. `candidate` and `frame` are as read_shapes handed them
     // over; a row without a match writes the candidate where it lies, with
-    // map and the fields after it empty. Throws format_error when the write
+    // map and the fields after it empty. Throws fdmatch_error when the write
     // fails or a point can't be carried back; std::out_of_range for a map
     // index the index doesn't hold.
     void add(const match_row& row, const outline& candidate, const shape_frame& frame);
 
-    // Closes the file; throws format_error when anything failed to reach
+    // Closes the file; throws fdmatch_error when anything failed to reach
     // it (a full disk), so a failed write is never reported as success.
     void finish();
 

@@ -10,8 +10,8 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "common/fdmatch_error.h"
 #include "formats/crs_objects.h"
-#include "formats/format_error.h"
 #include "formats/gdal_session.h"
 #include "formats/local_projection.h"
 #include "formats/outer_rings.h"
@@ -23,7 +23,7 @@ namespace {
 
 // GDAL names the temporary copy of a stream in its messages; the user knows
 // the stream by the name they gave.
-std::string as_user_named(std::string message, input_file& input, const std::string& user_name) {
+std::string as_user_named(std::string message, ogr_input& input, const std::string& user_name) {
     if (!input.is_stream_copy()) return message;
     const std::string& copy = input.ogr_name();
     for (std::size_t at = message.find(copy); at != std::string::npos;
@@ -41,7 +41,7 @@ std::string quoted_list(const std::vector<std::string>& names) {
     return out;
 }
 
-GDALDatasetUniquePtr open_source(input_file& input, gdal_session& session, const std::string& user_name) {
+GDALDatasetUniquePtr open_source(ogr_input& input, gdal_session& session, const std::string& user_name) {
     const unsigned flags = GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR;
     const std::string& name = input.ogr_name();
     GDALDatasetUniquePtr source(GDALDataset::Open(name.c_str(), flags));
@@ -62,21 +62,21 @@ GDALDatasetUniquePtr open_source(input_file& input, gdal_session& session, const
         // GDAL's own words for this repeat the path the line already names.
         if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos)
             reason = "not a vector format OGR reads (not recognized as a supported file format)";
-        throw format_error("error in " + input.label() + ": " + reason + "\n");
+        throw fdmatch_error("error in " + input.label() + ": " + reason + "\n");
     }
     session.clear();
     return source;
 }
 
 OGRLayer* chosen_layer(GDALDataset& source, const read_options& options, const std::string& label) {
-    if (source.GetLayerCount() == 0) throw format_error("error in " + label + ": it holds no layer\n");
+    if (source.GetLayerCount() == 0) throw fdmatch_error("error in " + label + ": it holds no layer\n");
     if (options.layer.empty()) return source.GetLayer(0);
     OGRLayer* layer = source.GetLayerByName(options.layer.c_str());
     if (layer != nullptr) return layer;
     std::vector<std::string> names;
     for (int i = 0; i < source.GetLayerCount(); ++i) names.push_back(source.GetLayer(i)->GetName());
-    throw format_error("error in " + label + ": no layer named '" + options.layer + "' (its layers: " +
-                       quoted_list(names) + ")\n");
+    throw fdmatch_error("error in " + label + ": no layer named '" + options.layer + "' (its layers: " +
+                        quoted_list(names) + ")\n");
 }
 
 int id_field_index(OGRLayer& layer, const read_options& options, const std::string& label) {
@@ -87,10 +87,10 @@ int id_field_index(OGRLayer& layer, const read_options& options, const std::stri
     std::vector<std::string> names;
     for (int i = 0; i < definition->GetFieldCount(); ++i)
         names.push_back(definition->GetFieldDefn(i)->GetNameRef());
-    throw format_error("error in " + label + ": layer '" + layer.GetName() + "' has no field named '" +
-                       options.id_field + "'" +
-                       (names.empty() ? std::string(" (it has no fields)") : " (its fields: " + quoted_list(names) + ")") +
-                       "\n");
+    throw fdmatch_error("error in " + label + ": layer '" + layer.GetName() + "' has no field named '" +
+                        options.id_field + "'" +
+                        (names.empty() ? std::string(" (it has no fields)") : " (its fields: " + quoted_list(names) + ")") +
+                        "\n");
 }
 
 // The systems of one layer: where its points go before they are handed over.
@@ -131,10 +131,10 @@ layer_systems systems_of(OGRLayer& layer, const read_options& options, const std
         if (!systems.to_working) {
             const char* from = own->GetName();
             const char* to = systems.working->GetName();
-            throw format_error("error in " + label + ": can't bring its coordinates from " +
-                               (from != nullptr ? from : "its system") + " into " +
-                               (to != nullptr ? to : "the map's system") + ": " +
-                               session.first_failure("PROJ knows no way") + "\n");
+            throw fdmatch_error("error in " + label + ": can't bring its coordinates from " +
+                                (from != nullptr ? from : "its system") + " into " +
+                                (to != nullptr ? to : "the map's system") + ": " +
+                                session.first_failure("PROJ knows no way") + "\n");
         }
     }
     systems.geographic = systems.working->IsGeographic() != 0;
@@ -156,7 +156,7 @@ double part_size(const std::vector<point2>& ring, bool geographic) {
 
 }  // namespace
 
-read_summary read_ogr_shapes(input_file& input, const read_options& options, const shape_sink& sink) {
+read_summary read_ogr_shapes(ogr_input& input, const read_options& options, const shape_sink& sink) {
     const std::string& label = input.label();
     const std::string& user_name = input.display_name();
     gdal_session session;
@@ -165,8 +165,8 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
     const std::string layer_name = layer->GetName();
     const int id_index = id_field_index(*layer, options, label);
     if (!options.where.empty() && layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE)
-        throw format_error("error in " + label + ": the filter '" + options.where + "' is refused: " +
-                           session.first_failure("OGR can't parse it") + "\n");
+        throw fdmatch_error("error in " + label + ": the filter '" + options.where + "' is refused: " +
+                            session.first_failure("OGR can't parse it") + "\n");
     layer_systems systems = systems_of(*layer, options, label);
 
     read_summary summary;
@@ -178,8 +178,8 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
     layer->ResetReading();
     const auto refuse_on_failure = [&] {
         if (session.failed())
-            throw format_error("error in " + label + ": " +
-                               as_user_named(session.first_failure(""), input, user_name) + "\n");
+            throw fdmatch_error("error in " + label + ": " +
+                                as_user_named(session.first_failure(""), input, user_name) + "\n");
     };
     for (auto& feature : *layer) {
         // A driver that fails on a feature says so and may still hand over
@@ -194,8 +194,8 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
         std::vector<std::size_t> usable;
         for (std::size_t k = 0; k < rings.size(); ++k) {
             if (systems.to_working && !transform_points(*systems.to_working, rings[k]))
-                throw format_error("error in " + label + ": feature " + id + ": a point can't be carried into " +
-                                   summary.crs.name() + "\n");
+                throw fdmatch_error("error in " + label + ": feature " + id + ": a point can't be carried into " +
+                                    summary.crs.name() + "\n");
             drop_closing_point(rings[k]);
             if (rings[k].size() >= 2) usable.push_back(k);
         }
@@ -218,9 +218,9 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
                 const point2 centre = geographic_centroid(shape.points);
                 local_projection projection(*systems.working, centre);
                 if (!projection.ready() || !projection.to_local(shape.points))
-                    throw format_error("error in " + label + ": feature " + id +
-                                       ": can't project it about its centre: " +
-                                       (projection.failure().empty()
+                    throw fdmatch_error("error in " + label + ": feature " + id +
+                                        ": can't project it about its centre: " +
+                                        (projection.failure().empty()
                                             ? std::string("a point lies outside the projection")
                                             : projection.failure()) +
                                        "\n");
@@ -233,9 +233,9 @@ read_summary read_ogr_shapes(input_file& input, const read_options& options, con
     refuse_on_failure();
     if (summary.shapes == 0) {
         const std::string filtered = options.where.empty() ? "" : " passing the filter";
-        throw format_error("error in " + label + ": no polygon in layer '" + layer_name + "' (" +
-                           std::to_string(position) + " feature" + (position == 1 ? "" : "s") + filtered +
-                           (position == 0 ? "" : ", none with a polygon geometry") + ")\n");
+        throw fdmatch_error("error in " + label + ": no polygon in layer '" + layer_name + "' (" +
+                            std::to_string(position) + " feature" + (position == 1 ? "" : "s") + filtered +
+                            (position == 0 ? "" : ", none with a polygon geometry") + ")\n");
     }
     return summary;
 }

@@ -2,11 +2,11 @@
 // layer; read_shapes is its front.
 #pragma once
 
-#include "formats/input_file.h"
+#include "formats/ogr_input.h"
 #include "formats/shape_reader.h"
 
 namespace fdmatch {
 
-read_summary read_ogr_shapes(input_file& input, const read_options& options, const shape_sink& sink);
+read_summary read_ogr_shapes(ogr_input& input, const read_options& options, const shape_sink& sink);
 
 }  // namespace fdmatch

@@ -1,6 +1,7 @@
-// The project's own polygon text, read strictly and one polygon at a time:
-// a polygon count, then for each polygon a point count and one "x y" line
-// per point. There is no limit on either count.
+// The project's own polygon text as the formats layer reads it: by the
+// polygon layer's reader with STREAM_POLICY, one polygon at a time, with no
+// limit on either count and no point that is not finite (no shape can be
+// described by one).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,8 @@
 #include <vector>
 
 #include "common/outline.h"
-#include "formats/block_line_reader.h"
+#include "polygon/line_reader.h"
+#include "polygon/polygon_reader.h"
 
 namespace fdmatch {
 
@@ -20,13 +22,14 @@ namespace fdmatch {
 bool looks_like_polygon_text(std::string_view start);
 
 // Hands each polygon, with its 0-based index, to `sink` in file order; the
-// vector is reused for the next polygon. Refuses, with a format_error
-// naming `file_label` ("map file a.txt") and the line: a count that is not a
-// whole number (2.5, 0,0, 3 points), a polygon of fewer than two points, a
-// point line that is not two finite numbers, a file that ends early, and
+// vector is reused for the next polygon. Refuses with an fdmatch_error
+// naming `file_label` ("map file a.txt") and the line what STREAM_POLICY
+// refuses: a count that is not a whole number alone on its line (2.5, 0,0,
+// 3 points), a polygon of fewer than two points, a point line without two
+// numbers or with one that is not finite, a file that ends early, and
 // anything but blank lines after the last declared polygon. Returns the
 // number of polygons.
-std::size_t read_polygon_text(block_line_reader& lines, const std::string& file_label,
+std::size_t read_polygon_text(line_reader& lines, const std::string& file_label,
                               const std::function<void(std::size_t, std::vector<point2>&)>& sink);
 
 }  // namespace fdmatch

@@ -6,8 +6,8 @@
 
 #include <cpl_conv.h>
 
+#include "common/fdmatch_error.h"
 #include "formats/crs_objects.h"
-#include "formats/format_error.h"
 #include "formats/gdal_session.h"
 
 namespace fdmatch {
@@ -27,7 +27,7 @@ shape_crs shape_crs::from_definition(const std::string& definition) {
     // a URL.
     const char* const options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=NO", nullptr};
     if (srs.SetFromUserInput(definition.c_str(), options) != OGRERR_NONE)
-        throw format_error("unknown coordinate system '" + definition +
+        throw fdmatch_error("unknown coordinate system '" + definition +
                                "': " + session.first_failure("OGR does not know it") + "\n",
                            2);
     return describe_srs(srs);

@@ -13,7 +13,7 @@ public:
     shape_crs() = default;
 
     // Any definition OGR accepts: "EPSG:4326", WKT, a PROJ string.
-    // Throws format_error (exit status 2) when OGR does not know it.
+    // Throws fdmatch_error (exit status 2) when OGR does not know it.
     static shape_crs from_definition(const std::string& definition);
     // From WKT as OGR exports it; the reader uses this.
     static shape_crs from_wkt(std::string wkt, bool geographic, std::string name);

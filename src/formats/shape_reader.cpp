@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "formats/format_error.h"
-#include "formats/input_file.h"
+#include "common/fdmatch_error.h"
+#include "formats/ogr_input.h"
 #include "formats/ogr_layer_reader.h"
 #include "formats/polygon_text_reader.h"
 #include "formats/ring_measures.h"
@@ -21,42 +21,42 @@ namespace {
 // mistake worth a refusal, not a silent default.
 void refuse_attribute_options(const std::string& label, const read_options& options) {
     if (!options.layer.empty())
-        throw format_error("error in " + label + ": polygon text has no layer named '" + options.layer + "'\n");
+        throw fdmatch_error("error in " + label + ": polygon text has no layer named '" + options.layer + "'\n");
     if (!options.id_field.empty())
-        throw format_error("error in " + label + ": polygon text has no field named '" + options.id_field +
-                           "'\n");
+        throw fdmatch_error("error in " + label + ": polygon text has no field named '" + options.id_field +
+                            "'\n");
     if (!options.where.empty())
-        throw format_error("error in " + label + ": polygon text has no attributes to filter by\n");
+        throw fdmatch_error("error in " + label + ": polygon text has no attributes to filter by\n");
 }
 
-read_summary read_text_shapes(input_file& input, const read_options& options, const shape_sink& sink) {
+read_summary read_text_shapes(ogr_input& input, const read_options& options, const shape_sink& sink) {
     const std::string& label = input.label();
     refuse_attribute_options(label, options);
     read_summary summary;
-    read_polygon_text(input.lines(), label, [&](std::size_t index, std::vector<point2>& points) {
+    read_polygon_text(input.source().lines(), label, [&](std::size_t index, std::vector<point2>& points) {
         outline shape{std::to_string(index), std::move(points)};
         drop_closing_point(shape.points);
         ++summary.shapes;
         sink(shape, shape_frame{});
     });
-    if (summary.shapes == 0) throw format_error("error in " + label + ": no polygon in it (its count is 0)\n");
+    if (summary.shapes == 0) throw fdmatch_error("error in " + label + ": no polygon in it (its count is 0)\n");
     return summary;
 }
 
 }  // namespace
 
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink) {
-    input_file input(path, options.role);
+    ogr_input input(path, options.role);
     if (input.holds_polygon_text()) return read_text_shapes(input, options, sink);
     return read_ogr_shapes(input, options, sink);
 }
 
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink,
                          const polygon_text_handler& read_text) {
-    input_file input(path, options.role);
-    if (input.is_empty() || input.holds_polygon_text()) {
+    ogr_input input(path, options.role);
+    if (input.source().is_empty() || input.holds_polygon_text()) {
         refuse_attribute_options(input.label(), options);
-        read_text(input.lines(), input.label());
+        read_text(input.source().lines(), input.label());
         return read_summary{};
     }
     return read_ogr_shapes(input, options, sink);

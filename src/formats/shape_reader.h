@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/outline.h"
-#include "formats/block_line_reader.h"
 #include "formats/shape_crs.h"
 #include "formats/shape_frame.h"
+#include "polygon/line_reader.h"
 
 namespace fdmatch {
 
@@ -57,7 +57,7 @@ using shape_sink = std::function<void(outline& shape, const shape_frame& frame)>
 // read once). Polygon text is told from its content; every other file is
 // opened by OGR, which picks the driver from the file itself.
 //
-// Throws format_error (exit status 1) with one line naming the role and
+// Throws fdmatch_error (exit status 1) with one line naming the role and
 // file when the file can't be opened (with the system's or OGR's reason),
 // is refused by its driver, has no such layer or id field, holds a point
 // that can't be carried into the target system, or yields no usable
@@ -66,7 +66,7 @@ read_summary read_shapes(const std::string& path, const read_options& options, c
 
 // Reads polygon text in read_shapes' stead, from its lines; `file_label`
 // ("map file a.txt") names it in messages.
-using polygon_text_handler = std::function<void(block_line_reader& lines, const std::string& file_label)>;
+using polygon_text_handler = std::function<void(line_reader& lines, const std::string& file_label)>;
 
 // As read_shapes, for a caller that reads polygon text by rules of its own
 // (fdmatch's capacities and messages, say): polygon text, and an empty

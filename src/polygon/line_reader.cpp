@@ -5,6 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
+
 namespace fdmatch {
 
 bool line_reader::refill() {
@@ -67,6 +72,57 @@ bool line_reader::next(std::string_view& line) {
     line = long_line_;
     ++line_number_;
     return true;
+}
+
+std::string input_label(const std::string& path, const std::string& role) {
+    return role + " " + (path == "-" ? std::string("standard input") : shown_name(path));
+}
+
+input_source::input_source(const std::string& path, const std::string& role)
+    : path_(path),
+      display_name_(path == "-" ? std::string("standard input") : path),
+      label_(input_label(path, role)) {
+    if (path == "-") {
+        stream_ = stdin;
+    } else {
+        struct stat status;
+        if (::stat(path.c_str(), &status) != 0)
+            throw fdmatch_error("error opening " + label_ + ": " + std::strerror(errno) + "\n");
+        is_directory_ = S_ISDIR(status.st_mode);
+        is_regular_ = S_ISREG(status.st_mode);
+        if (is_directory_) return;
+        stream_ = std::fopen(path.c_str(), "rb");
+        if (stream_ == nullptr)
+            throw fdmatch_error("error opening " + label_ + ": " + std::strerror(errno) + "\n");
+        owns_stream_ = true;
+    }
+    lines_ = std::make_unique<line_reader>(stream_);
+}
+
+input_source::~input_source() {
+    if (owns_stream_) std::fclose(stream_);
+}
+
+line_reader& input_source::lines() {
+    if (!lines_) throw fdmatch_error("error reading " + label_ + ": " + std::strerror(EISDIR) + "\n");
+    return *lines_;
+}
+
+std::string_view input_source::start() {
+    line_reader& reader = lines();
+    const std::string_view bytes = reader.peek();
+    if (reader.read_error() != 0)
+        throw fdmatch_error("error reading " + label_ + ": " + std::strerror(reader.read_error()) + "\n");
+    return bytes;
+}
+
+bool input_source::is_empty() { return !is_directory_ && start().empty(); }
+
+void input_source::release() {
+    if (owns_stream_) std::fclose(stream_);
+    owns_stream_ = false;
+    stream_ = nullptr;
+    lines_.reset();
 }
 
 }  // namespace fdmatch

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
 #include "contour/resample.h"
 #include "polygon/line_reader.h"
 #include "polygon/number_scan.h"
 #include "polygon/polygon_store.h"
 #include "tools/angle_conversion.h"
-#include "tools/input_source.h"
 #include "tools/noise_random.h"
 
 namespace fdmatch {
@@ -36,20 +36,7 @@ struct transform_line {
     double transy;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// A field as a message shows it: printable ASCII only and short.
-std::string shown_field(std::string_view field) {
-    constexpr std::size_t shown = 40;
-    std::string out;
-    for (std::size_t i = 0; i < field.size() && i < shown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(field[i]);
-        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
-    }
-    if (field.size() > shown) out += "...";
-    return out;
-}
 
 bool is_number(std::string_view field) {
     const std::string text(field);
@@ -60,7 +47,7 @@ bool is_number(std::string_view field) {
 
 // A number as written; anything else in quotes.
 std::string shown_number(std::string_view field) {
-    return is_number(field) ? shown_field(field) : "'" + shown_field(field) + "'";
+    return is_number(field) ? shown_text(field) : quoted_text(field);
 }
 
 const char field_names[6][12] = {"map_element", "rotate", "scalex", "scaley", "transx", "transy"};
@@ -110,10 +97,10 @@ transform_line scan_transform_line(std::string_view text, const std::string& lab
     if (too_large || negative || magnitude >= map_count) {
         if (map_count <= 0)
             refuse(label, line_number,
-                   "map_element " + shown_field(element) + " names no polygon: the map list is empty");
+                   "map_element " + shown_text(element) + " names no polygon: the map list is empty");
         refuse(label, line_number,
                "expected a map_element from 0 to " + std::to_string(map_count - 1) + ", found " +
-                   shown_field(element));
+                   shown_text(element));
     }
     t.map_element = static_cast<long>(magnitude);
 
@@ -129,7 +116,7 @@ transform_line scan_transform_line(std::string_view text, const std::string& lab
         if (!std::isfinite(value))
             refuse(label, line_number,
                    std::string("expected a finite number for ") + field_names[k + 1] + ", found " +
-                       shown_field(field));
+                       shown_text(field));
         *reals[k] = value;
     }
     return t;
@@ -180,9 +167,9 @@ void refuse_unfinished_read(const line_reader& reader, const std::string& label)
 
 void can_transform(const polylist_type& map_polygons, polylist_type& can_polygons,
                    const std::string& filename) {
-    const input_source input(filename, "candidate transform file");
+    input_source input(filename, "candidate transform file");
     const std::string& label = input.label();
-    line_reader reader(input.stream());
+    line_reader& reader = input.lines();
 
     std::string_view line;
     const std::string count_expected =

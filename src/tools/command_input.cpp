@@ -2,35 +2,27 @@
 
 #include <utility>
 
-#include "formats/format_error.h"
-#include "tools/input_source.h"
-#include "tools/strict_polygon_lines.h"
+#include "common/fdmatch_error.h"
+#include "polygon/line_reader.h"
+#include "polygon/polygon_reader.h"
 
 namespace fdmatch {
-
-namespace {
-
-std::string label_of(const std::string& path, const std::string& role) {
-    return role + " " + (path == "-" ? std::string("standard input") : shown_name(path));
-}
-
-}  // namespace
 
 command_input read_command_input(const std::string& path, const read_options& options) {
     command_input input;
     input.polygons = new_polylist();
     polylist_type& list = *input.polygons;
-    const std::string label = label_of(path, options.role);
+    const std::string label = input_label(path, options.role);
     const auto take_shape = [&](outline& shape, const shape_frame& frame) {
         if (list.num_poly == MAX_POLYGONS)
-            throw format_error("error in " + label + ": more than " + std::to_string(MAX_POLYGONS) +
-                               " polygons, the most this command takes (fdmatch-tools match takes any number)\n");
+            throw fdmatch_error("error in " + label + ": more than " + std::to_string(MAX_POLYGONS) +
+                                " polygons, the most this command takes (fdmatch-tools match takes any number)\n");
         if (shape.points.size() > static_cast<std::size_t>(MAX_POINTS))
-            throw format_error("error in " + label + ": shape '" + shape.id + "' has " +
-                               std::to_string(shape.points.size()) + " points, more than the " +
-                               std::to_string(MAX_POINTS) + " this command takes\n");
+            throw fdmatch_error("error in " + label + ": shape '" + shape.id + "' has " +
+                                std::to_string(shape.points.size()) + " points, more than the " +
+                                std::to_string(MAX_POINTS) + " this command takes\n");
         if (shape.points.size() < 2)
-            throw format_error("error in " + label + ": shape '" + shape.id + "' has fewer than two points\n");
+            throw fdmatch_error("error in " + label + ": shape '" + shape.id + "' has fewer than two points\n");
         poly_type& polygon = list.list[list.num_poly++];
         polygon.num_points = static_cast<int>(shape.points.size());
         for (int k = 0; k < polygon.num_points; ++k)
@@ -38,8 +30,8 @@ command_input read_command_input(const std::string& path, const read_options& op
         input.ids.push_back(std::move(shape.id));
         input.frames.push_back(frame);
     };
-    const auto take_text = [&](block_line_reader& lines, const std::string&) {
-        input.polygons = read_polygon_lines(lines, label);
+    const auto take_text = [&](line_reader& lines, const std::string&) {
+        input.polygons = read_polygon_list(lines, label, STRICT_POLICY);
         for (int j = 0; j < input.polygons->num_poly; ++j) input.ids.push_back(std::to_string(j));
         input.frames.assign(input.polygons->num_poly, shape_frame{});
     };
@@ -63,7 +55,7 @@ map_and_candidates read_map_and_candidates(const std::string& map_path, const re
 std::string skipped_note(const command_input& input, const std::string& path, const std::string& role) {
     if (input.skipped == 0) return "";
     return std::to_string(input.skipped) + (input.skipped == 1 ? " feature" : " features") +
-           " without a polygon skipped in " + label_of(path, role) + "\n";
+           " without a polygon skipped in " + input_label(path, role) + "\n";
 }
 
 }  // namespace fdmatch

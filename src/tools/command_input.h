@@ -23,12 +23,11 @@ struct command_input {
     std::size_t skipped = 0;          // features without a polygon geometry
 };
 
-// Reads `path` ("-": standard input, read once). Polygon text is read by
-// the strict polygon reader, with its messages; any other file through
+// Reads `path` ("-": standard input, read once). Polygon text is read
+// strictly, with the store's capacities; any other file through
 // read_shapes, refused beyond the capacities in one line naming the file.
 // A closing point that repeats the first is dropped by the formats layer
-// but kept in polygon text, as fdmatch keeps it. Throws fdmatch_error or
-// format_error.
+// but kept in polygon text, as fdmatch keeps it. Throws fdmatch_error.
 command_input read_command_input(const std::string& path, const read_options& options);
 
 // The map and candidate inputs of scores and svg. The candidates are

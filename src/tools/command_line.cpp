@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "common/fdmatch_error.h"
-#include "tools/input_source.h"
+#include "common/text_escaping.h"
 
 namespace fdmatch {
 

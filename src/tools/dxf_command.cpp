@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
 #include "contour/resample.h"
 #include "polygon/polygon_store.h"
 #include "tools/command_input.h"
@@ -12,7 +13,6 @@
 #include "tools/commands.h"
 #include "tools/dxf_writer.h"
 #include "tools/input_options.h"
-#include "tools/input_source.h"
 #include "tools/output_file.h"
 
 namespace fdmatch {

@@ -7,7 +7,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "common/fdmatch_error.h"
-#include "formats/format_error.h"
+#include "common/text_escaping.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -65,13 +65,11 @@ constexpr char help[] =
     "metres for lon/lat data. map and the fields after it are empty when nothing\n"
     "scores under --max-score. Reals carry 17 significant digits.\n";
 
-// A file's refusal as the tools report every bad input: one line, its status.
-fdmatch_error as_tools_error(const format_error& e) { return fdmatch_error(e.what(), e.exit_status()); }
-
 void report_skipped(const read_summary& summary, const std::string& path) {
     if (summary.skipped == 0) return;
+    const std::string name = path == "-" ? std::string("standard input") : shown_name(path);
     std::fprintf(stderr, "%zu feature%s without a polygon skipped in %s\n", summary.skipped,
-                 summary.skipped == 1 ? "" : "s", path == "-" ? "standard input" : path.c_str());
+                 summary.skipped == 1 ? "" : "s", name.c_str());
 }
 
 void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
@@ -142,11 +140,7 @@ int match_command(const std::vector<std::string>& args) {
         std::fputs(help, stdout);
         return 0;
     }
-    try {
-        return run_match(request);
-    } catch (const format_error& e) {
-        throw as_tools_error(e);
-    }
+    return run_match(request);
 }
 
 }  // namespace fdmatch

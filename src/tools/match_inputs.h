@@ -37,7 +37,7 @@ struct candidate_input {
 
 // Reads the map file into a catalogue of `harmonics`, describing shapes on
 // `threads` threads (0: every core) a bounded batch at a time. Throws
-// format_error as read_shapes does.
+// fdmatch_error as read_shapes does.
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
                          unsigned threads, const read_progress& progress = {});
 

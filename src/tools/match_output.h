@@ -21,13 +21,14 @@ struct match_ids {
     const std::vector<std::string>& maps;
 };
 
-// CSV: the header, then one line per row; ids quoted when they hold a
-// comma, a quote or a line break; reals with 17 significant digits, a
-// value that is not finite left empty; booleans as true and false.
+// CSV: the header, then one line per row, written by the common table
+// writer: ids quoted when they hold a comma, a quote or a line break; reals
+// with 17 significant digits; booleans as true and false; the fields of an
+// unmatched candidate, and the runner-up's when there is none, empty.
 void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
 
 // JSON: {"matches": [...]}, one object per row with the CSV's fields and
-// fourier_score; null for an absent or non-finite value.
+// fourier_score; null for a value that is absent or not finite.
 void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
 
 // The candidate file as the match read it, for a second reading.
@@ -38,7 +39,7 @@ struct candidate_source {
 
 // A GIS layer at `path`: each candidate's ring from `candidates.rings` when
 // they were kept, else from reading the candidate file again (which must
-// give the same shapes). Throws format_error.
+// give the same shapes). Throws fdmatch_error.
 void write_match_layer(const std::string& path, vector_format format, const map_input& maps,
                        const candidate_input& candidates, const candidate_source& source,
                        const std::vector<match_row>& rows);

@@ -1,6 +1,6 @@
-#include <cmath>
 #include <cstdio>
 
+#include "common/table_writer.h"
 #include "tools/match_output.h"
 
 namespace fdmatch {
@@ -11,57 +11,37 @@ constexpr char header[] =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
     "rms_distance\n";
 
-// RFC 4180: a field with a separator, a quote or a line end is quoted, its
-// quotes doubled.
-void append_field(std::string& line, const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        line += text;
-        return;
-    }
-    line.push_back('"');
-    for (const char c : text) {
-        if (c == '"') line.push_back('"');
-        line.push_back(c);
-    }
-    line.push_back('"');
-}
-
-void append_real(std::string& line, double value) {
-    line.push_back(',');
-    if (!std::isfinite(value)) return;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    line += text;
-}
+constexpr int fields_after_candidate = 11;
 
 }  // namespace
 
 void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
     std::fputs(header, out);
-    std::string line;
+    csv_row line;
     for (const match_row& row : rows) {
-        line.clear();
-        append_field(line, ids.candidates.at(row.candidate));
-        line.push_back(',');
+        line.text(ids.candidates.at(row.candidate));
         if (row.map == NO_MATCH) {
-            line += ",,,,,,,,,,\n";
-            std::fwrite(line.data(), 1, line.size(), out);
+            for (int k = 0; k < fields_after_candidate; ++k) line.empty();
+            line.write(out);
             continue;
         }
-        append_field(line, ids.maps.at(row.map));
-        append_real(line, row.score);
-        line.push_back(',');
-        if (row.second_map != NO_MATCH) append_field(line, ids.maps.at(row.second_map));
-        append_real(line, row.second_score);
-        append_real(line, row.transform.scale);
-        append_real(line, row.transform.rotation);
-        append_real(line, row.transform.shift_x);
-        append_real(line, row.transform.shift_y);
-        line += row.reversed ? ",true" : ",false";
-        line += row.mirrored ? ",true" : ",false";
-        append_real(line, row.rms_distance);
-        line.push_back('\n');
-        std::fwrite(line.data(), 1, line.size(), out);
+        line.text(ids.maps.at(row.map));
+        line.real(row.score);
+        if (row.second_map != NO_MATCH) {
+            line.text(ids.maps.at(row.second_map));
+            line.real(row.second_score);
+        } else {
+            line.empty();
+            line.empty();
+        }
+        line.real(row.transform.scale);
+        line.real(row.transform.rotation);
+        line.real(row.transform.shift_x);
+        line.real(row.transform.shift_y);
+        line.flag(row.reversed);
+        line.flag(row.mirrored);
+        line.real(row.rms_distance);
+        line.write(out);
     }
 }
 

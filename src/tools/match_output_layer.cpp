@@ -1,7 +1,7 @@
 // The layer needs every candidate's ring again, which the match did not keep:
 // the candidate file is read a second time, in the same order, and each ring
 // written as it arrives.
-#include "formats/format_error.h"
+#include "common/fdmatch_error.h"
 #include "tools/match_output.h"
 
 namespace fdmatch {
@@ -20,11 +20,11 @@ void write_match_layer(const std::string& path, vector_format format, const map_
                                 " again: it no longer holds the shapes it held\n";
     std::size_t next = 0;
     read_shapes(source.path, source.reading, [&](outline& shape, const shape_frame& frame) {
-        if (next >= rows.size() || shape.id != candidates.ids[next]) throw format_error(changed);
+        if (next >= rows.size() || shape.id != candidates.ids[next]) throw fdmatch_error(changed);
         writer.add(rows[next], shape, frame);
         ++next;
     });
-    if (next != rows.size()) throw format_error(changed);
+    if (next != rows.size()) throw fdmatch_error(changed);
     writer.finish();
 }
 

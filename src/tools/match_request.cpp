@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "tools/command_line.h"
+#include "tools/input_options.h"
 
 namespace fdmatch {
 
@@ -70,23 +71,6 @@ match_destination destination_of(const parsed_command_line& line) {
     return destination;
 }
 
-part_choice parts_of(const parsed_command_line& line) {
-    const std::string parts = line.value_or("parts", "largest");
-    if (parts == "largest") return part_choice::largest;
-    if (parts == "all") return part_choice::all;
-    usage_error(command, "--parts needs largest or all, not '" + parts + "'");
-}
-
-read_options reading_of(const parsed_command_line& line, const std::string& side, const std::string& role) {
-    read_options options;
-    options.role = role;
-    options.layer = line.value_or(side + "-layer", line.value_or("layer", ""));
-    options.id_field = line.value_or(side + "-id-field", line.value_or("id-field", ""));
-    options.where = line.value_or(side + "-where", line.value_or("where", ""));
-    options.parts = parts_of(line);
-    return options;
-}
-
 match_options matching_of(const parsed_command_line& line) {
     match_options options;
     const std::string assign = line.value_or("assign", "best");
@@ -122,15 +106,13 @@ match_options matching_of(const parsed_command_line& line) {
 }  // namespace
 
 match_request parse_match_request(const std::vector<std::string>& args) {
-    const parsed_command_line line = parse_command_line(
-        command, args,
-        {{"format", 0, true},       {"output", 'o', true},     {"assign", 0, true},
-         {"max-score", 0, true},    {"orientation", 0, true},  {"mirror", 0, false},
-         {"harmonics", 0, true},    {"threads", 0, true},      {"shortlist", 0, true},
-         {"layer", 0, true},        {"id-field", 0, true},     {"where", 0, true},
-         {"map-layer", 0, true},    {"map-id-field", 0, true}, {"map-where", 0, true},
-         {"candidate-layer", 0, true}, {"candidate-id-field", 0, true}, {"candidate-where", 0, true},
-         {"parts", 0, true}});
+    std::vector<known_option> options{
+        {"format", 0, true},    {"output", 'o', true},   {"assign", 0, true},
+        {"max-score", 0, true}, {"orientation", 0, true}, {"mirror", 0, false},
+        {"harmonics", 0, true}, {"threads", 0, true},     {"shortlist", 0, true}};
+    const std::vector<known_option> reading = input_option_list(true);
+    options.insert(options.end(), reading.begin(), reading.end());
+    const parsed_command_line line = parse_command_line(command, args, options);
     match_request request;
     if (line.has("help")) {
         request.help = true;
@@ -142,8 +124,8 @@ match_request parse_match_request(const std::vector<std::string>& args) {
     if (request.map_path == "-" && request.candidate_path == "-")
         usage_error(command, "only one of MAP and CANDIDATES can be standard input");
     request.matching = matching_of(line);
-    request.map_reading = reading_of(line, "map", "map file");
-    request.candidate_reading = reading_of(line, "candidate", "candidate file");
+    request.map_reading = input_reading(command, line, "map", "map file");
+    request.candidate_reading = input_reading(command, line, "candidate", "candidate file");
     request.destination = destination_of(line);
     return request;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/fdmatch_error.h"
-#include "tools/input_source.h"
+#include "common/text_escaping.h"
 
 namespace fdmatch {
 

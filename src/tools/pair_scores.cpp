@@ -6,8 +6,8 @@
 
 #include "matching/pair_fit.h"
 #include "matching/workspace.h"
+#include "polygon/polygon_reader.h"
 #include "tools/outline_frame.h"
-#include "tools/strict_polygon_reader.h"
 
 namespace fdmatch {
 

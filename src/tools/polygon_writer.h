@@ -8,7 +8,8 @@
 namespace fdmatch {
 
 // The count, then per polygon its point count and one "x y" line per point.
-// Reals are written as "%.17g", which reads back to the very same double.
+// Reals are written as the table writer writes a number (17 significant
+// digits), which reads back to the very same double.
 void write_polygons(std::FILE* out, const polylist_type& list);
 
 }  // namespace fdmatch

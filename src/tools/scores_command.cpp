@@ -1,9 +1,10 @@
 // fdmatch-tools scores: every pair's fitted transform and score, one row each.
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "common/table_writer.h"
+#include "common/text_escaping.h"
 #include "tools/command_input.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
@@ -11,7 +12,6 @@
 #include "tools/input_options.h"
 #include "tools/output_file.h"
 #include "tools/pair_scores.h"
-#include "tools/text_escaping.h"
 
 namespace fdmatch {
 
@@ -64,45 +64,56 @@ void write_ids(std::FILE* out, const char* name, const std::vector<std::string>&
     std::fputc(']', out);
 }
 
-void csv_real(std::FILE* out, double v) { std::fprintf(out, ",%.17g", v); }
+void csv_fit(csv_row& line, const pair_score& s, double score) {
+    line.real(s.scale);
+    line.real(s.rotation);
+    line.real(s.phase_shift);
+    line.real(score);
+}
+
+constexpr int best_fields = 6;  // candidate, map and the fit's four reals
 
 void write_csv(std::FILE* out, const file_scores& scores) {
     std::fputs("record,pass,candidate,map,scale,rotation,phase_shift,score\n", out);
+    csv_row line;
     for (int p = 0; p < 2; ++p) {
         const pass_scores& pass = scores.passes[p];
         for (int i = 0; i < pass.cand_count; ++i) {
             for (int j = 0; j < pass.map_count; ++j) {
+                line.text("pair");
+                line.integer(p + 1);
+                line.integer(i);
+                line.integer(j);
                 const pair_score& s = pass.pairs[i][j];
-                std::fprintf(out, "pair,%d,%d,%d", p + 1, i, j);
-                csv_real(out, s.scale);
-                csv_real(out, s.rotation);
-                csv_real(out, s.phase_shift);
-                csv_real(out, s.score);
-                std::fputc('\n', out);
+                csv_fit(line, s, s.score);
+                line.write(out);
             }
         }
     }
     for (int p = 0; p < 2; ++p) {
         const pass_scores& pass = scores.passes[p];
+        line.text("best");
+        line.integer(p + 1);
         if (pass.best_cand < 0) {
-            std::fprintf(out, "best,%d,,,,,,\n", p + 1);
-            continue;
+            for (int k = 0; k < best_fields; ++k) line.empty();
+        } else {
+            line.integer(pass.best_cand);
+            line.integer(pass.best_map);
+            csv_fit(line, pass.pairs[pass.best_cand][pass.best_map], pass.best_score);
         }
-        const pair_score& s = pass.pairs[pass.best_cand][pass.best_map];
-        std::fprintf(out, "best,%d,%d,%d", p + 1, pass.best_cand, pass.best_map);
-        csv_real(out, s.scale);
-        csv_real(out, s.rotation);
-        csv_real(out, s.phase_shift);
-        csv_real(out, pass.best_score);
-        std::fputc('\n', out);
+        line.write(out);
     }
 }
 
-void json_real(std::FILE* out, const char* name, double v) {
-    if (std::isfinite(v))
-        std::fprintf(out, ", \"%s\": %.17g", name, v);
-    else
-        std::fprintf(out, ", \"%s\": null", name);
+void json_fit(std::string& text, int candidate, int map, const pair_score& s, double score) {
+    text += '{';
+    json_integer(text, "candidate", candidate, true);
+    json_integer(text, "map", map);
+    json_real(text, "scale", s.scale);
+    json_real(text, "rotation", s.rotation);
+    json_real(text, "phase_shift", s.phase_shift);
+    json_real(text, "score", score);
+    text += '}';
 }
 
 void write_json(std::FILE* out, const file_scores& scores, const fit_choice& choice,
@@ -116,19 +127,16 @@ void write_json(std::FILE* out, const file_scores& scores, const fit_choice& cho
     write_ids(out, "map_ids", inputs.maps.ids);
     write_ids(out, "candidate_ids", inputs.candidates().ids);
     std::fputs(",\n  \"passes\": [", out);
+    std::string text;
     for (int p = 0; p < 2; ++p) {
         const pass_scores& pass = scores.passes[p];
         std::fprintf(out, "%s\n    {\n      \"pass\": %d,\n      \"pairs\": [", p == 0 ? "" : ",", p + 1);
         bool first = true;
         for (int i = 0; i < pass.cand_count; ++i) {
             for (int j = 0; j < pass.map_count; ++j) {
-                const pair_score& s = pass.pairs[i][j];
-                std::fprintf(out, "%s\n        {\"candidate\": %d, \"map\": %d", first ? "" : ",", i, j);
-                json_real(out, "scale", s.scale);
-                json_real(out, "rotation", s.rotation);
-                json_real(out, "phase_shift", s.phase_shift);
-                json_real(out, "score", s.score);
-                std::fputc('}', out);
+                text = first ? "\n        " : ",\n        ";
+                json_fit(text, i, j, pass.pairs[i][j], pass.pairs[i][j].score);
+                std::fwrite(text.data(), 1, text.size(), out);
                 first = false;
             }
         }
@@ -136,13 +144,10 @@ void write_json(std::FILE* out, const file_scores& scores, const fit_choice& cho
         if (pass.best_cand < 0) {
             std::fputs("null", out);
         } else {
-            const pair_score& s = pass.pairs[pass.best_cand][pass.best_map];
-            std::fprintf(out, "{\"candidate\": %d, \"map\": %d", pass.best_cand, pass.best_map);
-            json_real(out, "scale", s.scale);
-            json_real(out, "rotation", s.rotation);
-            json_real(out, "phase_shift", s.phase_shift);
-            json_real(out, "score", pass.best_score);
-            std::fputc('}', out);
+            text.clear();
+            json_fit(text, pass.best_cand, pass.best_map, pass.pairs[pass.best_cand][pass.best_map],
+                     pass.best_score);
+            std::fwrite(text.data(), 1, text.size(), out);
         }
         std::fputs("\n    }", out);
     }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/text_escaping.h"
 #include "tools/fit_options.h"
 #include "tools/svg_grid_layout.h"
 #include "tools/svg_picture.h"
-#include "tools/text_escaping.h"
 
 namespace fdmatch {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/text_escaping.h"
+#include "common/text_escaping.h"
 
 namespace fdmatch {
 

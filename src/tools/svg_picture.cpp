@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "common/text_escaping.h"
 #include "tools/fit_options.h"
-#include "tools/text_escaping.h"
 
 namespace fdmatch {
 

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "common/fdmatch_error.h"
-#include "formats/format_error.h"
+#include "common/text_escaping.h"
 #include "tools/commands.h"
-#include "tools/input_source.h"
 
 using namespace fdmatch;
 
@@ -65,9 +64,6 @@ int main(int argc, char** argv) {
     try {
         status = dispatch(argc, argv);
     } catch (const fdmatch_error& e) {
-        std::fputs(e.what(), stderr);
-        status = e.exit_status();
-    } catch (const format_error& e) {
         std::fputs(e.what(), stderr);
         status = e.exit_status();
     } catch (const std::bad_alloc&) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/format_error.h"
+#include "common/fdmatch_error.h"
 #include "formats/match_geometry.h"
 #include "formats/shape_reader.h"
 #include "ogr_scratch.h"
@@ -280,7 +280,7 @@ TEST(match_writer, refuses_a_file_cut_short_by_a_size_limit_in_every_format) {
                 for (int k = 0; k < 50; ++k)
                     writer.add(perfect_row(0, 0, {1, 0, 0, 0}, false), {"c" + std::to_string(k), long_ring}, {});
                 writer.finish();
-            } catch (const fdmatch::format_error& e) {
+            } catch (const fdmatch::fdmatch_error& e) {
                 const std::string message = e.what();
                 const bool named = message.rfind("error writing output file " + path + ": ", 0) == 0 ||
                                    message.rfind("error creating output file " + path + ": ", 0) == 0;
@@ -299,7 +299,7 @@ TEST(match_writer, refuses_standard_output_for_binary_formats_as_bad_usage) {
     try {
         fdmatch::match_writer writer("-", fdmatch::vector_format::geopackage, {}, {});
         FAIL() << "accepted";
-    } catch (const fdmatch::format_error& e) {
+    } catch (const fdmatch::fdmatch_error& e) {
         EXPECT_STREQ(e.what(), "error creating output file: a GeoPackage can't be written to standard output\n");
         EXPECT_EQ(e.exit_status(), 2);
     }
@@ -310,7 +310,7 @@ TEST(match_writer, refuses_a_file_it_cannot_create_with_one_line) {
     try {
         fdmatch::match_writer writer(dir.file("no/such/dir/m.gpkg"), fdmatch::vector_format::geopackage, {}, {});
         FAIL() << "accepted";
-    } catch (const fdmatch::format_error& e) {
+    } catch (const fdmatch::fdmatch_error& e) {
         const std::string message = e.what();
         EXPECT_EQ(message.rfind("error creating output file " + dir.file("no/such/dir/m.gpkg") + ": ", 0), 0u)
             << message;

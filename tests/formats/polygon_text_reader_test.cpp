@@ -1,5 +1,6 @@
-// The strict polygon text reader: what well-formed files give, and the line
-// and reason each malformed one is refused with.
+// Polygon text as the formats layer reads it (strict, no capacity, finite
+// points): what well-formed files give, and the line and reason each
+// malformed one is refused with.
 #include "formats/polygon_text_reader.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/format_error.h"
+#include "common/fdmatch_error.h"
 
 namespace {
 
-using fdmatch::block_line_reader;
-using fdmatch::format_error;
+using fdmatch::line_reader;
+using fdmatch::fdmatch_error;
 using fdmatch::point2;
 
 std::string fixture(const std::string& name) {
@@ -32,7 +33,7 @@ struct file_closer {
 };
 
 std::vector<std::vector<point2>> read_text(std::FILE* stream, const std::string& label) {
-    block_line_reader lines(stream);
+    line_reader lines(stream);
     std::vector<std::vector<point2>> polygons;
     fdmatch::read_polygon_text(lines, label, [&](std::size_t index, std::vector<point2>& points) {
         EXPECT_EQ(index, polygons.size());
@@ -59,6 +60,9 @@ const good_file good_files[] = {
     {"square_closed_by_repeating_its_first_point.txt", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}},
     {"last_line_without_line_feed.txt", {{{0, 0}, {1, 0}, {0, 1}}}},
     {"zero_polygons.txt", {}},
+    // A point line is read as fdmatch reads it: what follows two reals is
+    // ignored.
+    {"point_line_with_three_numbers.txt", {{{0, 0}, {1, 0}, {0, 1}}}},
 };
 
 class text_reader_reads_good_file : public ::testing::TestWithParam<good_file> {};
@@ -91,9 +95,9 @@ const bad_file bad_files[] = {
     {"text_after_last_polygon.txt", "line 6: text after the last polygon"},
     {"point_count_followed_by_word.txt",
      "line 2: expected a point count (a whole number of at least 2), found '3 points'"},
-    {"point_line_with_one_number.txt", "line 4: expected a point (two finite numbers), found '1'"},
-    {"point_line_with_three_numbers.txt", "line 4: expected a point (two finite numbers), found '1 0 7'"},
-    {"point_line_with_decimal_comma.txt", "line 4: expected a point (two finite numbers), found '1,5 0'"},
+    {"point_line_with_one_number.txt", "line 4: expected a point (two numbers), found fewer than two numbers"},
+    {"point_line_with_decimal_comma.txt",
+     "line 4: expected a point (two numbers), found fewer than two numbers"},
     {"infinite_coordinate.txt", "line 4: expected a point (two finite numbers), found 'inf 0'"},
     {"coordinate_beyond_double_range.txt", "line 4: expected a point (two finite numbers), found '1e400 0'"},
     {"truncated_point_list.txt", "line 8: expected a point (two numbers), found the end of the file"},
@@ -112,7 +116,7 @@ TEST_P(text_reader_refuses_bad_file, with_one_line_naming_file_line_and_reason) 
     try {
         read_fixture(file.name);
         FAIL() << "accepted";
-    } catch (const format_error& e) {
+    } catch (const fdmatch_error& e) {
         EXPECT_EQ(e.what(), "error in map file " + std::string(file.name) + " " + file.message + "\n");
         EXPECT_EQ(e.exit_status(), 1);
     }
@@ -147,7 +151,7 @@ TEST(text_reader, refuses_a_vast_point_count_at_the_end_of_the_file_without_rese
     try {
         read_text(stream.get(), "map file vast");
         FAIL() << "accepted";
-    } catch (const format_error& e) {
+    } catch (const fdmatch_error& e) {
         EXPECT_STREQ(e.what(), "error in map file vast line 4: expected a point (two numbers), found the end of the file\n");
     }
 }

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "formats/format_error.h"
+#include "common/fdmatch_error.h"
 #include "ogr_scratch.h"
 #include "shape_reading.h"
 
 namespace {
 
-using fdmatch::format_error;
+using fdmatch::fdmatch_error;
 using fdmatch::outline;
 using fdmatch::part_choice;
 using fdmatch::read_options;
@@ -189,7 +189,7 @@ TEST(read_shapes, reads_standard_input_as_dash) {
     try {
         read_all("-", options);
         ADD_FAILURE() << "accepted";
-    } catch (const format_error& e) {
+    } catch (const fdmatch_error& e) {
         const std::string message = e.what();
         EXPECT_EQ(message.rfind("error in candidate file standard input: ", 0), 0u) << message;
         EXPECT_EQ(message.find("fdmatch-input"), std::string::npos) << "no temporary name: " << message;
@@ -273,7 +273,7 @@ TEST_P(bad_file, is_refused_with_one_line_naming_the_file_and_what_is_wrong) {
     try {
         fdmatch::read_shapes(path, options, [&](outline&, const shape_frame&) { ++handed_over; });
         FAIL() << "accepted";
-    } catch (const format_error& e) {
+    } catch (const fdmatch_error& e) {
         const std::string message = e.what();
         const std::string start = c.message_start + " candidate file " + path + ": ";
         EXPECT_EQ(message.rfind(c.message_start + " candidate file " + path, 0), 0u) << message;
@@ -298,7 +298,7 @@ TEST(read_shapes, gives_each_of_many_threads_its_own_answer) {
                 if (t % 2 == 1) {
                     try {
                         read_all(fixture("truncated.geojson"), by_name());
-                    } catch (const format_error& e) {
+                    } catch (const fdmatch_error& e) {
                         if (std::string(e.what()).find("Unterminated") != std::string::npos) ++agreed[t];
                     }
                     continue;
@@ -342,7 +342,7 @@ read_result read_with_text_handler(const std::string& path, const read_options& 
             result.shapes.push_back(std::move(shape));
             result.frames.push_back(frame);
         },
-        [&](fdmatch::block_line_reader& lines, const std::string& label) {
+        [&](fdmatch::line_reader& lines, const std::string& label) {
             text.called = true;
             text.label = label;
             std::string_view line;
@@ -384,7 +384,7 @@ TEST(shape_reader, a_text_handler_reads_polygon_text_and_empty_files_and_ogr_the
     text_handed_over text;
     read_options with_layer;
     with_layer.layer = "roads";
-    EXPECT_THROW(read_with_text_handler(fixture("three_outlines.txt"), with_layer, text), format_error);
+    EXPECT_THROW(read_with_text_handler(fixture("three_outlines.txt"), with_layer, text), fdmatch_error);
     EXPECT_FALSE(text.called);
 }
 

@@ -14,7 +14,6 @@
 #include "common/fdmatch_error.h"
 #include "polygon/polygon_reader.h"
 #include "polygon/polygon_store.h"
-#include "tools/strict_polygon_reader.h"
 
 using namespace fdmatch;
 

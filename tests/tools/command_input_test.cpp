@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/fdmatch_error.h"
-#include "formats/format_error.h"
+#include "common/fdmatch_error.h"
 
 using namespace fdmatch;
 

@@ -393,6 +393,29 @@ void expect_one_line_refusal(const run_result& run, int status, const std::strin
     EXPECT_NE(message.find(named), std::string::npos) << message;
 }
 
+// A point line is read as fdmatch reads it, by match as by scores: what
+// follows the two reals (a third number, a remark) is ignored, so the rows
+// are those of the file without it.
+TEST(match_command, reads_remarks_after_the_points_as_fdmatch_and_scores_do) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    const std::vector<std::string> plain = split(test_support::read_file(dir.path() / "moved_copies.txt"), '\n');
+    std::string remarked;
+    for (const std::string& line : plain) {
+        if (line.empty()) continue;
+        const bool point = line.find(' ') != std::string::npos;
+        remarked += line + (point ? " 1 a remark" : "") + "\n";
+    }
+    dir.write("remarked.txt", remarked);
+    for (const char* command : {"match", "scores"}) {
+        const run_result want = tools(dir, {command, "l_shape_triangle_house.txt", "moved_copies.txt"});
+        const run_result got = tools(dir, {command, "l_shape_triangle_house.txt", "remarked.txt"});
+        ASSERT_EQ(want.exit_status, 0) << command << ": " << want.err;
+        EXPECT_EQ(got.exit_status, 0) << command << ": " << got.err;
+        EXPECT_EQ(got.out, want.out) << command;
+    }
+}
+
 TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
     scratch_directory dir;
     copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});

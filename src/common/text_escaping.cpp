@@ -1,4 +1,4 @@
-#include "tools/text_escaping.h"
+#include "common/text_escaping.h"
 
 #include <cstdio>
 
@@ -42,6 +42,34 @@ std::size_t sequence_at(std::string_view text, std::size_t i, std::size_t& bad) 
 }
 
 }  // namespace
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trimmed(std::string_view line) {
+    while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+std::string shown_name(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return shown;
+}
+
+std::string shown_text(std::string_view text) {
+    constexpr std::size_t shown = 40;
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    if (text.size() > shown) out += "...";
+    return out;
+}
+
+std::string quoted_text(std::string_view text) { return "'" + shown_text(text) + "'"; }
 
 std::string valid_utf8(std::string_view text) {
     std::string out;

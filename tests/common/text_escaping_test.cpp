@@ -1,5 +1,5 @@
-// File names and labels made safe for XML and JSON.
-#include "tools/text_escaping.h"
+// Text from outside made safe: in a one-line message, in XML and in JSON.
+#include "common/text_escaping.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,38 @@ TEST(text_escaping, json_string_escapes_quotes_backslashes_and_controls) {
     EXPECT_EQ(json_quoted("line\nfeed\x01"), "\"line\\u000afeed\\u0001\"");
     EXPECT_EQ(json_quoted("caf\xE9"), "\"caf" FFFD "\"");
     EXPECT_EQ(json_quoted("\xC3\xA9"), "\"\xC3\xA9\"");
+}
+
+struct message_case {
+    const char* what;
+    std::string text;
+    std::string name;    // shown_name
+    std::string quoted;  // quoted
+};
+
+TEST(text_escaping, a_message_shows_names_and_file_text_on_one_line) {
+    const message_case cases[] = {
+        {"plain", "a.txt", "a.txt", "'a.txt'"},
+        {"line feed and CR", "two\nlines\r", "two?lines?", "'two?lines?'"},
+        {"escape and delete", "\x1b[31m\x7f", "?[31m?", "'?[31m?'"},
+        {"UTF-8 kept in names, not in quotes", "caf\xC3\xA9", "caf\xC3\xA9", "'caf?" "?'"},
+        {"NUL", std::string("a\0b", 3), "a?b", "'a?b'"},
+        {"long text cut at 40", std::string(41, 'x'), std::string(41, 'x'), "'" + std::string(40, 'x') + "...'"},
+        {"exactly 40", std::string(40, 'y'), std::string(40, 'y'), "'" + std::string(40, 'y') + "'"},
+    };
+    for (const message_case& c : cases) {
+        EXPECT_EQ(shown_name(c.text), c.name) << c.what;
+        EXPECT_EQ(quoted_text(c.text), c.quoted) << c.what;
+        EXPECT_EQ("'" + shown_text(c.text) + "'", c.quoted) << c.what;
+    }
+}
+
+TEST(text_escaping, trimming_takes_the_blanks_of_a_line_and_nothing_else) {
+    EXPECT_EQ(trimmed(" \t\v\f 12 3\r \r"), "12 3");
+    EXPECT_EQ(trimmed("\r\n"), "\n");  // a line feed ends a line; it is no blank within one
+    EXPECT_EQ(trimmed("   "), "");
+    EXPECT_EQ(trimmed("x"), "x");
+    EXPECT_EQ(trimmed("\xA0" "5"), "\xA0" "5");  // no byte beyond ASCII is a blank
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Opening a command's input: the role and the system's reason in the message.
-#include "tools/input_source.h"
+#include "polygon/line_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -41,6 +41,41 @@ TEST(input_source, gives_permission_denied_for_an_unreadable_file) {
     ::chmod(path.c_str(), 0);
     EXPECT_EQ(refusal_of(path, "candidate file"),
               "error opening candidate file " + path + ": Permission denied\n");
+    std::remove(path.c_str());
+}
+
+TEST(input_source, opens_a_directory_for_others_to_read_and_refuses_its_lines) {
+    const std::string path = std::filesystem::temp_directory_path().string();
+    input_source input(path, "map file");
+    EXPECT_TRUE(input.is_directory());
+    EXPECT_FALSE(input.is_empty());
+    EXPECT_EQ(input.stream(), nullptr);
+    try {
+        input.lines();
+        ADD_FAILURE() << "lines of a directory";
+    } catch (const fdmatch_error& e) {
+        EXPECT_EQ(std::string(e.what()), "error reading map file " + path + ": Is a directory\n");
+    }
+}
+
+TEST(input_source, shows_the_first_block_before_any_line_is_taken) {
+    const std::string path = (std::filesystem::temp_directory_path() / "fdmatch_input_source.txt").string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("1\n2\n", f);
+    std::fclose(f);
+    {
+        input_source input(path, "candidate file");
+        EXPECT_TRUE(input.is_regular());
+        EXPECT_FALSE(input.is_empty());
+        EXPECT_EQ(input.start(), "1\n2\n");
+        std::string_view line;
+        ASSERT_TRUE(input.lines().next(line));
+        EXPECT_EQ(line, "1");
+        EXPECT_EQ(input.start(), "2\n");
+        input.release();
+        EXPECT_EQ(input.stream(), nullptr);
+    }
     std::remove(path.c_str());
 }
 
