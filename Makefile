@@ -17,14 +17,16 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo needs only the two programs: configured without the tests and
-# benchmarks, it needs neither GoogleTest nor Google Benchmark.
+# The demo needs only the library and the two programs (and their man pages
+# where help2man is): configured without the tests and benchmarks, it needs
+# neither GoogleTest nor Google Benchmark, and builds everything that
+# `cmake --install` installs.
 configure-programs:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_WERROR=$(WERROR) \
 	  -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_BUILD_BENCH=OFF >/dev/null
 
 programs: configure-programs
-	cmake --build $(BUILD) -j $(JOBS) --target fdmatch fdmatch-tools
+	cmake --build $(BUILD) -j $(JOBS)
 
 demo: programs
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)

@@ -14,7 +14,8 @@
 namespace {
 
 const char usage[] =
-    "usage: fdmatch\n"
+    "Usage: fdmatch\n"
+    "\n"
     "fdmatch asks on standard input for the name of a map file and then of a\n"
     "candidate file of polygons, matches every candidate against every map polygon\n"
     "by its Fourier descriptors, then again with the two files' roles exchanged.\n"
@@ -23,16 +24,22 @@ const char usage[] =
     "and y.dat in the working directory. Exit status: 0 at the end of the run,\n"
     "1 on a file that can't be read or written, 2 on any other argument.\n"
     "fdmatch-tools is its scriptable companion: one row per pair, DXF, SVG and\n"
-    "synthetic candidates (fdmatch-tools --help).\n";
+    "synthetic candidates (fdmatch-tools --help).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n";
 
 const char version[] = "fdmatch " FDMATCH_VERSION "\n";
 
-// fdmatch takes no arguments but these two: anything else would be a
-// setting the user expects to take effect, so it is refused before any file
-// is created.
+bool is_help(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+
+// fdmatch takes no arguments but these two (and -h for --help): anything
+// else would be a setting the user expects to take effect, so it is refused
+// before any file is created.
 void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
     const bool alone = argc == 2;
-    if (alone && std::strcmp(argv[1], "--help") == 0) {
+    if (alone && is_help(argv[1])) {
         console.text(usage);
         return;
     }
@@ -40,8 +47,7 @@ void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
         console.text(version);
         return;
     }
-    const bool first_known =
-        std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+    const bool first_known = is_help(argv[1]) || std::strcmp(argv[1], "--version") == 0;
     // Shown with its control characters as '?', so the message stays one line.
     std::string unexpected = first_known ? argv[2] : argv[1];
     for (char& c : unexpected)
