@@ -46,6 +46,9 @@ This file is written by \`make bench\` (\`bench/performance_report.sh\`);
 every figure below is the output of a benchmark as it ran, so edit the
 benchmarks, not this file. Figures from a shared or busy machine vary from
 run to run: compare runs made side by side, such as the paired runs below.
+Google Benchmark's warning that its library "was built as DEBUG" is about
+the installed Google Benchmark, not about the code measured, which is a
+Release build.
 
 | | |
 |---|---|
@@ -76,7 +79,7 @@ fi
 
 if command -v heaptrack >/dev/null 2>&1 || command -v valgrind >/dev/null 2>&1; then
   part "Heap" \
-    "\`bench/heap_check.sh\`: the peak heap of a 40 × 40 and a 40 × 4 run of the same files (equal peaks: no growth with the number of pairs) and what is left at exit." \
+    "\`bench/heap_check.sh\`: the peak heap of a 40 × 40 and a 40 × 4 run of the same files (close peaks: memory does not grow with the number of pairs) and what is left at exit." \
     "$source_dir/bench/heap_check.sh" "$build"
 else
   printf '\n## Heap\n\nNot measured: neither heaptrack nor valgrind is installed.\n' >> "$draft"
