@@ -13,7 +13,7 @@ output=$2
 min_time=${BENCH_MIN_TIME:-0.2}
 repeats=${BENCH_REPEATS:-3}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-draft="$output.draft"
+draft="$build/performance.md.draft"
 trap 'rm -f "$draft"' EXIT
 
 commit=$(git -C "$source_dir" rev-parse --short HEAD 2>/dev/null || echo unknown)
@@ -48,7 +48,9 @@ benchmarks, not this file. Figures from a shared or busy machine vary from
 run to run: compare runs made side by side, such as the paired runs below.
 Google Benchmark's warning that its library "was built as DEBUG" is about
 the installed Google Benchmark, not about the code measured, which is a
-Release build.
+Release build. To weigh a change, run two builds by turns on the capacity
+run with \`bench/capacity_ab.sh BUILD_DIR FDMATCH_A FDMATCH_B\`; to see where
+the time goes, \`bench/capacity_profile.sh BUILD_DIR\` (needs perf).
 
 | | |
 |---|---|
@@ -63,7 +65,7 @@ EOF
 
 if [ -x "$build/fdmatch_bench" ]; then
   part "Micro-benchmarks" \
-    "\`fdmatch_bench\`: each kernel against the plain way it replaces, where there is one (the plain versions live in \`tests/literal\`)." \
+    "\`fdmatch_bench\`: each kernel beside the plain way it replaces, where there is one." \
     "$build/fdmatch_bench" --benchmark_min_time="$min_time" --benchmark_color=false
 fi
 
