@@ -65,14 +65,16 @@ clean:
 # from what the benchmarks print (the commit and the machine, the
 # micro-benchmarks, the whole run at capacity and a 1 x 1 run, the catalogue
 # matcher, the heap of a 40 x 40 against a 40 x 4 run). A quicker, rougher
-# pass: `make bench BENCH_MIN_TIME=0.01 BENCH_REPEATS=1`.
+# pass: `make bench BENCH_MIN_TIME=0.01 BENCH_REPEATS=1`; against another
+# build: `make bench BENCH_BASELINE=path/to/its/fdmatch`.
 BENCH_BUILD ?= build-bench
 BENCH_MIN_TIME ?= 0.2
 BENCH_REPEATS ?= 3
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench catalog_bench make_capacity_inputs measure_run literal_fdmatch
-	BENCH_MIN_TIME=$(BENCH_MIN_TIME) BENCH_REPEATS=$(BENCH_REPEATS) bench/performance_report.sh $(BENCH_BUILD) docs/performance.md
+	BENCH_MIN_TIME=$(BENCH_MIN_TIME) BENCH_REPEATS=$(BENCH_REPEATS) BENCH_BASELINE=$(BENCH_BASELINE) \
+	  bench/performance_report.sh $(BENCH_BUILD) docs/performance.md
 
 # `make fuzz`: the libFuzzer targets of tests/fuzz, built with clang under
 # ASan and UBSan in a tree of their own, each run for FUZZ_SECONDS; any

@@ -7,6 +7,8 @@
 # usage: bench/performance_report.sh BUILD_DIR OUTPUT_FILE
 #   BENCH_MIN_TIME   Google Benchmark's minimum time per benchmark (0.2 s)
 #   BENCH_REPEATS    runs of each whole-program case (3)
+#   BENCH_BASELINE   another build's fdmatch: the capacity run of both by
+#                    turns (bench/capacity_ab.sh) is added to the report
 set -euo pipefail
 build=$(cd "$1" && pwd)
 output=$2
@@ -72,6 +74,12 @@ fi
 part "The whole run at capacity" \
   "\`bench/capacity_run.sh\`: 40 × 40 polygons of 10000 points and a 1 × 1 run of the same point counts, console to /dev/null, on one thread, on every core and on two cores; the literal implementation in turns with fdmatch; the console and listings at several thread counts compared with the literal implementation's, byte for byte." \
   "$source_dir/bench/capacity_run.sh" "$build" "$repeats"
+
+if [ -n "${BENCH_BASELINE:-}" ]; then
+  part "This build against a baseline" \
+    "\`bench/capacity_ab.sh\`: the capacity run on one thread, this build (A) and \`$BENCH_BASELINE\` (B) by turns." \
+    "$source_dir/bench/capacity_ab.sh" "$build" "$build/fdmatch" "$BENCH_BASELINE"
+fi
 
 if [ -x "$build/catalog_bench" ]; then
   part "Catalogue size" \

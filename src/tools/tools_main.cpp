@@ -54,13 +54,14 @@ int dispatch(int argc, char** argv) {
         throw fdmatch_error("fdmatch-tools: needs a command (try 'fdmatch-tools --help')\n", 2);
     const std::string name = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (name == "help" && !args.empty()) {
+    const bool asks_help = name == "--help" || name == "-h" || name == "help";
+    if (name == "help" && !args.empty() && args[0] != "--help" && args[0] != "-h") {
         // "help COMMAND" is "COMMAND --help".
         if (args.size() > 1)
             throw fdmatch_error("fdmatch-tools help: takes one command name (try 'fdmatch-tools --help')\n", 2);
         return run_command(args[0], {"--help"});
     }
-    if (name == "--help" || name == "-h" || name == "help") {
+    if (asks_help) {
         std::fputs(help, stdout);
         return 0;
     }

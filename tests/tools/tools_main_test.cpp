@@ -187,7 +187,7 @@ TEST(tools_main, help_is_the_same_however_it_is_asked_for) {
         std::vector<std::string> args;
         std::vector<std::string> same_as;
     };
-    std::vector<asked> ways{{{"-h"}, {"--help"}}, {{"help"}, {"--help"}}};
+    std::vector<asked> ways{{{"-h"}, {"--help"}}, {{"help"}, {"--help"}}, {{"help", "-h"}, {"--help"}}};
     for (const char* name : {"generate", "dxf", "scores", "svg", "match"}) {
         ways.push_back({{name, "-h"}, {name, "--help"}});
         ways.push_back({{"help", name}, {name, "--help"}});
