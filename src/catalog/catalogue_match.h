@@ -30,9 +30,10 @@ struct match_options {
     // Catalogues of more map outlines than this are searched through a
     // magnitude index built for the run rather than by scanning every
     // outline's bound per candidate; the rows are the same either way. The
-    // walk reads a shrinking share of the rows as catalogues grow but costs
-    // more per row than the scan, so the index waits for catalogues of
-    // millions (catalog_bench's large_catalogue_search compares the two).
+    // walk reads a shrinking share of the rows as catalogues grow (about a
+    // third at 50 000 outlines, a fifth at 200 000) but costs more per row:
+    // at those sizes the scan is still the faster, so the index waits for
+    // catalogues of millions.
     std::size_t index_above = 1000000;
 };
 

@@ -32,14 +32,21 @@ const char usage[] =
 
 const char version[] = "fdmatch " FDMATCH_VERSION "\n";
 
-bool is_help(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
-
 // fdmatch takes no arguments but these two (and -h for --help): anything
 // else would be a setting the user expects to take effect, so it is refused
 // before any file is created.
 void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
+    if (std::strcmp(argv[1], "-h") == 0) {
+        // -h is --help in every way, so "-h extra" is refused for "extra".
+        char long_help[] = "--help";
+        const std::unique_ptr<char*[]> same(new char*[static_cast<std::size_t>(argc)]);
+        for (int k = 0; k < argc; ++k) same[k] = argv[k];
+        same[1] = long_help;
+        answer_arguments(argc, same.get(), console);
+        return;
+    }
     const bool alone = argc == 2;
-    if (alone && is_help(argv[1])) {
+    if (alone && std::strcmp(argv[1], "--help") == 0) {
         console.text(usage);
         return;
     }
@@ -47,7 +54,8 @@ void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
         console.text(version);
         return;
     }
-    const bool first_known = is_help(argv[1]) || std::strcmp(argv[1], "--version") == 0;
+    const bool first_known =
+        std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
     // Shown with its control characters as '?', so the message stays one line.
     std::string unexpected = first_known ? argv[2] : argv[1];
     for (char& c : unexpected)
