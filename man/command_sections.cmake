@@ -11,9 +11,11 @@ foreach(command IN ITEMS match scores svg dxf generate)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${TOOLS} ${command} --help ended with ${status}")
   endif()
-  # Shown as printed: roff's escape character doubled, and a line that
-  # would read as a request (a leading dot or quote) made plain text.
+  # Shown as printed: roff's escape character written as \e, a minus as
+  # \- (not a hyphen, so that an option copied from the page works), and a
+  # line that would read as a request (a leading dot or quote) made plain.
   string(REPLACE "\\" "\\e" help "${help}")
+  string(REPLACE "-" "\\-" help "${help}")
   string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
   string(APPEND text ".SS ${command}\n.nf\n${help}.fi\n")
 endforeach()
