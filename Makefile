@@ -17,14 +17,16 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo needs only the two programs: configured without the tests and
-# benchmarks, it needs neither GoogleTest nor Google Benchmark.
+# The demo needs only the library and the two programs (and their man pages
+# where help2man is): configured without the tests and benchmarks, it needs
+# neither GoogleTest nor Google Benchmark, and builds everything that
+# `cmake --install` installs.
 configure-programs:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_WERROR=$(WERROR) \
 	  -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_BUILD_BENCH=OFF >/dev/null
 
 programs: configure-programs
-	cmake --build $(BUILD) -j $(JOBS) --target fdmatch fdmatch-tools
+	cmake --build $(BUILD) -j $(JOBS)
 
 demo: programs
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
@@ -59,18 +61,20 @@ test: build
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
 
-# `make bench`: a Release build of its own, the micro-benchmarks, then the
-# whole run at capacity and a 1 x 1 run, and the heap of a 40 x 40 against a
-# 40 x 4 run (figures quoted in the README).
+# `make bench`: a Release build of its own, then docs/performance.md written
+# from what the benchmarks print (the commit and the machine, the
+# micro-benchmarks, the whole run at capacity and a 1 x 1 run, the catalogue
+# matcher, the heap of a 40 x 40 against a 40 x 4 run). A quicker, rougher
+# pass: `make bench BENCH_MIN_TIME=0.01 BENCH_REPEATS=1`; against another
+# build: `make bench BENCH_BASELINE=path/to/its/fdmatch`.
 BENCH_BUILD ?= build-bench
+BENCH_MIN_TIME ?= 0.2
+BENCH_REPEATS ?= 3
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench make_capacity_inputs measure_run literal_fdmatch
-	@echo "machine: $$(nproc) cores, $$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-	$(BENCH_BUILD)/fdmatch_bench --benchmark_min_time=0.2
-	bench/capacity_run.sh $(BENCH_BUILD)
-	@if command -v heaptrack >/dev/null 2>&1; then bench/heap_check.sh $(BENCH_BUILD); \
-	  else echo "heap check skipped: heaptrack is not installed"; fi
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench catalog_bench make_capacity_inputs measure_run literal_fdmatch
+	BENCH_MIN_TIME=$(BENCH_MIN_TIME) BENCH_REPEATS=$(BENCH_REPEATS) BENCH_BASELINE=$(BENCH_BASELINE) \
+	  bench/performance_report.sh $(BENCH_BUILD) docs/performance.md
 
 # `make fuzz`: the libFuzzer targets of tests/fuzz, built with clang under
 # ASan and UBSan in a tree of their own, each run for FUZZ_SECONDS; any

@@ -66,7 +66,9 @@ if [ -x "$build/literal_fdmatch" ]; then
     }' "$timings"
   (cd "$work/literal" && "$build/literal_fdmatch" < "$work/names.txt" > console.txt)
   differ=0
-  for threads in 1 2 7 15 "$cores"; do
+  counts="1 2 7 15"
+  case " $counts " in *" $cores "*) ;; *) counts="$counts $cores" ;; esac
+  for threads in $counts; do
     (cd "$work/full" && FDMATCH_THREADS=$threads "$build/fdmatch" < "$work/names.txt" > console.txt)
     for f in console.txt a.dat b.dat c.dat d.dat out.dat out1.dat x.dat y.dat; do
       if ! cmp -s "$work/full/$f" "$work/literal/$f"; then
@@ -75,7 +77,7 @@ if [ -x "$build/literal_fdmatch" ]; then
       fi
     done
   done
-  [ "$differ" = 0 ] && echo "40 x 40 run at 1, 2, 7, 15 and $cores threads: console and the eight listings identical to the literal twin's, byte for byte"
+  [ "$differ" = 0 ] && echo "40 x 40 run at $(echo "$counts" | sed 's/ /, /g') threads: console and the eight listings identical to the literal twin's, byte for byte"
   rm -f "$work/full/console.txt" "$work/literal/console.txt"
   exit "$differ"
 fi

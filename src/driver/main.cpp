@@ -17,7 +17,8 @@
 namespace {
 
 const char usage[] =
-    "usage: fdmatch\n"
+    "Usage: fdmatch\n"
+    "\n"
     "fdmatch asks on standard input for the name of a map file and then of a\n"
     "candidate file of polygons, matches every candidate against every map polygon\n"
     "by its Fourier descriptors, then again with the two files' roles exchanged.\n"
@@ -26,14 +27,27 @@ const char usage[] =
     "and y.dat in the working directory. Exit status: 0 at the end of the run,\n"
     "1 on a file that can't be read or written, 2 on any other argument.\n"
     "fdmatch-tools is its scriptable companion: one row per pair, DXF, SVG and\n"
-    "synthetic candidates (fdmatch-tools --help).\n";
+    "synthetic candidates (fdmatch-tools --help).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n";
 
 const char version[] = "fdmatch " FDMATCH_VERSION "\n";
 
-// fdmatch takes no arguments but these two: anything else would be a
-// setting the user expects to take effect, so it is refused before any file
-// is created.
+// fdmatch takes no arguments but these two (and -h for --help): anything
+// else would be a setting the user expects to take effect, so it is refused
+// before any file is created.
 void answer_arguments(int argc, char** argv, fdmatch::text_sink& console) {
+    if (std::strcmp(argv[1], "-h") == 0) {
+        // -h is --help in every way, so "-h extra" is refused for "extra".
+        char long_help[] = "--help";
+        const std::unique_ptr<char*[]> same(new char*[static_cast<std::size_t>(argc)]);
+        for (int k = 0; k < argc; ++k) same[k] = argv[k];
+        same[1] = long_help;
+        answer_arguments(argc, same.get(), console);
+        return;
+    }
     const bool alone = argc == 2;
     if (alone && std::strcmp(argv[1], "--help") == 0) {
         console.text(usage);

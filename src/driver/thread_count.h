@@ -7,7 +7,6 @@ namespace fdmatch {
 // 1 to MAX_MATCHING_THREADS, blanks around it allowed. Anything else (no
 // value, empty, 0, negative, too large, trailing text) gives every
 // available core, since fdmatch's console has no room for a warning.
-// Each thread costs about 0.8 MB at capacity.
 constexpr int MAX_MATCHING_THREADS = 256;
 int matching_threads(const char* setting);
 

@@ -1,7 +1,7 @@
 // Everything a matching pass writes while it works, apart from the lists it
 // is given and the result it returns: the fit's parameters, its work
 // matrices, the solve's and the SVD's, the resampler's and the series'
-// scratch. One per thread; about 2.5 MB, so keep it on the heap.
+// scratch. One per thread, and megabytes large, so keep it on the heap.
 #pragma once
 
 #include <memory>

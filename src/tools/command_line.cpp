@@ -23,7 +23,7 @@ void usage_error(const std::string& command, const std::string& what) {
 
 namespace {
 
-const known_option help_option{"help", 0, false};
+const known_option help_option{"help", 'h', false};
 
 const known_option* find_long(const std::vector<known_option>& options, const std::string& name) {
     if (name == help_option.long_name) return &help_option;
@@ -33,6 +33,7 @@ const known_option* find_long(const std::vector<known_option>& options, const st
 }
 
 const known_option* find_short(const std::vector<known_option>& options, char name) {
+    if (name == help_option.short_name) return &help_option;
     for (const known_option& o : options)
         if (o.short_name != 0 && o.short_name == name) return &o;
     return nullptr;

@@ -23,8 +23,8 @@ struct parsed_command_line {
     std::string value_or(const std::string& name, const std::string& fallback) const;
 };
 
-// Parses args (after the sub-command's name) against `options`; "--help" is
-// always known. Throws fdmatch_error with exit status 2 and a one-line
+// Parses args (after the sub-command's name) against `options`; "--help"
+// and its short form "-h" are always known. Throws fdmatch_error with exit status 2 and a one-line
 // message naming `command` for an unknown option or a missing value.
 parsed_command_line parse_command_line(const std::string& command,
                                        const std::vector<std::string>& args,

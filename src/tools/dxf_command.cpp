@@ -32,7 +32,7 @@ const char* const help =
     "  --resampled        write its 256 samples evenly spaced along its path, as\n"
     "                     fdmatch matches them, instead of its points as read\n"
     "  -o, --output OUT   write to OUT instead of standard output ('-': the same)\n"
-    "      --help         show this help\n";
+    "  -h, --help         show this help\n";
 
 const char* const help_end =
     "\n"

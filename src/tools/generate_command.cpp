@@ -38,7 +38,7 @@ const char* const help =
     "                     move every polygon by about SIGMA/2 in +x and +y. The\n"
     "                     sequence is the same in every run.\n"
     "  -o, --output OUT   write to OUT instead of standard output ('-': the same)\n"
-    "      --help         show this help\n";
+    "  -h, --help         show this help\n";
 
 const char* const help_end =
     "\n"

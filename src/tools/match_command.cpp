@@ -55,7 +55,7 @@ constexpr char help[] =
     "                          the same for one input alone\n"
     "  --parts largest|all     a multipolygon gives its largest part (default), or\n"
     "                          every part as a shape, its id suffixed #k\n"
-    "      --help              show this help\n"
+    "  -h, --help              show this help\n"
     "\n"
     "CSV columns: candidate,map,score,second_map,second_score,scale,rotation,\n"
     "shift_x,shift_y,reversed,mirrored,rms_distance, one row per candidate in file\n"

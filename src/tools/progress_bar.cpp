@@ -12,18 +12,19 @@ constexpr int BAR_CELLS = 30;
 
 }  // namespace
 
-progress_bar::progress_bar(std::FILE* stream, std::string label)
+progress_bar::progress_bar(std::FILE* stream, std::string label, clock_function now)
     : stream_(stream),
       label_(std::move(label)),
+      now_(std::move(now)),
       terminal_(::isatty(::fileno(stream)) == 1),
-      start_(clock::now()),
+      start_(now_()),
       last_draw_(start_) {}
 
 progress_bar::~progress_bar() { finish(); }
 
 void progress_bar::update(std::size_t done, std::size_t total) {
     if (!terminal_ || total == 0) return;
-    const clock::time_point now = clock::now();
+    const clock::time_point now = now_();
     if (!drawn_ && total < LONG_COUNT && now - start_ < std::chrono::seconds(1)) return;
     if (drawn_ && done < total && now - last_draw_ < std::chrono::milliseconds(100)) return;
     const int filled = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * BAR_CELLS);
@@ -36,7 +37,7 @@ void progress_bar::update(std::size_t done, std::size_t total) {
 
 void progress_bar::count(std::size_t done) {
     if (!terminal_) return;
-    const clock::time_point now = clock::now();
+    const clock::time_point now = now_();
     if (now - start_ < std::chrono::seconds(1)) return;
     if (drawn_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
     draw(label_ + " " + std::to_string(done), now);

@@ -6,15 +6,20 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace fdmatch {
 
 class progress_bar {
 public:
+    using clock = std::chrono::steady_clock;
+    // The time the bar goes by; a test hands in one it moves itself.
+    using clock_function = std::function<clock::time_point()>;
+
     // `label` precedes the bar ("matching"). Draws nothing unless `stream`
     // is a terminal.
-    progress_bar(std::FILE* stream, std::string label);
+    progress_bar(std::FILE* stream, std::string label, clock_function now = clock::now);
     ~progress_bar();
     progress_bar(const progress_bar&) = delete;
     progress_bar& operator=(const progress_bar&) = delete;
@@ -31,9 +36,9 @@ public:
     static constexpr std::size_t LONG_COUNT = 1000;
 
 private:
-    using clock = std::chrono::steady_clock;
     std::FILE* stream_;
     std::string label_;
+    clock_function now_;
     bool terminal_;
     bool drawn_ = false;
     clock::time_point start_;

@@ -43,7 +43,7 @@ const char* const help_options =
     "                     default 32)\n"
     "  --format csv|json  output format (default csv)\n"
     "  -o, --output OUT   write to OUT instead of standard output\n"
-    "      --help         show this help\n";
+    "  -h, --help         show this help\n";
 
 const char* const help_columns =
     "\n"

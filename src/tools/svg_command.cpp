@@ -40,7 +40,7 @@ const char* const usage =
     "  --layout grid         each pair in a cell of its own, scaled to fill it,\n"
     "                        ids and score beneath\n"
     "  -o, --output OUT.svg  write to OUT.svg instead of standard output\n"
-    "      --help            show this help\n";
+    "  -h, --help            show this help\n";
 
 const char* const help_end = "\nThe picture is an SVG 1.1 file; y points up, as in the polygon files.\n";
 

@@ -26,27 +26,19 @@ const char* const help =
     "  svg MAP_FILE CANDIDATE_FILE        draw every map polygon with its best candidate\n"
     "  match MAP CANDIDATES               which map shape each candidate is (any GIS file)\n"
     "\n"
-    "'fdmatch-tools COMMAND --help' tells more about each. Exit status: 0 on\n"
-    "success, 1 on bad input (a file that can't be read or is refused), 2 on bad\n"
-    "usage. Results go to standard output or to the file named by -o; every\n"
-    "message goes to standard error, in one line. An input file named '-' is\n"
-    "standard input, and '-o -' is standard output. Inputs are polygon text or any\n"
-    "vector file OGR reads (GeoJSON, Shapefile, GeoPackage, FlatGeobuf, KML, CSV\n"
-    "with WKT, GML).\n";
+    "'fdmatch-tools COMMAND --help' or 'fdmatch-tools help COMMAND' tells more\n"
+    "about each. Exit status: 0 on success, 1 on bad input (a file that can't be\n"
+    "read or is refused), 2 on bad usage. Results go to standard output or to the\n"
+    "file named by -o; every message goes to standard error, in one line. An input\n"
+    "file named '-' is standard input, and '-o -' is standard output. Inputs are\n"
+    "polygon text or any vector file OGR reads (GeoJSON, Shapefile, GeoPackage,\n"
+    "FlatGeobuf, KML, CSV with WKT, GML).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n";
 
-int dispatch(int argc, char** argv) {
-    if (argc < 2)
-        throw fdmatch_error("fdmatch-tools: needs a command (try 'fdmatch-tools --help')\n", 2);
-    const std::string name = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    if (name == "--help" || name == "-h" || name == "help") {
-        std::fputs(help, stdout);
-        return 0;
-    }
-    if (name == "--version") {
-        std::fputs("fdmatch-tools 1.0\n", stdout);
-        return 0;
-    }
+int run_command(const std::string& name, const std::vector<std::string>& args) {
     if (name == "generate") return generate_command(args);
     if (name == "dxf") return dxf_command(args);
     if (name == "scores") return scores_command(args);
@@ -55,6 +47,29 @@ int dispatch(int argc, char** argv) {
     throw fdmatch_error("fdmatch-tools: unknown command '" + shown_name(name) +
                             "' (try 'fdmatch-tools --help')\n",
                         2);
+}
+
+int dispatch(int argc, char** argv) {
+    if (argc < 2)
+        throw fdmatch_error("fdmatch-tools: needs a command (try 'fdmatch-tools --help')\n", 2);
+    const std::string name = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    const bool asks_help = name == "--help" || name == "-h" || name == "help";
+    if (name == "help" && !args.empty() && args[0] != "--help" && args[0] != "-h") {
+        // "help COMMAND" is "COMMAND --help".
+        if (args.size() > 1)
+            throw fdmatch_error("fdmatch-tools help: takes one command name (try 'fdmatch-tools --help')\n", 2);
+        return run_command(args[0], {"--help"});
+    }
+    if (asks_help) {
+        std::fputs(help, stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::fputs("fdmatch-tools 1.0\n", stdout);
+        return 0;
+    }
+    return run_command(name, args);
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST_P(arguments_answered, on_standard_output_with_exit_status_0_and_no_file_tou
 
 const answered_arguments answered[] = {
     {"help", {"--help"}},
+    {"short_help", {"-h"}},
     {"version", {"--version"}},
 };
 
@@ -204,12 +205,19 @@ INSTANTIATE_TEST_SUITE_P(arguments, arguments_answered, ::testing::ValuesIn(answ
 TEST(arguments, help_tells_what_fdmatch_asks_what_it_writes_and_where_its_companion_is) {
     scratch_directory dir;
     const std::string help = dir.run(FDMATCH_EXECUTABLE, {"--help"}).out;
-    EXPECT_EQ(help.rfind("usage: fdmatch\n", 0), 0u) << help;
+    EXPECT_EQ(help.rfind("Usage: fdmatch\n", 0), 0u) << help;
     for (const char* told : {"map file", "candidate file", "standard input", "standard output",
                              "fdmatch-tools"})
         EXPECT_NE(help.find(told), std::string::npos) << "no word of " << told << ":\n" << help;
     for (const std::string& name : e2e::listing_file_names)
         EXPECT_NE(help.find(name), std::string::npos) << name << " is not named:\n" << help;
+}
+
+TEST(arguments, short_help_prints_what_long_help_prints) {
+    scratch_directory dir;
+    const std::string help = dir.run(FDMATCH_EXECUTABLE, {"--help"}).out;
+    ASSERT_NE(help, "");
+    EXPECT_EQ(dir.run(FDMATCH_EXECUTABLE, {"-h"}).out, help);
 }
 
 TEST(arguments, version_is_one_line_with_the_project_version) {
@@ -238,7 +246,8 @@ TEST_P(arguments_refused, in_one_line_naming_the_argument_with_exit_status_2_and
 
 const refused_arguments refused[] = {
     {"an_option", {"--verbose"}, "--verbose"},
-    {"a_short_option", {"-h"}, "-h"},
+    {"a_short_option", {"-v"}, "-v"},
+    {"short_help_with_more", {"-h", "extra"}, "extra"},
     {"a_file_name", {"good.txt"}, "good.txt"},
     {"two_file_names", {"good.txt", "good.txt"}, "good.txt"},
     {"help_with_more", {"--help", "extra"}, "extra"},

@@ -179,4 +179,55 @@ TEST(tools_main, messages_go_to_standard_error_in_one_line_with_status_1_or_2) {
     EXPECT_EQ(full.err, "error writing standard output: No space left on device\n");
 }
 
+// The help of fdmatch-tools and of each command: every way of asking prints
+// the same text on standard output, with exit status 0.
+TEST(tools_main, help_is_the_same_however_it_is_asked_for) {
+    scratch_directory dir;
+    struct asked {
+        std::vector<std::string> args;
+        std::vector<std::string> same_as;
+    };
+    std::vector<asked> ways{{{"-h"}, {"--help"}}, {{"help"}, {"--help"}}, {{"help", "-h"}, {"--help"}}};
+    for (const char* name : {"generate", "dxf", "scores", "svg", "match"}) {
+        ways.push_back({{name, "-h"}, {name, "--help"}});
+        ways.push_back({{"help", name}, {name, "--help"}});
+    }
+    for (const asked& way : ways) {
+        const run_result expected = tools(dir, way.same_as);
+        ASSERT_EQ(expected.exit_status, 0) << way.same_as[0];
+        ASSERT_EQ(expected.out.rfind("Usage: fdmatch-tools ", 0), 0u) << expected.out;
+        const run_result got = tools(dir, way.args);
+        std::string label = "fdmatch-tools";
+        for (const std::string& arg : way.args) label += " " + arg;
+        EXPECT_EQ(got.exit_status, 0) << label;
+        EXPECT_EQ(got.err, "") << label;
+        EXPECT_EQ(got.out, expected.out) << label;
+    }
+}
+
+TEST(tools_main, help_of_a_command_names_it_in_its_usage_line) {
+    scratch_directory dir;
+    for (const std::string name : {"generate", "dxf", "scores", "svg", "match"}) {
+        const run_result got = tools(dir, {"help", name});
+        EXPECT_EQ(got.out.rfind("Usage: fdmatch-tools " + name + " ", 0), 0u) << got.out;
+    }
+}
+
+TEST(tools_main, help_refuses_an_unknown_command_or_more_than_one) {
+    scratch_directory dir;
+    const refused_run runs[] = {
+        {{"help", "nosuch"}, 2, "fdmatch-tools: unknown command 'nosuch' (try 'fdmatch-tools --help')\n"},
+        {{"help", "scores", "svg"}, 2, "fdmatch-tools help: takes one command name (try 'fdmatch-tools --help')\n"},
+        {{"scores", "-hx"}, 2, "fdmatch-tools scores: option -h takes no value (try 'fdmatch-tools scores --help')\n"},
+    };
+    expect_refused(dir, runs);
+}
+
+TEST(tools_main, version_is_one_line) {
+    scratch_directory dir;
+    const run_result got = tools(dir, {"--version"});
+    EXPECT_EQ(got.exit_status, 0);
+    EXPECT_EQ(got.out, "fdmatch-tools 1.0\n");
+}
+
 }  // namespace
