@@ -57,7 +57,8 @@ void write_six(std::uint32_t v, char* out) {
 // The six decimals q, rounded to nearest by the rest of the fraction (ties
 // to even): `rest` against `half` in the scale of the fraction's bits. A
 // carry out of the decimals goes to the integer part.
-std::uint32_t round_six(std::uint64_t q, u128 rest, u128 half, std::uint64_t& integer_part) {
+template <typename U>
+std::uint32_t round_six(std::uint64_t q, U rest, U half, std::uint64_t& integer_part) {
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     if (q == 1000000) {
         q = 0;
@@ -111,6 +112,28 @@ std::size_t format_lf(double value, char* out) {
             // mantissa * 10^6 < 2^73, so the value is below half of 1e-6.
             integer_part = 0;
             decimals = 0;
+        } else if (shift <= 44) {
+            // The fraction's bits times 10^6 stay below 2^64 (10^6 < 2^20):
+            // the same arithmetic in one word, for values of 256 and more.
+            integer_part = mantissa >> shift;
+            const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+            const std::uint64_t scaled = (mantissa & mask) * 1000000u;
+            const std::uint64_t q = scaled >> shift;
+            const std::uint64_t rest = scaled & mask;
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            decimals = round_six(q, rest, half, integer_part);
+        } else if (shift < 64) {
+            // Below 256: the fraction's bits times 10^6 take two words, the
+            // high one below 2^20; the quotient and the rest are each one.
+            integer_part = mantissa >> shift;
+            const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+            const u128 scaled = static_cast<u128>(mantissa & mask) * 1000000u;
+            const std::uint64_t low = static_cast<std::uint64_t>(scaled);
+            const std::uint64_t high = static_cast<std::uint64_t>(scaled >> 64);
+            const std::uint64_t q = (low >> shift) | (high << (64 - shift));
+            const std::uint64_t rest = low & mask;
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            decimals = round_six(q, rest, half, integer_part);
         } else {
             integer_part = shift >= 64 ? 0 : mantissa >> shift;
             const u128 mask = (u128{1} << shift) - 1;

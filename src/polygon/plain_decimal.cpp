@@ -37,10 +37,62 @@ struct digit_run_result {
     std::uint64_t mantissa;
 };
 
+constexpr std::uint64_t powers_of_ten[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+};
+
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101;
+
+// How many of the eight characters in `word` (the first in its low byte)
+// are digits before the first that is not. A byte below '0' borrows when
+// '0' is taken from it, one above '9' carries into bit 7 when 0x46 is
+// added, one with bit 7 set has it still; a borrow or carry runs only
+// upwards, from a byte that is flagged itself, so the lowest flagged byte
+// is the first character that is not a digit.
+inline int leading_digits(std::uint64_t word) {
+    const std::uint64_t flagged =
+        ((word - 0x30 * EVERY_BYTE) | (word + 0x46 * EVERY_BYTE) | word) & (0x80 * EVERY_BYTE);
+    return flagged == 0 ? 8 : __builtin_ctzll(flagged) >> 3;
+}
+
+// The value of the first `count` (1 to 8) digits of `word`: moved to the top
+// bytes, behind zeros, then combined pairwise, as two, four and eight
+// digits at a time.
+inline std::uint64_t digits_value(std::uint64_t word, int count) {
+    std::uint64_t v = (word - 0x30 * EVERY_BYTE) << (8 * (8 - count));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    return v;
+}
+
 // The run of digits at p, before `end`, appended to `mantissa` (which wraps
 // when the run is too long for it; the caller then discards it, and the
-// wrapped value is never used).
-digit_run_result digit_run(const char* p, const char* end, std::uint64_t mantissa) {
+// wrapped value is never used). Eight characters at a time while eight
+// remain: one dependent multiplication a word instead of one a digit. The
+// last few of a text of at least eight (`begin` to `end`) come from the
+// word that ends with the text, shifted down so that zeros, which are not
+// digits, follow them.
+__attribute__((always_inline)) inline digit_run_result digit_run(const char* begin, const char* p,
+                                                                 const char* end,
+                                                                 std::uint64_t mantissa) {
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const int count = leading_digits(word);
+        if (count == 0) return {p, mantissa};
+        mantissa = mantissa * powers_of_ten[count] + digits_value(word, count);
+        p += count;
+        if (count < 8) return {p, mantissa};
+    }
+    if (p != end && end - begin >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, end - 8, sizeof word);
+        word >>= 8 * (8 - (end - p));
+        const int count = leading_digits(word);
+        if (count == 0) return {p, mantissa};
+        return {p + count, mantissa * powers_of_ten[count] + digits_value(word, count)};
+    }
     for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     return {p, mantissa};
 }
@@ -58,7 +110,7 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     p += static_cast<int>(negative) | static_cast<int>(first == '+');
     std::uint64_t mantissa = 0;
     const char* const whole_start = p;
-    digit_run_result run = digit_run(p, end, mantissa);
+    digit_run_result run = digit_run(text, p, end, mantissa);
     p = run.end;
     mantissa = run.mantissa;
     std::size_t digits = static_cast<std::size_t>(p - whole_start);
@@ -66,7 +118,7 @@ std::size_t scan_plain_decimal(std::string_view s, double& value, bool& converte
     if (p != end && *p == '.') {
         ++p;
         const char* const fraction_start = p;
-        run = digit_run(p, end, mantissa);
+        run = digit_run(text, p, end, mantissa);
         p = run.end;
         mantissa = run.mantissa;
         exponent = -(p - fraction_start);
