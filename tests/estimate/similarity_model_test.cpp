@@ -198,9 +198,10 @@ TEST(bmatmap, lays_the_map_harmonics_out_in_blocks_of_four) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(b[i][1], SENTINEL);
 }
 
-// The design matrix is built two harmonics at a time; every entry must still
-// have the bits of the plain sum, for odd counts too.
-TEST(amatrix, two_harmonics_at_a_time_give_the_bits_of_the_plain_sums) {
+// Every entry has the bits of the literal twin's design matrix, at scale
+// zero and signed zeros too: the side-by-side lanes and the plain route are
+// both held to those bits.
+TEST(amatrix, every_entry_has_the_bits_of_the_literal_design_matrix) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> value(-50.0, 50.0);
     std::uniform_real_distribution<double> angle(-7.0, 7.0);
