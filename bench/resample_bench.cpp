@@ -1,8 +1,6 @@
 // Resampling a polygon at the capacity of 10000 points: the library's walk,
 // which resumes from the previous sample's segment, against the literal walk
-// that starts again from the first segment for every sample; and the
-// measuring of its segments with the square roots taken two at a time
-// against one get_distance per segment (A/B of the paired path).
+// that starts again from the first segment for every sample.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,33 +42,8 @@ void resample_capacity_polygon(benchmark::State& state) {
     }
 }
 
-// One get_distance per segment, as the paired measuring must equal.
-void measure_segments_one_by_one(const pt_type* points, int num_points, double* length, double* reach) {
-    double running = 0.0;
-    for (int j = 0; j < num_points - 1; ++j) {
-        length[j] = get_distance(points[j], points[j + 1]);
-        running += length[j];
-        reach[j] = running;
-    }
-}
-
-template <void (*measure)(const pt_type*, int, double*, double*)>
-void measure_capacity_segments(benchmark::State& state) {
-    prepare(MAX_POINTS);
-    resample_workspace& scratch = bench_workspace().resample;
-    for (auto _ : state) {
-        measure(original.points, original.num_points, scratch.segment_length, scratch.segment_reach);
-        benchmark::DoNotOptimize(scratch.segment_reach[MAX_POINTS - 2]);
-        benchmark::ClobberMemory();
-    }
-}
-
 }  // namespace
 
-BENCHMARK_TEMPLATE(measure_capacity_segments, measure_segments)
-    ->Name("segments/paired_square_roots")->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(measure_capacity_segments, measure_segments_one_by_one)
-    ->Name("segments/one_by_one")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(resample_capacity_polygon, resample_fast)
     ->Name("resample/fast")->Arg(MAX_POINTS)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(resample_capacity_polygon, literal_resample)

@@ -69,47 +69,13 @@ void gather(const pt_type* y, int ix, int count, double* v) {
     for (int k = 0; k < count; ++k) v[k] = coordinate(y[k], ix);
 }
 
-// Four harmonics at a time: each coefficient is still its own sum over the
-// samples in order, but four independent sums keep the processor busy where
-// one would wait on every addition.
+// Each coefficient its own sum over the samples in order.
 void tabulated_coefficients(double* a, double* b, const double* v, int num_pts,
                             const angle_table& table) {
     const int n = num_pts / 2;
     const double rr = num_pts;
     const std::size_t stride = static_cast<std::size_t>(num_pts);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const double* c0 = table.cosines.data() + static_cast<std::size_t>(i) * stride;
-        const double* c1 = c0 + stride;
-        const double* c2 = c1 + stride;
-        const double* c3 = c2 + stride;
-        const double* s0 = table.sines.data() + static_cast<std::size_t>(i) * stride;
-        const double* s1 = s0 + stride;
-        const double* s2 = s1 + stride;
-        const double* s3 = s2 + stride;
-        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        double b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-        for (int k = 0; k < 2 * n; ++k) {
-            const double value = v[k];
-            a0 += c0[k] * value;
-            b0 += s0[k] * value;
-            a1 += c1[k] * value;
-            b1 += s1[k] * value;
-            a2 += c2[k] * value;
-            b2 += s2[k] * value;
-            a3 += c3[k] * value;
-            b3 += s3[k] * value;
-        }
-        a[i] = a0 / rr;
-        b[i] = b0 / rr;
-        a[i + 1] = a1 / rr;
-        b[i + 1] = b1 / rr;
-        a[i + 2] = a2 / rr;
-        b[i + 2] = b2 / rr;
-        a[i + 3] = a3 / rr;
-        b[i + 3] = b3 / rr;
-    }
-    for (; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const double* cosines = table.cosines.data() + static_cast<std::size_t>(i) * stride;
         const double* sines = table.sines.data() + static_cast<std::size_t>(i) * stride;
         double ai = 0;

@@ -9,10 +9,6 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace fdmatch {
 
 double get_distance(pt_type pt1, pt_type pt2) {
@@ -27,28 +23,10 @@ double path_length(const poly_type& polygon) {
 }
 
 // length[j] := get_distance(points[j], points[j + 1]) for every segment, and
-// reach[j] := length[0] + ... + length[j], added in this order. The squares
-// and sums are formed exactly as get_distance forms them; the square roots go
-// two at a time where the processor has them, which rounds the same (IEEE).
+// reach[j] := length[0] + ... + length[j], added in this order.
 void measure_segments(const pt_type* points, int num_points, double* length, double* reach) {
-    const int segments = num_points - 1;
     double running = 0.0;
-    int j = 0;
-#if defined(__SSE2__)
-    for (; j + 1 < segments; j += 2) {
-        const double dx0 = points[j].x - points[j + 1].x;
-        const double dy0 = points[j].y - points[j + 1].y;
-        const double dx1 = points[j + 1].x - points[j + 2].x;
-        const double dy1 = points[j + 1].y - points[j + 2].y;
-        const __m128d squares = _mm_set_pd(dx1 * dx1 + dy1 * dy1, dx0 * dx0 + dy0 * dy0);
-        _mm_storeu_pd(length + j, _mm_sqrt_pd(squares));
-        running += length[j];
-        reach[j] = running;
-        running += length[j + 1];
-        reach[j + 1] = running;
-    }
-#endif
-    for (; j < segments; ++j) {
+    for (int j = 0; j < num_points - 1; ++j) {
         length[j] = get_distance(points[j], points[j + 1]);
         running += length[j];
         reach[j] = running;

@@ -1,6 +1,7 @@
-// Complex products written out: std::complex's operator* must follow
-// Annex G for infinities and NaNs, which costs a library call on every
-// product the compiler cannot prove finite. The values here are finite.
+// Complex products written out, the one formula on every input: where a
+// product overflows, std::complex's operator* follows Annex G and recovers
+// infinities that the plain formula turns into NaN, so the two can differ
+// in exactly the cases a fit must score alike on every build.
 #pragma once
 
 #include <complex>

@@ -16,12 +16,6 @@ struct lsq_workspace {
     svd_workspace svd;
 };
 
-// at_b := A^T b and at_a := A^T A over the first num_n rows of the design
-// matrix `a` and the observation column `b`, in one sweep over the rows with
-// the sums that transposing and multiplying would make (NaN signs apart).
-void normal_products(double* const* a, double* const* b, int num_n, double* const* at_b,
-                     double* const* at_a);
-
 // unknowns := (A^T A)^+ A^T b over 4 * cnt rows of the design matrix `a` and
 // the observation column `b`, handing the intermediate results to `trace`
 // when given; components below 1e-6 in magnitude become 0. `a` and `b` are

@@ -3,6 +3,9 @@
 // and sines and observations. A lane's chains are its own, so no sum has to
 // leave its lane and every addition of four pairs is one instruction: the
 // design matrix entries cost what they cost for one pair, the sums a quarter.
+// A lane does IEEE arithmetic exactly as a scalar register does, and the
+// build contracts no multiply and add into one, so every width gives the
+// bits of the plain doubles.
 //
 // The cosines and sines of every harmonic of every lane are taken first,
 // into an array: a call inside the arithmetic would make every vector
@@ -13,12 +16,15 @@
 
 #include "estimate/model_block.h"
 
+// Vector registers on x86-64, where SSE2 is always there and AVX2 is asked
+// for at run time; plain doubles anywhere else.
+#if !defined(FDMATCH_PORTABLE) && defined(__x86_64__)
+#define FDMATCH_VECTOR_LANES 1
+#endif
+
 namespace fdmatch {
 
 namespace {
-
-typedef double lanes2 __attribute__((vector_size(16)));
-typedef double lanes4 __attribute__((vector_size(32)));
 
 // Each lane's cosines and sines of n * deltat0, harmonic by harmonic.
 struct lane_phases {
@@ -44,7 +50,8 @@ void take_phases(const similarity_parameters* p, int lanes, int cnt, lane_phases
 }
 
 // Helpers that fill a vector in place: one that returned it would pass it
-// by a different convention in the four-lane code than outside it.
+// by a different convention in the four-lane code than outside it. A plain
+// double is a register of one lane.
 template <typename V>
 __attribute__((always_inline)) inline void load(V& v, const double* from) {
     __builtin_memcpy(&v, from, sizeof v);
@@ -55,7 +62,22 @@ __attribute__((always_inline)) inline void broadcast(V& v, double x) {
     for (unsigned lane = 0; lane < sizeof(V) / sizeof(double); ++lane) v[lane] = x;
 }
 
-// Lanes first .. first + W - 1 of the pairs, in vectors V of W lanes.
+template <>
+__attribute__((always_inline)) inline void broadcast(double& v, double x) {
+    v = x;
+}
+
+template <typename V>
+__attribute__((always_inline)) inline double lane_of(const V& v, int lane) {
+    return v[lane];
+}
+
+template <>
+__attribute__((always_inline)) inline double lane_of(const double& v, int) {
+    return v;
+}
+
+// Lanes first .. first + W - 1 of the pairs, in registers V of W lanes.
 template <int W, typename V>
 __attribute__((always_inline)) inline void products(const double* a, const double* b,
                                                     const double* c, const double* d,
@@ -98,14 +120,35 @@ __attribute__((always_inline)) inline void products(const double* a, const doubl
         }
     }
     for (int i = 0; i < 9; ++i)
-        for (int lane = 0; lane < W; ++lane) chain[i][first + lane] = sum[i][lane];
+        for (int lane = 0; lane < W; ++lane) chain[i][first + lane] = lane_of(sum[i], lane);
 }
 
 struct lane_angles {
     double s[PAIR_LANES], C[PAIR_LANES], S[PAIR_LANES];
 };
 
-__attribute__((target("avx2"))) void products_avx2(const double* a, const double* b,
+void products_one(const double* a, const double* b, const double* c, const double* d,
+                  const lane_observations& obs, const lane_phases& phases, int cnt,
+                  const lane_angles& angles, double (&chain)[9][PAIR_LANES]) {
+    for (int first = 0; first < obs.lanes; ++first)
+        products<1, double>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, first,
+                            chain);
+}
+
+#if defined(FDMATCH_VECTOR_LANES)
+
+typedef double lanes2 __attribute__((vector_size(16)));
+typedef double lanes4 __attribute__((vector_size(32)));
+
+void products_two(const double* a, const double* b, const double* c, const double* d,
+                  const lane_observations& obs, const lane_phases& phases, int cnt,
+                  const lane_angles& angles, double (&chain)[9][PAIR_LANES]) {
+    products<2, lanes2>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 0, chain);
+    if (obs.lanes > 2)
+        products<2, lanes2>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 2, chain);
+}
+
+__attribute__((target("avx2"))) void products_four(const double* a, const double* b,
                                                    const double* c, const double* d,
                                                    const lane_observations& obs,
                                                    const lane_phases& phases, int cnt,
@@ -114,15 +157,45 @@ __attribute__((target("avx2"))) void products_avx2(const double* a, const double
     products<4, lanes4>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 0, chain);
 }
 
-void products_sse2(const double* a, const double* b, const double* c, const double* d,
-                   const lane_observations& obs, const lane_phases& phases, int cnt,
-                   const lane_angles& angles, double (&chain)[9][PAIR_LANES]) {
-    products<2, lanes2>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 0, chain);
-    if (obs.lanes > 2)
-        products<2, lanes2>(a, b, c, d, obs, phases, cnt, angles.s, angles.C, angles.S, 2, chain);
-}
+// Asked each time, not kept: the answer is one load from the processor
+// model the runtime reads at start-up.
+bool avx2_available() { return __builtin_cpu_supports("avx2"); }
+
+#endif
 
 }  // namespace
+
+void normal_sums::set(const double (&all)[9]) {
+    at_b[0] = all[0];
+    at_b[1] = all[1];
+    at_b[2] = all[2];
+    at_a[0][0] = all[3];
+    at_a[0][1] = at_a[1][0] = all[4];
+    at_a[0][2] = at_a[2][0] = all[5];
+    at_a[1][1] = all[6];
+    at_a[1][2] = at_a[2][1] = all[7];
+    at_a[2][2] = all[8];
+}
+
+lane_width widest_lanes() {
+#if defined(FDMATCH_VECTOR_LANES)
+    return avx2_available() ? lane_width::four : lane_width::two;
+#else
+    return lane_width::one;
+#endif
+}
+
+bool runs_lane_width(lane_width width) {
+    switch (width) {
+    case lane_width::one:
+        return true;
+    case lane_width::two:
+        return widest_lanes() != lane_width::one;
+    case lane_width::four:
+        return widest_lanes() == lane_width::four;
+    }
+    return false;
+}
 
 void interleave_observations(const double* const* aa, const double* const* bb,
                              const double* const* cc, const double* const* dd, int lanes, int cnt,
@@ -154,10 +227,17 @@ void design_normal_products_of_pairs(const double* a, const double* b, const dou
     take_phases(p, lanes, cnt, phases);
 
     double chain[9][PAIR_LANES];
-    if (width == lane_width::widest && avx2_available())
-        products_avx2(a, b, c, d, obs, phases, cnt, angles, chain);
+#if defined(FDMATCH_VECTOR_LANES)
+    if (width == lane_width::four && avx2_available())
+        products_four(a, b, c, d, obs, phases, cnt, angles, chain);
+    else if (width != lane_width::one)
+        products_two(a, b, c, d, obs, phases, cnt, angles, chain);
     else
-        products_sse2(a, b, c, d, obs, phases, cnt, angles, chain);
+        products_one(a, b, c, d, obs, phases, cnt, angles, chain);
+#else
+    (void)width;
+    products_one(a, b, c, d, obs, phases, cnt, angles, chain);
+#endif
 
     for (int lane = 0; lane < lanes; ++lane) {
         double all[9];

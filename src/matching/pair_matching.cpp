@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "estimate/angle.h"
-#include "estimate/design_normal_products.h"
 #include "estimate/least_squares.h"
 #include "estimate/pair_lane_products.h"
 #include "estimate/similarity_model.h"
@@ -102,28 +101,11 @@ void take_solution(workspace& ws) {
 }
 
 // ws.unknowns := the least-squares solution at ws.parameters, the round's
-// parameters shown first. The normal products are made as the design matrix
-// is formed, never storing it (they show nothing, so the parameters are
-// shown after them, with the cosine they took); a NaN among them sends the
-// solve through the stored matrix, whose plain products give NaN the signs
-// the plain sums would.
-void refinement_solve(const harmonic_type& ch, const harmonic_type& mh, int cnt, workspace& ws,
-                      trace_writer* trace) {
-    double* const* bmaptrix = ws.bmaptrix;
-    normal_sums sums;
-    // No harmonics, no sums: the plain route shows the stored matrix's rows.
-    const bool fused = cnt >= 1;
-    if (fused)
-        design_normal_products(ch.a, ch.b, ch.c, ch.d, mh.a, mh.b, mh.c, mh.d, cnt, ws.parameters,
-                               sums);
+// parameters shown first.
+void refinement_solve(const harmonic_type& ch, int cnt, workspace& ws, trace_writer* trace) {
     if (trace != nullptr)
-        trace->design_parameters(ws.parameters,
-                                 fused ? sums.cos_teta0 : std::cos(ws.parameters.teta0));
-    if (!fused || any_nan(sums)) {
-        solve_through_matrix(ch, cnt, ws, trace);
-        return;
-    }
-    solve_from_sums(sums, bmaptrix[0][0], bmaptrix[1][0], cnt, ws, trace);
+        trace->design_parameters(ws.parameters, std::cos(ws.parameters.teta0));
+    solve_through_matrix(ch, cnt, ws, trace);
 }
 
 // Half the sum of the squared residuals; the means take no part. The
@@ -175,7 +157,7 @@ pair_score match_pair(const poly_type& can, int i, const poly_type& map, int j, 
     double* const* bmaptrix = ws.bmaptrix;
     bmatmap(bmaptrix, mh.a, mh.b, mh.c, mh.d, cnt);
     for (int iteration = 0; iteration < REFINE_ITERATIONS; ++iteration) {
-        refinement_solve(ch, mh, cnt, ws, trace);
+        refinement_solve(ch, cnt, ws, trace);
         take_solution(ws);
         if (trace != nullptr) trace->pair_parameters(parameter_stage::updated, p);
     }

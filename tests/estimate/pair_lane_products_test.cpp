@@ -1,7 +1,8 @@
 // Pairs side by side against the literal twin's design matrix of each pair
 // alone, transposed and multiplied the plain way: every lane has the plain
-// bits, on two lanes and on four, for one to four pairs, at every harmonic
-// count, and where products overflow, underflow or meet signed zeros.
+// bits, at every width this build and processor run (plain doubles, two
+// lanes, four), for one to four pairs, at every harmonic count, and where
+// products overflow, underflow or meet signed zeros.
 #include "estimate/pair_lane_products.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,13 @@ using namespace fdmatch;
 
 namespace {
 
-const lane_width widths[] = {lane_width::two, lane_width::widest};
+struct width_case {
+    const char* name;
+    lane_width width;
+};
+
+const width_case widths[] = {
+    {"plain doubles", lane_width::one}, {"two lanes", lane_width::two}, {"four lanes", lane_width::four}};
 
 // Lanes 0 .. lanes - 1 of the candidate `can` against maps[lane] at p[lane].
 void expect_plain_bits_in_every_lane(const test_harmonics& can, const test_harmonics (&maps)[PAIR_LANES],
@@ -31,11 +38,12 @@ void expect_plain_bits_in_every_lane(const test_harmonics& can, const test_harmo
     }
     lane_observations obs;
     interleave_observations(aa, bb, cc, dd, lanes, cnt, obs);
-    for (const lane_width width : widths) {
-        SCOPED_TRACE(width == lane_width::two ? "two lanes" : "widest lanes");
+    for (const width_case& w : widths) {
+        if (!runs_lane_width(w.width)) continue;
+        SCOPED_TRACE(w.name);
         normal_sums sums[PAIR_LANES];
         design_normal_products_of_pairs(can.a.data(), can.b.data(), can.c.data(), can.d.data(),
-                                        obs, cnt, p, sums, width);
+                                        obs, cnt, p, sums, w.width);
         for (int lane = 0; lane < lanes; ++lane) {
             SCOPED_TRACE(::testing::Message() << "lane " << lane);
             plain.make(can, maps[lane], cnt, p[lane]);

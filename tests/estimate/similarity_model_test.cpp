@@ -84,18 +84,30 @@ TEST(amatrix, design_columns_are_the_derivatives_of_the_prediction) {
     }
 }
 
-TEST(amatrix, the_identity_transform_gives_the_candidate_and_its_rotated_and_shifted_columns) {
-    for (const double s : {1.0, 2.0}) {
-        model_case m(6);
-        m.evaluate(s, 0, 0);
-        for (int k = 0; k < m.cnt; ++k) {
-            const double n = k + 1;
-            const double a = m.a[k], b = m.b[k], c = m.c[k], d = m.d[k];
-            const double block[4][3] = {
-                {a, -s * c, n * s * b}, {b, -s * d, -n * s * a}, {c, s * a, n * s * d}, {d, s * b, -n * s * c}};
-            for (int e = 0; e < 4; ++e) {
-                EXPECT_EQ(m.p(4 * k + e), s * m.candidate(k, e));
-                for (int col = 0; col < 3; ++col) EXPECT_EQ(m.design[4 * k + e][col], block[e][col]);
+// The derivative columns against the prediction's central differences in
+// scale, rotation and phase shift: a sign, a factor n or a swapped row in a
+// column shows as a difference of the size of the entry itself.
+TEST(amatrix, design_columns_agree_with_central_differences_of_the_prediction) {
+    const parameters cases[] = {
+        {1, 0, 0}, {2, 0, 0}, {0.7, 0.3, -1.1}, {1.3, PI / 2, 0}, {-0.5, 4.0, 2.5}, {3.25, -5.9, 6.1},
+    };
+    constexpr double H = 1e-6;
+    for (const parameters& q : cases) {
+        SCOPED_TRACE(::testing::Message() << q.s << " " << q.theta << " " << q.delta);
+        model_case m(8);
+        m.evaluate(q.s, q.theta, q.delta);
+        const parameters steps[3] = {{H, 0, 0}, {0, H, 0}, {0, 0, H}};
+        for (int column = 0; column < 3; ++column) {
+            const parameters& h = steps[column];
+            model_case up(8), down(8);
+            up.evaluate(q.s + h.s, q.theta + h.theta, q.delta + h.delta);
+            down.evaluate(q.s - h.s, q.theta - h.theta, q.delta - h.delta);
+            for (int r = 0; r < 4 * m.cnt; ++r) {
+                const double n = r / 4 + 1;
+                const double difference = (up.p(r) - down.p(r)) / (2 * H);
+                const double tolerance = 1e-6 * n * n * std::fmax(1.0, std::fabs(q.s)) * 12.0;
+                EXPECT_NEAR(m.design[r][column], difference, tolerance)
+                    << "row " << r << " column " << column;
             }
         }
     }
@@ -186,9 +198,10 @@ TEST(bmatmap, lays_the_map_harmonics_out_in_blocks_of_four) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(b[i][1], SENTINEL);
 }
 
-// The design matrix is built two harmonics at a time; every entry must still
-// have the bits of the plain sum, for odd counts too.
-TEST(amatrix, two_harmonics_at_a_time_give_the_bits_of_the_plain_sums) {
+// Every entry has the bits of the literal twin's design matrix, at scale
+// zero and signed zeros too: the side-by-side lanes and the plain route are
+// both held to those bits.
+TEST(amatrix, every_entry_has_the_bits_of_the_literal_design_matrix) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> value(-50.0, 50.0);
     std::uniform_real_distribution<double> angle(-7.0, 7.0);

@@ -221,3 +221,47 @@ TEST_F(pair_matching, a_pass_without_a_scoring_pair_names_no_pair) {
 }
 
 }  // namespace
+
+// Pairs fitted side by side, one to four, in the widest lanes the build
+// runs (plain doubles in the portable build): each lane's score and every line it shows are what the pair gives
+// alone, a lane whose sums turn NaN (it falls back to the stored matrix)
+// and one whose map is all zeros among them.
+TEST_F(pair_matching, side_by_side_pairs_score_and_print_what_each_pair_gives_alone) {
+    fill_outline(can_polygons.list[0].harmonic, 0.45);
+    const double seeds[PAIR_LANES] = {0.45, 0.7, 1.3, 0.2};
+    for (int j = 0; j < PAIR_LANES; ++j) fill_outline(map_polygons.list[j].harmonic, seeds[j]);
+    transform(can_polygons.list[0].harmonic, map_polygons.list[1].harmonic, 1.6, 0.4, -0.2);
+    map_polygons.list[2].harmonic.c[40] = std::nan("");
+    for (int k = 0; k < HARMONICS; ++k) {
+        harmonic_type& zero = map_polygons.list[3].harmonic;
+        zero.a[k] = zero.b[k] = zero.c[k] = zero.d[k] = 0.0;
+    }
+    set_lists(1, PAIR_LANES);
+    std::string alone_text[PAIR_LANES];
+    pair_score alone[PAIR_LANES];
+    for (int j = 0; j < PAIR_LANES; ++j) {
+        console_capture out;
+        alone[j] = match_pair(can_polygons.list[0], 0, map_polygons.list[j], j, *ws, out.trace());
+        alone_text[j] = out.text();
+    }
+    for (int lanes = 1; lanes <= PAIR_LANES; ++lanes) {
+        SCOPED_TRACE(::testing::Message() << lanes << " lanes");
+        console_capture out[PAIR_LANES];
+        trace_writer* traces[PAIR_LANES];
+        const poly_type* maps[PAIR_LANES];
+        for (int lane = 0; lane < PAIR_LANES; ++lane) {
+            traces[lane] = out[lane].trace();
+            maps[lane] = &map_polygons.list[lane];
+        }
+        pair_score together[PAIR_LANES];
+        match_pairs_side_by_side(can_polygons.list[0], 0, maps, 0, lanes, *ws, traces, together);
+        for (int lane = 0; lane < lanes; ++lane) {
+            SCOPED_TRACE(::testing::Message() << "lane " << lane);
+            EXPECT_TRUE(same_bits(together[lane].score, alone[lane].score));
+            EXPECT_TRUE(same_bits(together[lane].scale, alone[lane].scale));
+            EXPECT_TRUE(same_bits(together[lane].rotation, alone[lane].rotation));
+            EXPECT_TRUE(same_bits(together[lane].phase_shift, alone[lane].phase_shift));
+            EXPECT_EQ(out[lane].text(), alone_text[lane]);
+        }
+    }
+}
