@@ -16,6 +16,9 @@ inline double sum_keeping_left_nan(double x, double y) { return std::isnan(x) ? 
 // x + y, y itself when y is NaN.
 inline double sum_keeping_right_nan(double x, double y) { return std::isnan(y) ? y : x + y; }
 
+// x y, x itself when x is NaN.
+inline double product_keeping_left_nan(double x, double y) { return std::isnan(x) ? x : x * y; }
+
 // x y, y itself when y is NaN.
 inline double product_keeping_right_nan(double x, double y) { return std::isnan(y) ? y : x * y; }
 

@@ -109,9 +109,9 @@ void inverse(int n, double* const* INVA) {
             // pivot-row entry into NaN.
             if (f == 0) continue;
             for (int j = 0; j < n; ++j) {
-                if (j != k) INVA[i][j] = INVA[i][j] - f * INVA[k][j];
+                if (j != k) INVA[i][j] = INVA[i][j] - product_keeping_right_nan(f, INVA[k][j]);
             }
-            INVA[i][k] = -f * INVA[k][k];
+            INVA[i][k] = product_keeping_left_nan(-f, INVA[k][k]);
         }
     }
 }

@@ -8,7 +8,9 @@
 // digests are those of the literal twin's run, except the exact digests of
 // the degenerate cases: where two NaN meet in a product or a sum, which one
 // is passed on is the machine code's choice, and there the twin and fdmatch
-// part in sign; fdmatch's own bytes are the ones kept.
+// part in sign; fdmatch's own bytes are the ones kept, and they hold for a
+// GCC release build alone (see the CMake file), the other builds being held
+// to the digests with the NaN signs dropped.
 //
 // The file is written afresh, after a deliberate change of the generator or
 // the fixtures and never of the output, by running a GCC build's
@@ -242,9 +244,10 @@ TEST(golden_digests, fdmatch_prints_the_committed_bytes_at_every_thread_count) {
 }
 
 TEST(golden_digests, fdmatch_prints_the_committed_nan_signs_of_degenerate_outlines) {
-#if defined(__clang__)
-    GTEST_SKIP() << "the committed NaN signs are GCC's: clang passes on the other operand's "
-                    "NaN where two meet in a product or a sum";
+#if !defined(FDMATCH_REFERENCE_NAN_SIGNS)
+    GTEST_SKIP() << "the committed NaN signs are those of a GCC release build (-O2, not "
+                    "instrumented): the design matrix and the prediction pass on the NaN of "
+                    "whichever operand the compiler's registers hold";
 #endif
     expect_fdmatch_prints_committed_bytes(true);
 }
