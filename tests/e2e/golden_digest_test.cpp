@@ -1,7 +1,7 @@
 // fdmatch's console and eight listing files held to committed SHA-256
-// digests (tests/fixtures/e2e/golden/digests.txt), so the bytes are guarded
-// by something no build of this tree can change: not the literal twin alone,
-// which the same compiler builds and may lead astray the same way.
+// digests (tests/fixtures/e2e/golden/digests.txt): something no build of
+// this tree can shift, where the literal twin is built by the same compiler
+// as fdmatch and can be led astray along with it.
 //
 // Each line of the digest file is a case, an output file, the digest of its
 // bytes and the digest of its bytes with every "-nan" read as "nan". The
@@ -21,7 +21,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
