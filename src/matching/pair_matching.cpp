@@ -130,7 +130,9 @@ void refinement_solve(const harmonic_type& ch, const harmonic_type& mh, int cnt,
 // Half the sum of the squared residuals; the means take no part. The
 // observations are read from the map harmonics themselves, which are what
 // bmatmap copies into its column; the four sums are those of the rows a, b,
-// c, d, each harmonic after harmonic.
+// c, d, each harmonic after harmonic. Where NaN meet, a row's sum takes the
+// NaN of its latest NaN term and the total that of its first NaN row, as
+// the listings show them.
 double score_against(const harmonic_type& mh, int cnt, workspace& ws) {
     double* const* bcantrix = ws.bcantrix;
     const double* const observed[4] = {mh.a, mh.b, mh.c, mh.d};
@@ -140,9 +142,9 @@ double score_against(const harmonic_type& mh, int cnt, workspace& ws) {
             const double difference = observed[row][k] - bcantrix[4 * k + row][0];
             sums[row] = sum_keeping_right_nan(sums[row], difference * difference);
         }
-    return sum_keeping_left_nan(sum_keeping_left_nan(sum_keeping_left_nan(sums[0], sums[1]), sums[2]),
-                                sums[3]) /
-           2.0;
+    double total = sums[0];
+    for (int row = 1; row < 4; ++row) total = sum_keeping_left_nan(total, sums[row]);
+    return total / 2.0;
 }
 
 // The prediction at the refined parameters and the pair's score against
