@@ -9,7 +9,8 @@
 #pragma once
 
 // Inlined always: out of line, a block's operands and its twelve entries
-// would go through memory.
+// would go through memory. The operands are taken by reference, so no vector
+// is passed by value where the caller's target has no AVX (clang's -Wpsabi).
 
 namespace fdmatch {
 namespace model_block {
@@ -18,7 +19,10 @@ namespace model_block {
 // multiplies these very sums by the scale and they are column 0 of the
 // design matrix, so column 0 times the scale is the prediction exactly.
 template <typename T>
-__attribute__((always_inline)) inline void unscaled_prediction(T (&row)[4], T ak, T bk, T ck, T dk, T C, T S, T Cn, T Sn) {
+__attribute__((always_inline)) inline void unscaled_prediction(T (&row)[4], const T& ak,
+                                                               const T& bk, const T& ck,
+                                                               const T& dk, const T& C, const T& S,
+                                                               const T& Cn, const T& Sn) {
     row[0] = ak * C * Cn + bk * C * Sn + -(ck * S * Cn) + -(dk * S * Sn);
     row[1] = bk * C * Cn + -(ak * C * Sn) + -(dk * S * Cn) + ck * S * Sn;
     row[2] = ck * C * Cn + dk * C * Sn + ak * S * Cn + bk * S * Sn;
@@ -30,7 +34,10 @@ __attribute__((always_inline)) inline void unscaled_prediction(T (&row)[4], T ak
 // its four terms left to right, a term with a minus sign being the negated
 // product.
 template <typename T>
-__attribute__((always_inline)) inline void design_block(T (&entry)[4][3], T ak, T bk, T ck, T dk, T s, T C, T S, T Cn, T Sn, T n) {
+__attribute__((always_inline)) inline void design_block(T (&entry)[4][3], const T& ak,
+                                                        const T& bk, const T& ck, const T& dk,
+                                                        const T& s, const T& C, const T& S,
+                                                        const T& Cn, const T& Sn, const T& n) {
     T column0[4];
     unscaled_prediction(column0, ak, bk, ck, dk, C, S, Cn, Sn);
     for (int row = 0; row < 4; ++row) entry[row][0] = column0[row];

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/nan_operands.h"
 #include "estimate/angle.h"
 #include "estimate/least_squares.h"
 #include "estimate/pair_lane_products.h"
@@ -47,10 +48,10 @@ void closed_form_start(const harmonic_type& can, const harmonic_type& map, works
     matrix_mult(4, 4, 1, twomat, twovec, twores);
 
     const double c1 = oneres[0][0] - oneres[3][0];
-    const double s1 = oneres[1][0] + oneres[2][0];
+    const double s1 = sum_keeping_left_nan(oneres[1][0], oneres[2][0]);
     const double c2 = twores[0][0] - twores[3][0];
-    const double s2 = twores[1][0] + twores[2][0];
-    p.sc0 = std::sqrt(c1 * c1 + s1 * s1);
+    const double s2 = sum_keeping_left_nan(twores[1][0], twores[2][0]);
+    p.sc0 = std::sqrt(sum_keeping_left_nan(c1 * c1, s1 * s1));
     p.teta0 = 2 * std::atan(s1 / c1) - std::atan(s2 / c2);
     p.deltat0 = std::atan(s2 / c2) - std::atan(s1 / c1);
 }
@@ -111,7 +112,9 @@ void refinement_solve(const harmonic_type& ch, int cnt, workspace& ws, trace_wri
 // Half the sum of the squared residuals; the means take no part. The
 // observations are read from the map harmonics themselves, which are what
 // bmatmap copies into its column; the four sums are those of the rows a, b,
-// c, d, each harmonic after harmonic.
+// c, d, each harmonic after harmonic. Where NaN meet, a row's sum takes the
+// NaN of its latest NaN term and the total that of its first NaN row, as
+// the listings show them.
 double score_against(const harmonic_type& mh, int cnt, workspace& ws) {
     double* const* bcantrix = ws.bcantrix;
     const double* const observed[4] = {mh.a, mh.b, mh.c, mh.d};
@@ -119,9 +122,11 @@ double score_against(const harmonic_type& mh, int cnt, workspace& ws) {
     for (int k = 0; k < cnt; ++k)
         for (int row = 0; row < 4; ++row) {
             const double difference = observed[row][k] - bcantrix[4 * k + row][0];
-            sums[row] += difference * difference;
+            sums[row] = sum_keeping_right_nan(sums[row], difference * difference);
         }
-    return (((sums[0] + sums[1]) + sums[2]) + sums[3]) / 2.0;
+    double total = sums[0];
+    for (int row = 1; row < 4; ++row) total = sum_keeping_left_nan(total, sums[row]);
+    return total / 2.0;
 }
 
 // The prediction at the refined parameters and the pair's score against

@@ -2,11 +2,13 @@
 // Gauss-Jordan inversion.
 #include "matrix/matrix.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
 #include "common/fdmatch_error.h"
+#include "common/nan_operands.h"
 
 namespace fdmatch {
 
@@ -66,12 +68,25 @@ row_matrix dmatrix(int nrl, int nrh, int ncl, int nch) {
     return m;
 }
 
+namespace {
+
+// Entry (i, j) of A B when it is NaN, with the NaN chosen: each product
+// passes on its right factor's NaN, and the sum keeps the NaN it holds.
+double nan_entry(int n, double* const* A, double* const* B, int i, int j) {
+    double sum = 0;
+    for (int k = 0; k < n; ++k)
+        sum = sum_keeping_left_nan(sum, product_keeping_right_nan(A[i][k], B[k][j]));
+    return sum;
+}
+
+}  // namespace
+
 void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C) {
     for (int i = 0; i < m; ++i) {
         for (int j = 0; j < p; ++j) {
             double sum = 0;
             for (int k = 0; k < n; ++k) sum += A[i][k] * B[k][j];
-            C[i][j] = sum;
+            C[i][j] = std::isnan(sum) ? nan_entry(n, A, B, i, j) : sum;
         }
     }
 }
@@ -94,9 +109,9 @@ void inverse(int n, double* const* INVA) {
             // pivot-row entry into NaN.
             if (f == 0) continue;
             for (int j = 0; j < n; ++j) {
-                if (j != k) INVA[i][j] = INVA[i][j] - f * INVA[k][j];
+                if (j != k) INVA[i][j] = INVA[i][j] - product_keeping_right_nan(f, INVA[k][j]);
             }
-            INVA[i][k] = -f * INVA[k][k];
+            INVA[i][k] = product_keeping_left_nan(-f, INVA[k][k]);
         }
     }
 }

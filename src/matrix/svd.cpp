@@ -47,6 +47,35 @@ void rotate(double& first, double& second, double c, double s) {
 // added to it.
 bool negligible(double x, double anorm) { return std::fabs(x) + anorm == anorm; }
 
+bool every_entry_nan(double* const* a, int m, int n) {
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+            if (!std::isnan(a[i][j])) return false;
+    return true;
+}
+
+// The decomposition of a square matrix of NaN alone. Nothing is negligible,
+// so every singular value but the first takes all its QR steps, and every
+// value made is NaN. Which of two NaN operands an operation passes on is the
+// machine code's choice, one compiler's and not another's, so the NaN are
+// placed here as the listings have always shown them: U W V^T carries the
+// first entry's NaN throughout, and column j of the pseudo-inverse the NaN
+// of row j's first entry.
+void nan_decomposition(double* const* a, int n, svd_workspace& ws, svd_trace* trace) {
+    double* const* atai = ws.atai;
+    if (trace != nullptr) {
+        for (int k = n; k > 1; --k) trace->svd_no_convergence();
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) ws.uwvt[i][j] = a[0][0];
+        trace->svd_reconstruction(ws.uwvt, n);
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) atai[i][j] = a[j][0];
+    if (trace != nullptr) trace->svd_pseudo_inverse(atai, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[i][j] = atai[i][j];
+}
+
 }  // namespace
 
 svd_workspace::svd_workspace()
@@ -61,6 +90,10 @@ svd_workspace::svd_workspace()
       atai(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)) {}
 
 void svdcmp(double* const* a, int m, int n, svd_workspace& ws, svd_trace* trace) {
+    if (m == WORK_SIZE && n == WORK_SIZE && every_entry_nan(a, m, n)) {
+        nan_decomposition(a, n, ws, trace);
+        return;
+    }
     double* const* w = ws.w;
     double* const* v = ws.v;
     double* const* rv1 = ws.rv1;

@@ -2,7 +2,9 @@
 # variable: nm's B, b (zeroed data) and D, d (initialised data) symbols. A
 # magic-static's guard (_ZGV...), the compiler's type information and
 # virtual tables, and the immutable objects named below are the only ones
-# allowed.
+# allowed. Each is named as GCC and as clang mangle it: clang marks no
+# internal linkage (L) and names the complete-object constructor (C1) where
+# GCC names the unified one (C4).
 #
 #   cmake -DNM=nm -DARCHIVES="a.a;b.a" -P no_mutable_globals.cmake
 set(allowed
@@ -10,10 +12,13 @@ set(allowed
   _ZZN7fdmatch12_GLOBAL__N_19table_forEiE24resampled_contour_angles
   # The tools' --help option record: const, in relocated read-only data.
   _ZN7fdmatch12_GLOBAL__N_1L11help_optionE
+  _ZN7fdmatch12_GLOBAL__N_111help_optionE
   # GDAL's drivers registered once per process, behind a std::once_flag.
   _ZZN7fdmatch12gdal_sessionC4EvE10registered
+  _ZZN7fdmatch12gdal_sessionC1EvE10registered
   # The written match layers' field table: const, in relocated read-only data.
-  _ZN7fdmatch12_GLOBAL__N_1L6fieldsE)
+  _ZN7fdmatch12_GLOBAL__N_1L6fieldsE
+  _ZN7fdmatch12_GLOBAL__N_16fieldsE)
 
 set(offending)
 foreach(archive IN LISTS ARCHIVES)

@@ -5,19 +5,16 @@
 // the same bytes, NaN signs included.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/scratch_directory.h"
+#include "e2e/random_polygon_file.h"
+#include "e2e/thread_setting.h"
 
 namespace {
 
@@ -28,22 +25,13 @@ const char* const compared_files[] = {"console.out", "b.dat",    "a.dat", "c.dat
 
 using test_support::read_file;
 using test_support::scratch_directory;
+using e2e::random_polygon_file;
+using e2e::thread_setting;
 
 // The thread counts fdmatch is run at: the serial path, two workers, and
 // counts that leave the pairs of a pass unevenly shared, beyond the cores
 // of the test machine.
 const int thread_counts[] = {1, 2, 7, 15};
-
-// FDMATCH_THREADS for the programs run while it lives (children inherit it).
-class thread_setting {
-public:
-    explicit thread_setting(int threads) {
-        ::setenv("FDMATCH_THREADS", std::to_string(threads).c_str(), 1);
-    }
-    ~thread_setting() { ::unsetenv("FDMATCH_THREADS"); }
-    thread_setting(const thread_setting&) = delete;
-    thread_setting& operator=(const thread_setting&) = delete;
-};
 
 // Runs `program` in `dir` with the two names typed at its prompts, keeping
 // its console as console.out.
@@ -106,48 +94,6 @@ void expect_twins_agree(const fs::path& map_file, const fs::path& can_file, cons
                 expect_same(serial[k], actual, what + " (against 1 thread)");
         }
     }
-}
-
-// A real written in one of the styles a polygon file may use.
-std::string real_text(double v, std::mt19937& rng) {
-    char buffer[64];
-    switch (rng() % 6) {
-        case 0: std::snprintf(buffer, sizeof buffer, "%.17g", v); break;
-        case 1: std::snprintf(buffer, sizeof buffer, "%.3f", v); break;
-        case 2: std::snprintf(buffer, sizeof buffer, "%+.6e", v); break;
-        case 3: std::snprintf(buffer, sizeof buffer, "%.0f", v); break;
-        case 4: std::snprintf(buffer, sizeof buffer, "%a", v); break;
-        default: std::snprintf(buffer, sizeof buffer, "%g", v); break;
-    }
-    return buffer;
-}
-
-// Star-like closed outlines with random harmonics, point counts and
-// number styles; some lines end in CR or carry trailing words.
-std::string random_polygon_file(std::mt19937& rng, int polygons) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::ostringstream out;
-    out << polygons << (rng() % 3 == 0 ? " polygons" : "") << "\n";
-    for (int p = 0; p < polygons; ++p) {
-        const int vertices = 3 + static_cast<int>(rng() % 120);
-        const double radius = 10 + 500 * unit(rng);
-        const double cx = 2000 * unit(rng) - 1000, cy = 2000 * unit(rng) - 1000;
-        double amp[4], phase[4];
-        for (int k = 0; k < 4; ++k) amp[k] = 0.3 * unit(rng), phase[k] = 6.28 * unit(rng);
-        out << (rng() % 4 == 0 ? "  +" : "") << vertices + 1 << "\n";
-        for (int i = 0; i <= vertices; ++i) {
-            const int at = i % vertices;
-            const double t = 6.283185307179586 * at / vertices;
-            double r = radius;
-            for (int k = 0; k < 4; ++k) r += radius * amp[k] * std::sin((k + 2) * t + phase[k]);
-            const double x = cx + r * std::cos(t), y = cy + r * std::sin(t);
-            out << (rng() % 5 == 0 ? "   " : "") << real_text(x, rng) << (rng() % 2 ? " " : "\t")
-                << real_text(y, rng);
-            if (rng() % 7 == 0) out << " 1.0 extra words";
-            out << (rng() % 6 == 0 ? "\r\n" : "\n");
-        }
-    }
-    return out.str();
 }
 
 TEST(literal_twin, bundled_examples_print_what_the_plain_reading_prints) {

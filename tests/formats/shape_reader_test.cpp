@@ -159,7 +159,10 @@ TEST(read_shapes, reads_a_fifo_once_whatever_its_format) {
         const char* name;
         read_options options;
     } sources[] = {{"three_outlines.geojson", by_name()}, {"three_outlines.txt", read_options{}}};
-    for (const auto& [name, options] : sources) {
+    for (const auto& source : sources) {
+        // A plain name, not a structured binding, so the writer's lambda
+        // may capture it (C++17 does not capture bindings).
+        const char* const name = source.name;
         const std::string fifo = dir.file(std::string("pipe_") + name);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         std::thread writer([&] {
@@ -167,7 +170,7 @@ TEST(read_shapes, reads_a_fifo_once_whatever_its_format) {
             std::ofstream out(fifo, std::ios::binary);
             out << in.rdbuf();
         });
-        const read_result read = read_all(fifo, options);
+        const read_result read = read_all(fifo, source.options);
         writer.join();
         ASSERT_EQ(read.shapes.size(), 3u) << name;
         EXPECT_EQ(read.shapes[1].points[2].y, 6650300.75) << name;

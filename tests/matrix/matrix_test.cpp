@@ -90,6 +90,45 @@ TEST(matrix_mult, products_of_the_table) {
     }
 }
 
+// NaN told apart by their payloads: which operand's NaN an entry carries is
+// chosen in the code, not left to the compiler's registers.
+double tagged_nan(int tag, bool negative) {
+    return from_bits((negative ? 0xfff8000000000000ull : 0x7ff8000000000000ull) + tag);
+}
+
+TEST(matrix_mult, a_nan_entry_carries_the_nan_of_its_first_nan_product) {
+    const double n1 = tagged_nan(1, false), n2 = tagged_nan(2, true), n3 = tagged_nan(3, true);
+    const double n4 = tagged_nan(4, false);
+    // At run time: a compiler may fold inf - inf into a NaN of its own sign.
+    const volatile double infinity = INFINITY;
+    const double inf = infinity;
+    const double processor_nan = infinity - infinity;
+    struct nan_case {
+        const char* name;
+        rows a, b;
+        double expected;
+    } cases[] = {
+        // Both factors NaN: the right one's.
+        {"right_factor_of_two_nan", {{n1, 1}}, {{n2}, {1}}, n2},
+        {"left_factor_when_alone", {{n1, 1}}, {{2}, {1}}, n1},
+        {"right_factor_when_alone", {{3, 1}}, {{n2}, {1}}, n2},
+        // The first NaN product is kept whatever follows.
+        {"first_nan_product_kept", {{1, n3, n1}}, {{2}, {n4}, {n2}}, n4},
+        {"later_products_do_not_replace_it", {{n1, n3}}, {{1}, {n2}}, n1},
+        // Infinities of opposite sign meet in the sum: the processor's NaN.
+        {"opposite_infinities", {{inf, inf, n1}}, {{1}, {-1}, {1}}, processor_nan},
+    };
+    for (const nan_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.a[0].size());
+        row_matrix a = make(c.a, n);
+        row_matrix b = make(c.b, 1);
+        row_matrix out = dmatrix(0, 1, 0, 1);
+        matrix_mult(1, n, 1, a, b, out);
+        EXPECT_TRUE(same_bits(out[0][0], c.expected));
+    }
+}
+
 TEST(matrix_mult, writes_nothing_when_the_result_has_no_rows_or_columns) {
     row_matrix a = make({{1, 2}, {3, 4}}, 2);
     row_matrix out = make({{7, 7}, {7, 7}}, 2);

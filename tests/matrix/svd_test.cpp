@@ -225,6 +225,33 @@ TEST(svdcmp, an_all_nan_matrix_reports_non_convergence_without_a_line_end) {
         for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isnan(a[i][j]));
 }
 
+// Every value of the decomposition of NaN alone is NaN; which NaN each is
+// is chosen in the code: the reconstruction shows the first entry's NaN
+// throughout, and column j of the pseudo-inverse holds row j's first entry.
+TEST(svdcmp, a_matrix_of_nan_alone_places_the_nan_of_its_first_column) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 16; ++round) {
+        square values(3, std::vector<double>(3));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                values[i][j] = from_bits((rng() % 2 ? 0xfff8000000000000ull : 0x7ff8000000000000ull) +
+                                         3 * i + j + 1);
+        row_matrix a = make(values);
+        console_capture out;
+        svd_workspace ws;
+        svdcmp(a, 3, 3, ws, out.trace());
+        const std::string text = out.text();
+        const std::vector<printed_entry> printed = parse(text);
+        ASSERT_EQ(printed.size(), 18u) << text;
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_EQ(std::signbit(printed[k].value), std::signbit(values[0][0])) << text;
+            EXPECT_EQ(std::signbit(printed[9 + k].value), std::signbit(values[k % 3][0])) << text;
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_TRUE(same_bits(a[i][j], values[j][0]));
+    }
+}
+
 TEST(svdcmp, repeated_solves_allocate_nothing) {
     row_matrix a = make({{3, 1, 0}, {1, 2, 1}, {0, 1, 4}});
     console_capture out;

@@ -59,7 +59,7 @@ TEST(plain_decimal, chosen_numbers_convert_like_strtod) {
         // Characters just beside the digits, and bytes with the top bit set,
         // end a run of digits wherever they fall in a word of eight.
         "12345678/9", "1234567:89", "123/4567890", "9:", "76543210.0123456789@1",
-        "12345\xb0" "12", "1234567\x80", "0.12345678\xff", "1234567890123456.7",
+        ("12345\xb0" "12"), "1234567\x80", "0.12345678\xff", "1234567890123456.7",
         "98765432109876543210.5",
     };
     for (const char* number : numbers) EXPECT_TRUE(converts_like_strtod(number));
