@@ -15,6 +15,12 @@ namespace fdmatch {
 using model_block::design_block;
 using model_block::unscaled_prediction;
 
+namespace {
+
+typedef double lanes __attribute__((vector_size(16)));
+
+}  // namespace
+
 void bmatmap(double* const* bmaptrix, const double* aa, const double* bb, const double* cc,
              const double* dd, int cnt) {
     for (int io = 0; io < cnt; ++io) {
@@ -52,7 +58,41 @@ void amatrix(double* const* trix, const double* a, const double* b, const double
     const double S = std::sin(p.teta0);
     if (trace != nullptr) trace->design_parameters(p, C);
 
-    for (int k = 0; k < cnt; ++k) {
+    int k = 0;
+    // Two harmonics at a time, one in each lane of a vector of two doubles.
+    // A lane does IEEE arithmetic exactly as a scalar register does, so every
+    // finite entry has the bits of its scalar sum; the pairing is kept
+    // because, where an entry is NaN, it decides which operand's NaN (and so
+    // which printed sign) survives, and printed "-nan" and "nan" are part of
+    // the output. GCC's generic vectors build on every target, vector unit or
+    // not. The cosines and sines stay one call per harmonic.
+    for (; k + 2 <= cnt; k += 2) {
+        const double n0 = k + 1;
+        const double n1 = k + 2;
+        const double phase0 = n0 * deltat0;
+        const double phase1 = n1 * deltat0;
+        const lanes n = {n0, n1};
+        const lanes Cn = {std::cos(phase0), std::cos(phase1)};
+        const lanes Sn = {std::sin(phase0), std::sin(phase1)};
+        const lanes vs = {s, s};
+        const lanes vC = {C, C};
+        const lanes vS = {S, S};
+        const lanes ak = {a[k], a[k + 1]};
+        const lanes bk = {b[k], b[k + 1]};
+        const lanes ck = {c[k], c[k + 1]};
+        const lanes dk = {d[k], d[k + 1]};
+        lanes entry[4][3];
+        design_block(entry, ak, bk, ck, dk, vs, vC, vS, Cn, Sn, n);
+        for (int row = 0; row < 4; ++row) {
+            double* first = trix[4 * k + row];
+            double* second = trix[4 * k + 4 + row];
+            for (int column = 0; column < 3; ++column) {
+                first[column] = entry[row][column][0];
+                second[column] = entry[row][column][1];
+            }
+        }
+    }
+    for (; k < cnt; ++k) {
         const double n = k + 1;
         const double phase = n * deltat0;
         double entry[4][3];
