@@ -3,7 +3,8 @@
 # must fail to compile with that target's include paths, and one that
 # includes a header of a layer below it must compile, so that the check
 # cannot pass with every include failing. The include paths are read from
-# the targets themselves, as the build compiles them.
+# the targets themselves, as the build compiles them. A case that passed is
+# not compiled again until the target's include paths change.
 
 # The include directories a source of `target` is compiled with: its own,
 # and the interface ones of everything it links, followed down.
@@ -58,6 +59,11 @@ function(fdmatch_check_includes)
     list(GET case 0 header)
     list(GET case 1 expected)
     string(MAKE_C_IDENTIFIER "${header}" name)
+    string(SHA1 signature "${CMAKE_CXX_COMPILER}|${paths}|${header}|${expected}")
+    set(passed FDMATCH_LAYER_CHECK_${CHECK_TARGET}_${name})
+    if("${${passed}}" STREQUAL "${signature}")
+      continue()
+    endif()
     file(WRITE ${dir}/${name}.cpp "#include \"${header}\"\nint fdmatch_layer_check_${name};\n")
     try_compile(compiled ${dir}/${name}
       SOURCES ${dir}/${name}.cpp
@@ -69,6 +75,7 @@ function(fdmatch_check_includes)
     elseif(NOT compiled AND expected)
       message(FATAL_ERROR "layering: ${CHECK_TARGET} does not compile with #include \"${header}\", a layer below it\n${log}")
     endif()
+    set(${passed} ${signature} CACHE INTERNAL "the layering case passed for these include paths")
   endforeach()
 endfunction()
 
