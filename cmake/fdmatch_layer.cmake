@@ -10,7 +10,8 @@
 # the formats). The objects of every layer also make up libfdmatch, but for
 # an APART layer's (one that needs what libfdmatch must not, as GDAL).
 # Every layer's objects are position-independent, so that libfdmatch, static
-# too, links into a shared object.
+# too, links into a shared object; no function of the library is replaced
+# from outside it, so calls within it are inlined as in an executable.
 function(fdmatch_include_root name out)
   set(root ${PROJECT_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${root})
@@ -29,6 +30,7 @@ function(fdmatch_layer name)
   target_link_libraries(fdmatch_${name}_objects
     PRIVATE ${LAYER_DEPENDS} ${LAYER_PRIVATE_DEPENDS} fdmatch_warnings)
   set_target_properties(fdmatch_${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(fdmatch_${name}_objects PRIVATE -fno-semantic-interposition)
 
   add_library(fdmatch_${name} STATIC $<TARGET_OBJECTS:fdmatch_${name}_objects>)
   target_include_directories(fdmatch_${name} PUBLIC ${root})
