@@ -6,13 +6,18 @@
 # the targets themselves, as the build compiles them. A case that passed is
 # not compiled again until the target's include paths change.
 
-# The include directories a source of `target` is compiled with: its own,
-# and the interface ones of everything it links, followed down.
-function(fdmatch_include_paths target out)
+# The include directories a source of `target` is compiled with (or, with
+# `as_user`, a source of a target that links it): its own, and the interface
+# ones of everything it links, followed down, as they are in this tree.
+function(fdmatch_include_paths target as_user out)
   set(paths)
   set(seen)
   set(pending ${target})
-  set(first TRUE)
+  if(as_user)
+    set(first FALSE)
+  else()
+    set(first TRUE)
+  endif()
   while(pending)
     list(POP_FRONT pending t)
     if(t MATCHES "^\\$<LINK_ONLY:(.*)>$")
@@ -38,17 +43,19 @@ function(fdmatch_include_paths target out)
       list(APPEND pending ${links})
     endif()
   endwhile()
+  list(TRANSFORM paths REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1")
+  list(FILTER paths EXCLUDE REGEX "^\\$<INSTALL_INTERFACE:")
   list(REMOVE_DUPLICATES paths)
   set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
-# fdmatch_check_includes(TARGET t ALLOWED header FORBIDDEN header...)
+# fdmatch_check_includes(TARGET t [AS_USER] ALLOWED header FORBIDDEN header...)
 function(fdmatch_check_includes)
-  cmake_parse_arguments(CHECK "" "TARGET;ALLOWED" "FORBIDDEN" ${ARGN})
+  cmake_parse_arguments(CHECK "AS_USER" "TARGET;ALLOWED" "FORBIDDEN" ${ARGN})
   if(NOT TARGET ${CHECK_TARGET})
     return()
   endif()
-  fdmatch_include_paths(${CHECK_TARGET} paths)
+  fdmatch_include_paths(${CHECK_TARGET} "${CHECK_AS_USER}" paths)
   set(dir ${PROJECT_BINARY_DIR}/layer_check/${CHECK_TARGET})
   set(cases "${CHECK_ALLOWED}:TRUE")
   foreach(header IN LISTS CHECK_FORBIDDEN)
@@ -116,3 +123,7 @@ fdmatch_check_includes(TARGET fdmatch_tools_commands ALLOWED ${formats_h}
   FORBIDDEN ${catalog_h} ${driver_h})
 fdmatch_check_includes(TARGET fdmatch_tools_match ALLOWED ${catalog_h}
   FORBIDDEN ${driver_h})
+# What links libfdmatch, as the tests of the public face do, sees the public
+# headers alone.
+fdmatch_check_includes(TARGET fdmatch_library AS_USER ALLOWED fdmatch/fdmatch.h
+  FORBIDDEN ${common_h} ${catalog_h})

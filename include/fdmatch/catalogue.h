@@ -37,15 +37,19 @@ struct shortlist_entry {
 // with shortlist 0 the best two Fourier fits.
 using shortlist = std::vector<shortlist_entry>;
 
-// Immutable once built; copies share the descriptions. Every const call
-// may run on many threads at once.
+// Immutable once built; copies share the descriptions (a copy is cheap).
+// Every call on a catalogue, and every function below, may run on many
+// threads at once over the same catalogue.
 class catalogue {
 public:
-    // An empty catalogue of `harmonics` harmonics.
+    // An empty catalogue of `harmonics` harmonics: every candidate matched
+    // against it is unmatched.
     explicit catalogue(int harmonics = 32);
 
-    // The map outlines described on `threads` threads (0: every core), kept
-    // in the given order: map index j is maps[j]. The ids are not kept.
+    // The map outlines described with harmonics 1..`harmonics` on `threads`
+    // threads (0: every core), kept in the given order: map index j is
+    // maps[j], the same catalogue at every thread count. The ids are not
+    // kept, nor are the views read after the call.
     // Throws std::invalid_argument for harmonics below 1, std::bad_alloc
     // when memory runs out, std::system_error when no thread can be started.
     static catalogue build(const std::vector<outline_view>& maps, int harmonics = 32,
@@ -58,11 +62,14 @@ public:
 
     // The catalogue as bytes: a magic, a format version and the byte order,
     // then every description bit for bit, so that a catalogue loaded from
-    // them gives the same rows as this one.
+    // them gives the same rows as this one. Throws std::bad_alloc.
     std::vector<unsigned char> save() const;
-    // Throws fdmatch_error naming the fault when the bytes are not a saved
-    // catalogue, were saved by another format version or byte order, or end
-    // early.
+    // The catalogue saved in `size` bytes from `bytes` (copied: the bytes
+    // need not outlive the call). Throws fdmatch_error, its message
+    // "error loading map catalogue: ..." naming the fault, when the bytes
+    // are not a saved catalogue (wrong magic), were saved by another format
+    // version or on a machine of another byte order, end early
+    // ("truncated"), go on past its end, or contradict themselves.
     static catalogue load(const unsigned char* bytes, std::size_t size);
     static catalogue load(const std::vector<unsigned char>& bytes);
 
@@ -73,15 +80,17 @@ private:
 };
 
 // One row per candidate, in candidate order, as match_outlines gives for
-// the outlines the catalogue was built from; options.harmonics is the
-// catalogue's. Throws as match_outlines does.
+// the outlines the catalogue was built from (the catalogue's harmonic count
+// overrides options.harmonics). Throws as match_outlines does, `cancelled`
+// included.
 std::vector<match_row> match_catalogue(const catalogue& maps,
                                        const std::vector<outline_view>& candidates,
                                        const match_options& options,
                                        const match_progress& progress = {});
 
-// Each candidate's shortlist over the catalogue, on options.threads threads
-// (options.assign is not read). Throws as match_outlines does.
+// Each candidate's shortlist over the catalogue, in candidate order, on
+// options.threads threads (options.assign is not read): what a match
+// assigns over. Throws as match_outlines does, `cancelled` included.
 std::vector<shortlist> find_shortlists(const catalogue& maps,
                                        const std::vector<outline_view>& candidates,
                                        const match_options& options,
@@ -94,7 +103,7 @@ std::vector<shortlist> find_shortlists(const catalogue& maps,
 // match this is the entry whose map assign_one_to_one gave it (edges
 // {candidate, entry.map, entry.score}, unmatched cost options.max_score).
 // Throws std::invalid_argument when the chosen entry's map or level is not
-// in the catalogue. Reentrant.
+// in the catalogue, std::bad_alloc.
 match_row row_of_entry(const catalogue& maps, const outline_view& candidate, std::size_t index,
                        const shortlist& entries, std::size_t chosen);
 
