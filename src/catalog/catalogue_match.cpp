@@ -39,6 +39,34 @@ similarity_transform transform_of(const shortlist_entry& e, const shape_descript
     return {std::abs(linear), rotation, shift.real(), shift.imag()};
 }
 
+}  // namespace
+
+match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
+                 std::size_t chosen, const shape_descriptor& candidate,
+                 const map_catalogue& maps) {
+    match_row row;
+    row.candidate = index;
+    if (chosen >= entries.size()) return row;
+    const shortlist_entry& e = entries[chosen];
+    const shape_descriptor& map = maps.shape(e.level, e.map);
+    row.map = e.map;
+    row.score = e.score;
+    row.fourier_score = e.fourier_score;
+    row.transform = transform_of(e, candidate, map);
+    row.reversed = e.reversed;
+    row.mirrored = e.mirrored;
+    row.rms_distance = match_rms_distance(maps.shape(0, e.map), candidate, row.transform, e.mirrored);
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        if (j == chosen) continue;
+        row.second_map = entries[j].map;
+        row.second_score = entries[j].score;
+        break;
+    }
+    return row;
+}
+
+namespace {
+
 unsigned thread_count(unsigned wanted, std::size_t jobs) {
     unsigned threads = wanted ? wanted : std::thread::hardware_concurrency();
     threads = std::max(1u, threads);
@@ -72,30 +100,6 @@ void in_parallel(std::size_t count, unsigned wanted, job_type job) {
 
 }  // namespace
 
-match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
-                 std::size_t chosen, const shape_descriptor& candidate,
-                 const map_catalogue& maps) {
-    match_row row;
-    row.candidate = index;
-    if (chosen >= entries.size()) return row;
-    const shortlist_entry& e = entries[chosen];
-    const shape_descriptor& map = maps.shape(e.level, e.map);
-    row.map = e.map;
-    row.score = e.score;
-    row.fourier_score = e.fourier_score;
-    row.transform = transform_of(e, candidate, map);
-    row.reversed = e.reversed;
-    row.mirrored = e.mirrored;
-    row.rms_distance = match_rms_distance(maps.shape(0, e.map), candidate, row.transform, e.mirrored);
-    for (std::size_t j = 0; j < entries.size(); ++j) {
-        if (j == chosen) continue;
-        row.second_map = entries[j].map;
-        row.second_score = entries[j].score;
-        break;
-    }
-    return row;
-}
-
 std::vector<shortlist> search_shortlists(const map_catalogue& maps,
                                          const std::vector<shape_descriptor>& candidates,
                                          const match_options& options,
@@ -122,7 +126,6 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
     if (stopping.load()) throw cancelled();
     return results;
 }
-
 
 std::vector<match_row> match_described(const map_catalogue& maps,
                                        const std::vector<shape_descriptor>& candidates,
