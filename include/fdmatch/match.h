@@ -109,8 +109,9 @@ private:
 // catalogue for this call, each candidate searched against it. An outline
 // that cannot be matched (fewer than three distinct points, a non-finite
 // coordinate, no extent) gets a row with map NO_MATCH; the ids are not read.
-// Throws std::bad_alloc when memory runs out, std::system_error when no
-// thread can be started, `cancelled` when `progress` asks to stop.
+// Throws std::invalid_argument for options.harmonics below 1,
+// std::bad_alloc when memory runs out, std::system_error when no thread can
+// be started, `cancelled` when `progress` asks to stop.
 // Reentrant: calls on other threads share nothing.
 std::vector<match_row> match_outlines(const std::vector<outline>& maps,
                                       const std::vector<outline>& candidates,

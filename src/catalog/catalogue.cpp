@@ -37,6 +37,7 @@ int thread_count(unsigned wanted) {
 // so that no more than a few descriptions wait at once.
 template <typename outline_type>
 map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsigned wanted) {
+    if (harmonics < 1) throw std::invalid_argument("fdmatch: harmonics below 1");
     if (maps.size() > static_cast<std::size_t>(INT_MAX))
         throw std::invalid_argument("catalogue: more map outlines than one build takes");
     map_catalogue out(harmonics);
@@ -76,12 +77,10 @@ catalogue::catalogue(int harmonics) : maps_(std::make_shared<const map_catalogue
 catalogue::catalogue(std::shared_ptr<const map_catalogue> maps) : maps_(std::move(maps)) {}
 
 catalogue catalogue::build(const std::vector<outline_view>& maps, int harmonics, unsigned threads) {
-    if (harmonics < 1) throw std::invalid_argument("catalogue: harmonics below 1");
     return catalogue_access::of(built(maps, harmonics, threads));
 }
 
 catalogue catalogue::build(const std::vector<outline>& maps, int harmonics, unsigned threads) {
-    if (harmonics < 1) throw std::invalid_argument("catalogue: harmonics below 1");
     return catalogue_access::of(built(maps, harmonics, threads));
 }
 

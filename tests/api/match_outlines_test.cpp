@@ -90,9 +90,14 @@ TEST(public_match, outlines_that_cannot_be_matched_get_rows_without_a_map) {
     }
 }
 
-TEST(public_match, a_catalogue_refuses_a_harmonic_count_below_one) {
-    EXPECT_THROW(fdmatch::catalogue::build(std::vector<fdmatch::outline>{}, 0),
-                 std::invalid_argument);
+TEST(public_match, a_harmonic_count_below_one_is_refused) {
+    const api_shapes::shape_set s = api_shapes::shapes(3, 3);
+    for (int harmonics : {0, -3}) {
+        EXPECT_THROW(fdmatch::catalogue::build(s.maps, harmonics), std::invalid_argument);
+        fdmatch::match_options options;
+        options.harmonics = harmonics;
+        EXPECT_THROW(fdmatch::match_outlines(s.maps, s.candidates, options), std::invalid_argument);
+    }
 }
 
 }  // namespace
