@@ -56,7 +56,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "pkg-config does not find fdmatch in ${INSTALL_PREFIX}/lib/pkgconfig")
 endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+# pkg-config gives no run path: a shared libfdmatch is found through its
+# libdir, as a user's LD_LIBRARY_PATH or rpath would find it.
+execute_process(COMMAND pkg-config --variable=libdir fdmatch
+  OUTPUT_VARIABLE pc_libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(sanitizer_flags UNIX_COMMAND "${CONSUMER_FLAGS}")
 run(${CXX} -std=c++17 ${sanitizer_flags} ${CONSUMER_SOURCE}/consumer.cpp ${pc_flags}
-  -o ${CONSUMER_BUILD}/consumer_from_pkg_config)
+  -Wl,-rpath,${pc_libdir} -o ${CONSUMER_BUILD}/consumer_from_pkg_config)
 expect_output(${CONSUMER_BUILD}/consumer_from_pkg_config "${consumer_output}")
