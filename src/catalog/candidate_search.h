@@ -13,6 +13,7 @@
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
 #include "catalog/shape_descriptor.h"
+#include "fdmatch/catalogue.h"  // shortlist_entry
 
 namespace fdmatch {
 
