@@ -13,23 +13,9 @@
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
 #include "catalog/shape_descriptor.h"
+#include "fdmatch/catalogue.h"  // shortlist_entry
 
 namespace fdmatch {
-
-// One map outline of a candidate's shortlist, in the normalised frames (of
-// the map outline at `level`):
-// map_normalised ~ ratio * variant(candidate_normalised) + shift, where the
-// variant conjugates the candidate first when mirrored.
-struct shortlist_entry {
-    std::size_t map = 0;
-    std::size_t level = 0;     // the map outline's level of detail compared
-    double score = 0;          // the final one: alignment distance, or the Fourier score
-    double fourier_score = 0;
-    std::complex<double> ratio;
-    std::complex<double> shift;
-    bool reversed = false;
-    bool mirrored = false;
-};
 
 // Scratch space for one thread's searches.
 struct search_workspace {

@@ -4,6 +4,7 @@
 #include "catalog/catalogue_match.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "catalog/match_distance.h"
 #include "catalog/shape_descriptor.h"
 #include "common/executor.h"
+#include "common/fdmatch_error.h"
 
 namespace fdmatch {
 namespace {
@@ -36,6 +38,8 @@ similarity_transform transform_of(const shortlist_entry& e, const shape_descript
     if (rotation <= -pi) rotation = pi;
     return {std::abs(linear), rotation, shift.real(), shift.imag()};
 }
+
+}  // namespace
 
 match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
                  std::size_t chosen, const shape_descriptor& candidate,
@@ -60,6 +64,8 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     }
     return row;
 }
+
+namespace {
 
 // The threads a job of `jobs` items runs on: `wanted` (0: every core the
 // process may run on), no more than there are items.
@@ -87,29 +93,34 @@ void in_parallel(std::size_t count, unsigned wanted, job_type job) {
     in_parallel_with(count, wanted, [] { return 0; }, [&](std::size_t j, int&) { job(j); });
 }
 
-std::vector<std::vector<shortlist_entry>> search_all(const map_catalogue& maps,
-                                                     const std::vector<shape_descriptor>& candidates,
-                                                     const match_options& options,
-                                                     const match_progress& progress) {
+}  // namespace
+
+std::vector<shortlist> search_shortlists(const map_catalogue& maps,
+                                         const std::vector<shape_descriptor>& candidates,
+                                         const match_options& options,
+                                         const match_progress& progress) {
     std::vector<std::vector<shortlist_entry>> results(candidates.size());
     std::unique_ptr<magnitude_index> index;
     if (maps.size() > options.index_above && !candidates.empty())
         index = std::make_unique<magnitude_index>(maps, options.threads);
     std::size_t done = 0;
     std::mutex progress_lock;
+    // Set when the progress callback asks to stop: the threads then take no
+    // further candidate, and the callback is not called again.
+    std::atomic<bool> stopping{false};
     in_parallel_with(
         candidates.size(), options.threads, [&] { return search_workspace(maps.harmonics()); },
         [&](std::size_t c, search_workspace& workspace) {
+            if (stopping.load()) return;
             results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index.get());
             if (progress) {
                 std::lock_guard<std::mutex> hold(progress_lock);
-                progress(++done, candidates.size());
+                if (!stopping.load() && !progress(++done, candidates.size())) stopping.store(true);
             }
         });
+    if (stopping.load()) throw cancelled();
     return results;
 }
-
-}  // namespace
 
 std::vector<match_row> match_described(const map_catalogue& maps,
                                        const std::vector<shape_descriptor>& candidates,
@@ -119,7 +130,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         if (c.coefficients.size() != 2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0)))
             throw std::invalid_argument("match_described: candidate described with another harmonic count");
     const std::vector<std::vector<shortlist_entry>> results =
-        search_all(maps, candidates, options, progress);
+        search_shortlists(maps, candidates, options, progress);
     // Each row measures its rms distance on the full outlines: on the
     // threads too.
     std::vector<match_row> rows(candidates.size());
@@ -142,26 +153,6 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         rows[c] = row_of(c, results[c], chosen, candidates[c], maps);
     });
     return rows;
-}
-
-std::vector<match_row> match_outlines(const std::vector<outline>& maps,
-                                      const std::vector<outline>& candidates,
-                                      const match_options& options) {
-    std::vector<map_description> map_descriptions(maps.size());
-    std::vector<shape_descriptor> described(candidates.size());
-    const std::size_t total = maps.size() + candidates.size();
-    in_parallel(total, options.threads, [&](std::size_t j) {
-        if (j < maps.size())
-            map_descriptions[j] = describe_map_outline(maps[j].points, options.harmonics);
-        else
-            described[j - maps.size()] =
-                describe_outline(candidates[j - maps.size()].points, options.harmonics);
-    });
-    map_catalogue catalogue(options.harmonics);
-    catalogue.reserve(map_descriptions.size());
-    for (map_description& m : map_descriptions) catalogue.add(std::move(m));
-    map_descriptions.clear();
-    return match_described(catalogue, described, options);
 }
 
 }  // namespace fdmatch

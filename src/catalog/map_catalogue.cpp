@@ -23,7 +23,10 @@ void unit_magnitudes(const shape_descriptor& shape, float* out) {
 
 map_catalogue::map_catalogue(int harmonics) : harmonics_(harmonics) {}
 
-map_description describe_map_outline(const std::vector<point2>& points, int harmonics) {
+namespace {
+
+template <typename ring_points>
+map_description describe_map_points(const ring_points& points, int harmonics) {
     map_description out;
     out.shapes.push_back(describe_outline(points, harmonics));
     // A map outline's rms distance needs only its samples.
@@ -64,6 +67,16 @@ map_description describe_map_outline(const std::vector<point2>& points, int harm
         out.shapes.push_back(std::move(coarse));
     }
     return out;
+}
+
+}  // namespace
+
+map_description describe_map_outline(const std::vector<point2>& points, int harmonics) {
+    return describe_map_points(points, harmonics);
+}
+
+map_description describe_map_outline(const outline_view& points, int harmonics) {
+    return describe_map_points(points, harmonics);
 }
 
 const std::vector<std::complex<float>>& map_catalogue::ring(

@@ -57,6 +57,7 @@ struct map_description {
     std::array<std::size_t, LEVEL_COUNT> slots{};  // level -> shapes
 };
 map_description describe_map_outline(const std::vector<point2>& points, int harmonics);
+map_description describe_map_outline(const outline_view& points, int harmonics);
 
 class map_catalogue {
 public:
@@ -92,6 +93,14 @@ public:
     // Heap bytes held (descriptions, their coefficients and rings, the
     // magnitude rows), for measuring the cost per outline.
     std::size_t memory_bytes() const;
+    // The catalogue as bytes (catalogue_bytes.cpp: a magic, the format
+    // version, the byte order, then every field bit for bit), and back:
+    // load throws fdmatch_error naming the fault for bytes that are not
+    // such a catalogue, of another version or byte order, cut short, or
+    // inconsistent.
+    void save(std::vector<unsigned char>& out) const;
+    static map_catalogue load(const unsigned char* bytes, std::size_t size);
+
     // Its unit magnitude vector, 2K values.
     const float* magnitudes(std::size_t level, std::size_t index) const {
         return magnitudes_[level].data() + index * 2 * static_cast<std::size_t>(harmonics_);

@@ -20,10 +20,14 @@ constexpr double pi = 3.141592653589793;
 
 // The ring without a closing repeat or consecutive repeats; empty when a
 // coordinate is not finite.
-std::vector<cplx> ring_of(const std::vector<point2>& points) {
+// `point(j)` gives point j of `count`, whether the caller holds them as
+// points or as x, y pairs.
+template <typename point_at>
+std::vector<cplx> ring_of(std::size_t count, point_at point) {
     std::vector<cplx> ring;
-    ring.reserve(points.size());
-    for (const point2& p : points) {
+    ring.reserve(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        const point2 p = point(j);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
         const cplx z(p.x, p.y);
         if (ring.empty() || z != ring.back()) ring.push_back(z);
@@ -74,6 +78,25 @@ std::vector<std::complex<float>> resampled(const std::vector<cplx>& ring,
     return narrowed(resampled_exact(ring, starts, length, centroid, size));
 }
 
+std::vector<cplx> ring_of(const std::vector<point2>& points) {
+    return ring_of(points.size(), [&](std::size_t j) { return points[j]; });
+}
+
+std::vector<cplx> ring_of(const outline_view& points) {
+    return ring_of(points.point_count, [&](std::size_t j) {
+        return point2{points.xy[2 * j], points.xy[2 * j + 1]};
+    });
+}
+
+std::vector<point2> as_points(const std::vector<cplx>& ring) {
+    std::vector<point2> out;
+    out.reserve(ring.size());
+    for (const cplx& z : ring) out.push_back({z.real(), z.imag()});
+    return out;
+}
+
+shape_descriptor describe_ring(const std::vector<cplx>& ring, int harmonics);
+
 }  // namespace
 
 void resample_ring(const std::vector<std::complex<float>>& vertices,
@@ -91,16 +114,25 @@ void resample_ring(const std::vector<std::complex<float>>& vertices,
 }
 
 std::vector<point2> cleaned_ring(const std::vector<point2>& points) {
-    std::vector<point2> out;
-    for (const cplx& z : ring_of(points)) out.push_back({z.real(), z.imag()});
-    return out;
+    return as_points(ring_of(points));
 }
 
+std::vector<point2> cleaned_ring(const outline_view& points) { return as_points(ring_of(points)); }
+
 shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics) {
+    return describe_ring(ring_of(points), harmonics);
+}
+
+shape_descriptor describe_outline(const outline_view& points, int harmonics) {
+    return describe_ring(ring_of(points), harmonics);
+}
+
+namespace {
+
+shape_descriptor describe_ring(const std::vector<cplx>& ring, int harmonics) {
     shape_descriptor d;
     d.harmonics = harmonics;
     d.coefficients.assign(2 * static_cast<std::size_t>(std::max(harmonics, 0)), cplx(0, 0));
-    const std::vector<cplx> ring = ring_of(points);
     d.vertices = ring.size();
     if (harmonics < 1 || distinct_count(ring) < 3) return d;
 
@@ -168,5 +200,7 @@ shape_descriptor describe_outline(const std::vector<point2>& points, int harmoni
     for (const cplx& z : ring) d.outline.push_back((z - centroid) / size);
     return d;
 }
+
+}  // namespace
 
 }  // namespace fdmatch

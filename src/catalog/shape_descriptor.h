@@ -47,12 +47,14 @@ struct shape_descriptor {
 // The ring as described: repeats of the previous point and the closing
 // repeat dropped; empty when a coordinate is not finite.
 std::vector<point2> cleaned_ring(const std::vector<point2>& points);
+std::vector<point2> cleaned_ring(const outline_view& points);
 
 // Describes a closed ring (a repeated last point is dropped, as are
 // consecutive repeats). The coefficients are the exact integrals over the
 // polygon's edges, the limit of an arc-length resampling of ever more
 // points, so they do not depend on where the vertices fall along an edge.
 shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics);
+shape_descriptor describe_outline(const outline_view& points, int harmonics);
 
 // `vertices` (a closed ring, last point not repeated, at least one point)
 // resampled into `out` as describe_outline resamples a ring: RING_SAMPLES

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "catalog/match_result.h"
+#include "fdmatch/match.h"
 #include "common/outline.h"
 
 namespace fdmatch {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/match_result.h"
+#include "fdmatch/match.h"
 #include "common/outline.h"
 #include "formats/shape_crs.h"
 #include "formats/shape_frame.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "common/outline.h"
+#include "fdmatch/outline.h"
 
 namespace catalog_shapes {
 

@@ -1,40 +1,58 @@
-// Matches the polygons of one file against themselves and prints the best
-// pair, "best CAND MAP", then the catalogue matcher's map for the first
-// candidate, "catalogue MAP".
+// A program of its own, built against an installed libfdmatch through its
+// public header alone: matches a rotated, scaled square and a shifted
+// triangle against a map of a triangle and a square, through owned
+// outlines, borrowed arrays and a catalogue saved and loaded, and prints
+// "map CAND0 CAND1" for each route.
+#include <fdmatch/fdmatch.h>
+
+#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "catalog/catalogue_match.h"
-#include "common/fdmatch_error.h"
-#include "matching/match_pass.h"
-#include "matching/pair_fit.h"
-#include "matching/workspace.h"
-#include "polygon/polygon_reader.h"
+namespace {
 
-int main(int argc, char** argv) {
-    if (argc != 2) return 2;
-    const auto maps = std::make_unique<fdmatch::polylist_type>();
-    const auto candidates = std::make_unique<fdmatch::polylist_type>();
-    const auto ws = std::make_unique<fdmatch::workspace>();
+void print(const char* route, const std::vector<fdmatch::match_row>& rows) {
+    std::printf("%s %zu %zu\n", route, rows.at(0).map, rows.at(1).map);
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<fdmatch::outline> maps = {
+        {"triangle", {{0, 0}, {8, 0}, {2, 5}}},
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+    };
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    fdmatch::outline square{"turned", {}};
+    for (const fdmatch::point2& p : maps[1].points)
+        square.points.push_back({3 * (c * p.x - s * p.y) + 7, 3 * (s * p.x + c * p.y) - 2});
+    fdmatch::outline triangle{"moved", {}};
+    for (const fdmatch::point2& p : maps[0].points) triangle.points.push_back({p.x + 40, p.y - 9});
+    const std::vector<fdmatch::outline> candidates = {square, triangle};
+
+    fdmatch::match_options options;
+    options.threads = 2;
     try {
-        fdmatch::load_polygons(*maps, argv[1]);
-        fdmatch::load_polygons(*candidates, argv[1]);
+        print("owned", fdmatch::match_outlines(maps, candidates, options));
+
+        std::vector<std::vector<double>> xy;
+        for (const fdmatch::outline& o : candidates) {
+            xy.emplace_back();
+            for (const fdmatch::point2& p : o.points) {
+                xy.back().push_back(p.x);
+                xy.back().push_back(p.y);
+            }
+        }
+        std::vector<fdmatch::outline_view> views;
+        for (std::size_t j = 0; j < xy.size(); ++j)
+            views.push_back({candidates[j].id, xy[j].data(), xy[j].size() / 2});
+
+        const fdmatch::catalogue built = fdmatch::catalogue::build(maps, options.harmonics, 2);
+        const fdmatch::catalogue loaded = fdmatch::catalogue::load(built.save());
+        print("loaded", fdmatch::match_catalogue(loaded, views, options));
     } catch (const fdmatch::fdmatch_error& e) {
         std::fputs(e.what(), stderr);
         return 1;
     }
-    const fdmatch::pass_result result =
-        fdmatch::match_pass(*candidates, *maps, fdmatch::classic_pair_fit(), *ws, nullptr);
-    std::printf("best %d %d\n", result.best_cand, result.best_map);
-
-    std::vector<fdmatch::outline> outlines(maps->num_poly);
-    for (int j = 0; j < maps->num_poly; ++j)
-        for (int k = 0; k < maps->list[j].num_points; ++k)
-            outlines[j].points.push_back({maps->list[j].points[k].x, maps->list[j].points[k].y});
-    fdmatch::match_options options;
-    options.threads = 1;
-    const std::vector<fdmatch::match_row> rows = fdmatch::match_outlines(outlines, outlines, options);
-    std::printf("catalogue %zu\n", rows.at(0).map);
     return 0;
 }

@@ -1,0 +1,128 @@
+// Matching candidate outlines against map outlines: the options, the rows,
+// and the one call from outlines to rows.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "fdmatch/outline.h"
+
+namespace fdmatch {
+
+constexpr std::size_t NO_MATCH = static_cast<std::size_t>(-1);
+
+// x' = scale * R(rotation) * (mirrored ? (x, -y) : (x, y)) + (shift_x, shift_y):
+// carries the candidate's coordinates onto the map polygon's. Rotation is
+// counter-clockwise in radians, in (-pi, pi].
+struct similarity_transform {
+    double scale = 1.0;
+    double rotation = 0.0;
+    double shift_x = 0.0;
+    double shift_y = 0.0;
+};
+
+// The answer for one candidate.
+struct match_row {
+    std::size_t candidate = 0;  // index in the candidates' order
+    // NO_MATCH (and every field after it unset) when no map polygon scores
+    // under the limit.
+    std::size_t map = NO_MATCH;
+    double score = std::numeric_limits<double>::quiet_NaN();
+    std::size_t second_map = NO_MATCH;
+    double second_score = std::numeric_limits<double>::quiet_NaN();
+    similarity_transform transform;
+    bool reversed = false;  // the candidate matched traced the other way round
+    bool mirrored = false;  // the candidate matched reflected, (x, y) -> (x, -y) first
+    // Root mean square distance, in map units, of the map outline's samples
+    // (of the outline as read) from the transformed candidate outline:
+    // zero to rounding for an exact similarity copy.
+    double rms_distance = std::numeric_limits<double>::quiet_NaN();
+    double fourier_score = std::numeric_limits<double>::quiet_NaN();  // before re-ranking
+};
+
+// best: each candidate its best map outline (several may share one);
+// one_to_one: each map outline to at most one candidate, the cheapest total
+// score (see assign_one_to_one).
+enum class assign_mode { best, one_to_one };
+
+// What a row's score is: with a shortlist, the alignment distance of the
+// re-ranking (the trimmed mean closest-point distance between the aligned
+// outlines, both ways, over the map outline's size: 0 for the same shape);
+// with shortlist 0, the Fourier score (the share of the map's harmonic
+// energy the best similarity leaves unexplained, in [0, 1]), which is
+// always in the row's fourier_score.
+struct match_options {
+    int harmonics = 32;                 // harmonics 1..K of the descriptor
+    bool any_orientation = true;        // false: a candidate is matched only as traced
+    bool allow_mirror = false;          // reflections allowed too
+    double max_score = std::numeric_limits<double>::infinity();
+    std::size_t shortlist = 8;          // map outlines re-ranked per candidate; 0: none
+    unsigned threads = 0;               // 0: every core
+    assign_mode assign = assign_mode::best;
+    // Catalogues of more map outlines than this are searched through a
+    // magnitude index built for the run rather than by scanning every
+    // outline's bound per candidate; the rows are the same either way. The
+    // walk reads a shrinking share of the rows as catalogues grow but costs
+    // more per row, so the index waits for catalogues of millions.
+    std::size_t index_above = 1000000;
+};
+
+// Told how many candidates are done of how many, as they finish: from any
+// of the match's threads, never two calls at once, `done` rising by one a
+// call. A callable returning bool asks the match to stop by returning
+// false: it is not called again, the threads take no further candidate,
+// and the match throws `cancelled` (fdmatch/error.h) once they are done. A
+// callable returning nothing only watches.
+class match_progress {
+public:
+    match_progress() = default;
+    template <typename callable,
+              typename = std::enable_if_t<
+                  !std::is_same_v<std::decay_t<callable>, match_progress> &&
+                  std::is_invocable_v<callable&, std::size_t, std::size_t>>>
+    match_progress(callable f) {  // NOLINT: a lambda converts as to std::function
+        if constexpr (std::is_same_v<std::invoke_result_t<callable&, std::size_t, std::size_t>,
+                                     void>)
+            call_ = [f = std::move(f)](std::size_t done, std::size_t total) mutable {
+                f(done, total);
+                return true;
+            };
+        else
+            call_ = [f = std::move(f)](std::size_t done, std::size_t total) mutable {
+                return static_cast<bool>(f(done, total));
+            };
+    }
+    explicit operator bool() const { return static_cast<bool>(call_); }
+    // True: go on.
+    bool operator()(std::size_t done, std::size_t total) const { return call_(done, total); }
+
+private:
+    std::function<bool(std::size_t, std::size_t)> call_;
+};
+
+// One row per candidate, in candidate order, identical for every thread
+// count: the map outlines described (on options.threads threads) into a
+// catalogue for this call, each candidate searched against it. An outline
+// that cannot be matched (fewer than three distinct points, a non-finite
+// coordinate, no extent) gets a row with map NO_MATCH; the ids are not read.
+// Throws std::invalid_argument for options.harmonics below 1,
+// std::bad_alloc when memory runs out, std::system_error when no thread can
+// be started, `cancelled` when `progress` asks to stop.
+// Reentrant: calls on other threads share nothing.
+std::vector<match_row> match_outlines(const std::vector<outline>& maps,
+                                      const std::vector<outline>& candidates,
+                                      const match_options& options,
+                                      const match_progress& progress = {});
+
+// The same over outlines borrowed from the caller's memory: the same rows
+// as for owned outlines of the same points.
+std::vector<match_row> match_outlines(const std::vector<outline_view>& maps,
+                                      const std::vector<outline_view>& candidates,
+                                      const match_options& options,
+                                      const match_progress& progress = {});
+
+}  // namespace fdmatch

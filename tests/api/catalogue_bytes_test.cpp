@@ -1,0 +1,108 @@
+// A catalogue saved to bytes and loaded back matches as the one saved, bit
+// for bit; bytes that are not a whole catalogue of this format are refused
+// with an error that names what is wrong.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "api/api_shapes.h"
+#include "api/rows_equal.h"
+#include "fdmatch/fdmatch.h"
+
+namespace {
+
+// A few outlines, one of more than 64 vertices: it has simplified levels,
+// whose coefficients the catalogue keeps in single precision.
+std::vector<unsigned char> saved_catalogue() {
+    api_shapes::shape_set s = api_shapes::shapes(3, 0);
+    std::mt19937 random(7);
+    s.maps.push_back({"fine", catalog_shapes::random_blob(random, 70)});
+    return fdmatch::catalogue::build(s.maps, 4, 2).save();
+}
+
+TEST(catalogue_bytes, a_loaded_catalogue_gives_the_rows_of_the_one_saved_bit_for_bit) {
+    const api_shapes::shape_set s = api_shapes::shapes();
+    const api_shapes::xy_arrays candidates = api_shapes::arrays_of(s.candidates);
+    const fdmatch::catalogue original = fdmatch::catalogue::build(s.maps, 32, 3);
+    const std::vector<unsigned char> bytes = original.save();
+    const fdmatch::catalogue loaded = fdmatch::catalogue::load(bytes.data(), bytes.size());
+    EXPECT_EQ(loaded.size(), original.size());
+    EXPECT_EQ(loaded.harmonics(), 32);
+    EXPECT_EQ(loaded.save(), bytes);
+    for (fdmatch::assign_mode assign : {fdmatch::assign_mode::best, fdmatch::assign_mode::one_to_one}) {
+        for (std::size_t shortlist : {std::size_t{8}, std::size_t{0}}) {
+            fdmatch::match_options options;
+            options.assign = assign;
+            options.shortlist = shortlist;
+            options.threads = 2;
+            rows_equal::expect_same_rows(fdmatch::match_catalogue(original, candidates.views, options),
+                                         fdmatch::match_catalogue(loaded, candidates.views, options));
+        }
+    }
+}
+
+TEST(catalogue_bytes, an_empty_catalogue_saves_and_loads) {
+    const fdmatch::catalogue loaded = fdmatch::catalogue::load(fdmatch::catalogue(8).save());
+    EXPECT_EQ(loaded.size(), 0u);
+    EXPECT_EQ(loaded.harmonics(), 8);
+}
+
+void put_u32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t v) {
+    std::memcpy(bytes.data() + at, &v, sizeof v);
+}
+
+struct refusal {
+    const char* name;
+    void (*spoil)(std::vector<unsigned char>&);
+    const char* named;  // in the message
+};
+
+const refusal refusals[] = {
+    {"no_bytes", [](std::vector<unsigned char>& b) { b.clear(); }, "too few"},
+    {"another_magic", [](std::vector<unsigned char>& b) { b[0] = 'X'; }, "not a saved map catalogue"},
+    {"a_later_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 2); },
+     "format version 2"},
+    {"another_byte_order", [](std::vector<unsigned char>& b) { put_u32(b, 12, 0x04030201); },
+     "byte order"},
+    {"the_header_alone", [](std::vector<unsigned char>& b) { b.resize(16); }, "truncated"},
+    {"the_last_byte_missing", [](std::vector<unsigned char>& b) { b.pop_back(); }, "truncated"},
+    {"a_byte_too_many", [](std::vector<unsigned char>& b) { b.push_back(0); }, "bytes follow"},
+    {"a_harmonic_count_of_zero", [](std::vector<unsigned char>& b) { put_u32(b, 16, 0); },
+     "harmonic count 0"},
+};
+
+class catalogue_refusal : public ::testing::TestWithParam<refusal> {};
+
+TEST_P(catalogue_refusal, spoiled_bytes_are_refused_with_an_error_naming_the_fault) {
+    std::vector<unsigned char> bytes = saved_catalogue();
+    GetParam().spoil(bytes);
+    try {
+        fdmatch::catalogue::load(bytes);
+        FAIL() << "loaded";
+    } catch (const fdmatch::fdmatch_error& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("error loading map catalogue: ", 0), 0u) << message;
+        EXPECT_NE(message.find(GetParam().named), std::string::npos) << message;
+        EXPECT_EQ(message.back(), '\n');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(faults, catalogue_refusal, ::testing::ValuesIn(refusals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(catalogue_bytes, every_cut_of_the_bytes_is_refused) {
+    const std::vector<unsigned char> bytes = saved_catalogue();
+    for (std::size_t size = 0; size < bytes.size(); ++size)
+        EXPECT_THROW(fdmatch::catalogue::load(bytes.data(), size), fdmatch::fdmatch_error) << size;
+}
+
+TEST(catalogue_bytes, a_count_larger_than_the_bytes_is_refused_before_it_is_allocated) {
+    std::vector<unsigned char> bytes = saved_catalogue();
+    const std::uint64_t huge = std::uint64_t{1} << 62;
+    std::memcpy(bytes.data() + 20, &huge, sizeof huge);  // the description count
+    EXPECT_THROW(fdmatch::catalogue::load(bytes), fdmatch::fdmatch_error);
+}
+
+}  // namespace
