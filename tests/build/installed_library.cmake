@@ -37,6 +37,18 @@ foreach(internal catalog/map_catalogue.h map_catalogue.h fdmatch/catalog/map_cat
   endif()
 endforeach()
 
+# The documents go with the library: the README and the guide under the
+# documentation directory, the man pages where they were made.
+foreach(document share/doc/fdmatch/README.md share/doc/fdmatch/guide.md
+                 share/doc/fdmatch/errors.md share/doc/fdmatch/architecture.md)
+  if(NOT EXISTS ${INSTALL_PREFIX}/${document})
+    message(FATAL_ERROR "not installed: ${document}")
+  endif()
+endforeach()
+if(EXISTS ${FDMATCH_BINARY_DIR}/man/fdmatch.1 AND NOT EXISTS ${INSTALL_PREFIX}/share/man/man1/fdmatch.1)
+  message(FATAL_ERROR "the man page fdmatch(1) is made but not installed")
+endif()
+
 set(flags "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_PREFIX_PATH=${INSTALL_PREFIX}"
   "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}"
   "-DCMAKE_SHARED_LINKER_FLAGS=${CONSUMER_FLAGS}")
