@@ -65,15 +65,22 @@ clean:
 # from what the benchmarks print (the commit and the machine, the
 # micro-benchmarks, the whole run at capacity and a 1 x 1 run, the catalogue
 # matcher, the heap of a 40 x 40 against a 40 x 4 run). A quicker, rougher
-# pass: `make bench BENCH_MIN_TIME=0.01 BENCH_REPEATS=1`; against another
-# build: `make bench BENCH_BASELINE=path/to/its/fdmatch`.
+# pass: `make bench BENCH_MIN_TIME=0.01 BENCH_REPEATS=1`. Against a build of
+# another commit, paired runs by turns: BENCH_BASELINE=path/to/its/fdmatch
+# adds the capacity run of both (bench/capacity_ab.sh);
+# BENCH_BASELINE_TOOLS=path/to/its/fdmatch-tools adds a `fdmatch-tools
+# match` of BENCH_MATCH_SIZE x BENCH_MATCH_SIZE outlines (5000) by both
+# (bench/match_ab.sh; needs GDAL, python3 and GNU time).
 BENCH_BUILD ?= build-bench
 BENCH_MIN_TIME ?= 0.2
 BENCH_REPEATS ?= 3
+BENCH_MATCH_SIZE ?= 5000
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench catalog_bench make_capacity_inputs measure_run literal_fdmatch
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench catalog_bench make_capacity_inputs measure_run literal_fdmatch \
+	  $(if $(BENCH_BASELINE_TOOLS),fdmatch-tools)
 	BENCH_MIN_TIME=$(BENCH_MIN_TIME) BENCH_REPEATS=$(BENCH_REPEATS) BENCH_BASELINE=$(BENCH_BASELINE) \
+	  BENCH_BASELINE_TOOLS=$(BENCH_BASELINE_TOOLS) BENCH_MATCH_SIZE=$(BENCH_MATCH_SIZE) \
 	  bench/performance_report.sh $(BENCH_BUILD) docs/performance.md
 
 # `make fuzz`: the libFuzzer targets of tests/fuzz, built with clang under

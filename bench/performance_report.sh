@@ -9,11 +9,17 @@
 #   BENCH_REPEATS    runs of each whole-program case (3)
 #   BENCH_BASELINE   another build's fdmatch: the capacity run of both by
 #                    turns (bench/capacity_ab.sh) is added to the report
+#   BENCH_BASELINE_TOOLS  another build's fdmatch-tools: a match of
+#                    BENCH_MATCH_SIZE x BENCH_MATCH_SIZE outlines (5000) by
+#                    both, by turns (bench/match_ab.sh), is added to the
+#                    report; needs this build's fdmatch-tools, python3 and
+#                    GNU time (/usr/bin/time)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 output=$2
 min_time=${BENCH_MIN_TIME:-0.2}
 repeats=${BENCH_REPEATS:-3}
+match_size=${BENCH_MATCH_SIZE:-5000}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 draft="$build/performance.md.draft"
 trap 'rm -f "$draft"' EXIT
@@ -50,9 +56,14 @@ benchmarks, not this file. Figures from a shared or busy machine vary from
 run to run: compare runs made side by side, such as the paired runs below.
 Google Benchmark's warning that its library "was built as DEBUG" is about
 the installed Google Benchmark, not about the code measured, which is a
-Release build. To weigh a change, run two builds by turns on the capacity
-run with \`bench/capacity_ab.sh BUILD_DIR FDMATCH_A FDMATCH_B\`; to see where
-the time goes, \`bench/capacity_profile.sh BUILD_DIR\` (needs perf).
+Release build. To weigh a change, give \`make bench\` the programs of a
+build of the other commit: \`BENCH_BASELINE=path/to/its/fdmatch\` adds the
+capacity run of both by turns (\`bench/capacity_ab.sh BUILD_DIR FDMATCH_A
+FDMATCH_B\`), \`BENCH_BASELINE_TOOLS=path/to/its/fdmatch-tools\` a
+\`fdmatch-tools match\` of ${match_size} × ${match_size} outlines by both, by turns
+(\`bench/match_ab.sh FDMATCH_TOOLS_A FDMATCH_TOOLS_B N REPEATS THREADS\`;
+\`BENCH_MATCH_SIZE\` sets N). To see where the time goes,
+\`bench/capacity_profile.sh BUILD_DIR\` (needs perf).
 
 | | |
 |---|---|
@@ -79,6 +90,16 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
   part "This build against a baseline" \
     "\`bench/capacity_ab.sh\`: the capacity run on one thread, this build (A) and \`$BENCH_BASELINE\` (B) by turns." \
     "$source_dir/bench/capacity_ab.sh" "$build" "$build/fdmatch" "$BENCH_BASELINE"
+fi
+
+if [ -n "${BENCH_BASELINE_TOOLS:-}" ]; then
+  if [ ! -x "$build/fdmatch-tools" ] || [ ! -x /usr/bin/time ] || ! command -v python3 >/dev/null 2>&1; then
+    echo "performance_report.sh: BENCH_BASELINE_TOOLS needs $build/fdmatch-tools (a build with GDAL), python3 and GNU time (/usr/bin/time)" >&2
+    exit 1
+  fi
+  part "fdmatch-tools match against a baseline" \
+    "\`bench/match_ab.sh\`: \`fdmatch-tools match\` of ${match_size} × ${match_size} smooth outlines (\`bench/make_match_inputs.py\`) on two threads, this build (A) and \`$BENCH_BASELINE_TOOLS\` (B) by turns, ${repeats} runs each; the rows of the two compared." \
+    "$source_dir/bench/match_ab.sh" "$build/fdmatch-tools" "$BENCH_BASELINE_TOOLS" "$match_size" "$repeats" 2
 fi
 
 if [ -x "$build/catalog_bench" ]; then

@@ -10,16 +10,14 @@
 // candidate is compared with every map outline at the finest level no finer
 // than its own, both ways, the better counting.
 //
-// Memory per map outline, K = 32 (about 14 KB for one of more than 64
-// vertices, which has nine descriptions; one of 8 vertices or fewer has
-// one): the outline as read keeps 2K double coefficients (1 KB), a ring
-// of RING_SAMPLES float points (1 KB) and the same samples in double (2 KB,
-// what a match's rms distance is measured on); each simplified level keeps its 2K
-// coefficients in single precision (512 B) and its ring as its own 8-64
-// vertices (64-512 B), resampled when it is aligned, which only the
-// shortlist's few are; every level adds a row of 2K float magnitudes
-// (256 B) for the bound's scan, and each description's fixed fields about
-// 100 B.
+// Memory per map outline of K harmonics (an outline of more than 64
+// vertices has LEVEL_COUNT descriptions; one of 8 vertices or fewer has
+// one): the outline as read keeps 2K double coefficients, a ring of
+// RING_SAMPLES float points and the same samples in double (what a match's
+// rms distance is measured on); each simplified level keeps its 2K
+// coefficients in single precision and its ring as its own 8 to 64
+// vertices, resampled when it is aligned, which only the shortlist's few
+// are; every level adds a row of 2K float magnitudes for the bound's scan.
 #pragma once
 
 #include <array>

@@ -8,7 +8,7 @@ namespace fdmatch {
 // The resampler's scratch: the samples being made, and each segment's length
 // and the path length to its end, measured once so that the perimeter and
 // the walk add the very values get_distance gives, in the same order. One
-// per thread; about 160 kB.
+// per thread, too large for a stack.
 struct resample_workspace {
     pt_type samples[NUM_SAMPLES];
     double segment_length[MAX_POINTS];

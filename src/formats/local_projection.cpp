@@ -43,9 +43,8 @@ constexpr double DEGREE = 3.14159265358979323846 / 180.0;
 // The projection as one PROJ string, taking longitude and latitude in
 // radians, when the system is that simple (degrees, Greenwich): PROJ then
 // builds it from the string alone, where a pair of systems sends it
-// searching its database for operations (some 900 microseconds a shape
-// against 110 on this machine), and a pipeline with a unit step costs twice
-// as much to build as the bare projection.
+// searching its database for operations for every shape, and a pipeline
+// with a unit step costs more to build than the bare projection.
 std::string direct_pipeline(const OGRSpatialReference& geographic, point2 centre) {
     OGRErr error = OGRERR_NONE;
     const double semi_major = geographic.GetSemiMajor(&error);

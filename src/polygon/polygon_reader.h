@@ -55,7 +55,7 @@ public:
     long long polygon_count();
     long long point_count();
     void point(double& x, double& y) {
-        // The common case inline: loading a file spends most of its time here.
+        // The common case inline: it runs once for every point of a file.
         std::string_view line;
         const bool read = lines_.next(line);
         const int converted = read ? scan_two_reals(line, x, y) : 0;

@@ -1,5 +1,6 @@
 // The polygon records and the polygon lists of a matching run. A list holds
-// 40 polygons of 10000 points, some 19 MB: callers keep theirs on the heap.
+// MAX_POLYGONS polygons of MAX_POINTS points, too large for a stack: callers
+// keep theirs on the heap.
 #pragma once
 
 #include <cstdlib>

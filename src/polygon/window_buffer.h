@@ -8,8 +8,8 @@
 namespace fdmatch {
 
 // The memory of a window, taken from the system in large pages where it
-// has them: in small pages a fresh window costs a page fault every 4 KiB,
-// and as much time as converting its points on every core.
+// has them: in small pages a fresh window costs a page fault for every
+// page it fills.
 class window_memory {
 public:
     explicit window_memory(std::size_t bytes);

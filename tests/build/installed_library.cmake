@@ -37,10 +37,11 @@ foreach(internal catalog/map_catalogue.h map_catalogue.h fdmatch/catalog/map_cat
   endif()
 endforeach()
 
-# The documents go with the library: the README and the guide under the
-# documentation directory, the man pages where they were made.
-foreach(document share/doc/fdmatch/README.md share/doc/fdmatch/guide.md
-                 share/doc/fdmatch/errors.md share/doc/fdmatch/architecture.md)
+# The documents go with the library: the README and docs/ under the
+# documentation directory, their links kept, and the man pages where they
+# were made.
+foreach(document share/doc/fdmatch/README.md share/doc/fdmatch/docs/guide.md
+                 share/doc/fdmatch/docs/errors.md share/doc/fdmatch/docs/architecture.md)
   if(NOT EXISTS ${INSTALL_PREFIX}/${document})
     message(FATAL_ERROR "not installed: ${document}")
   endif()
