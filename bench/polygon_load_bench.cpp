@@ -1,5 +1,5 @@
 // Loading a polygon file at the capacity of a list (40 polygons of 10000
-// points, some 14 MB) on 1, 2, 4, 8 and 15 threads: the serial reader, and
+// points) on 1, 2, 4, 8 and 15 threads: the serial reader, and
 // the windowed load on more than one.
 #include <benchmark/benchmark.h>
 

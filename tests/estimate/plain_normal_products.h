@@ -1,4 +1,4 @@
-// What the fused normal products are held to: random candidate and map
+// What the side-by-side normal products are held to: random candidate and map
 // harmonics, and the literal twin's design matrix of a pair, transposed and
 // multiplied the plain way.
 #pragma once
