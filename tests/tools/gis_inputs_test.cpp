@@ -169,8 +169,9 @@ TEST(gis_inputs, bad_files_and_options_are_refused_in_one_line) {
                 "\"coordinates\": [[[0, 0], [1, 0], [0, 1], [0, 0]]]}}";
     dir.write("forty_one.geojson", many + "]}");
     std::string ring = "[[0, 0]";
-    // GeoJSON is lon/lat: a zigzag of 10001 points a few metres apart.
-    for (int k = 1; k <= 10000; ++k)
+    // GeoJSON is lon/lat: a zigzag of 10000 points a few metres apart,
+    // one more than the command takes once its ring is closed.
+    for (int k = 1; k < 10000; ++k)
         ring += ", [" + std::to_string(k * 1e-5) + ", " + std::to_string((k % 2) * 1e-5) + "]";
     dir.write("long_ring.geojson", "{\"type\": \"FeatureCollection\", \"features\": [{\"type\": \"Feature\", "
                                    "\"properties\": {}, \"geometry\": {\"type\": \"Polygon\", \"coordinates\": [" +
