@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ void make_candidates(const scratch_directory& dir) {
               0);
 }
 
-TEST(gis_inputs, every_format_gives_the_scores_of_polygon_text_for_both_fits) {
+TEST(gis_inputs, every_format_gives_the_scores_of_closed_polygon_text_for_both_fits) {
     scratch_directory dir;
     make_candidates(dir);
     for (const char* fit : {"robust", "classic"}) {
@@ -137,6 +138,83 @@ TEST(gis_inputs, generate_and_dxf_read_any_format_as_polygon_text) {
         EXPECT_EQ(generated.out, from_text) << c.name;
         EXPECT_EQ(tools(dir, {"dxf", map, "--index", "2"}).out, dxf_text) << c.name;
     }
+}
+
+// A GeoJSON layer in UTM (so planar) of one polygon per ring.
+std::string utm_geojson(const std::vector<std::vector<std::pair<double, double>>>& rings) {
+    std::string text = "{\"type\": \"FeatureCollection\", \"crs\": {\"type\": \"name\", \"properties\": "
+                       "{\"name\": \"urn:ogc:def:crs:EPSG::32633\"}}, \"features\": [";
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+        text += std::string(k ? ", " : "") +
+                "{\"type\": \"Feature\", \"properties\": {}, \"geometry\": {\"type\": \"Polygon\", "
+                "\"coordinates\": [[";
+        const auto& ring = rings[k];
+        for (std::size_t i = 0; i <= ring.size(); ++i) {
+            const auto& p = ring[i % ring.size()];
+            text += (i ? ", [" : "[") + std::to_string(p.first) + ", " + std::to_string(p.second) + "]";
+        }
+        text += "]]}}";
+    }
+    return text + "]}";
+}
+
+// A footprint restarted at another vertex, and wound the other way round,
+// is still its own copy: the closing edge is an edge like any other.
+TEST(gis_inputs, a_restarted_or_rewound_footprint_scores_as_its_copy) {
+    scratch_directory dir;
+    const std::vector<std::pair<double, double>> l_shape = {
+        {500000, 6650000}, {500040, 6650000}, {500040, 6650010}, {500015, 6650010}, {500015, 6650030}, {500000, 6650030}};
+    const std::vector<std::pair<double, double>> rectangle = {
+        {501000, 6650000}, {501040, 6650000}, {501040, 6650030}, {501000, 6650030}};
+    std::vector<std::pair<double, double>> restarted(l_shape.begin() + 3, l_shape.end());
+    restarted.insert(restarted.end(), l_shape.begin(), l_shape.begin() + 3);
+    std::vector<std::pair<double, double>> rewound(restarted.rbegin(), restarted.rend());
+    dir.write("map.geojson", utm_geojson({rectangle, l_shape}));
+    dir.write("candidates.geojson", utm_geojson({restarted, rewound}));
+    const run_result r = tools(dir, {"scores", "map.geojson", "candidates.geojson"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const std::vector<pair_row> rows = pass_one_rows(r.out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const pair_row& row : rows) {
+        // Features count from 0: the L shape is map feature 1.
+        if (row.map == "1") {
+            // Sampled from another first point, the corners fall between
+            // samples otherwise: about 0, not 0.
+            EXPECT_LT(row.score, 1e-4) << "candidate " << row.candidate;
+            EXPECT_NEAR(row.scale, 1, 1e-3) << "candidate " << row.candidate;
+        } else {
+            EXPECT_GT(row.score, 1e-2) << "candidate " << row.candidate;
+        }
+    }
+}
+
+// The samples of a DXF, as (x, y).
+std::vector<std::pair<double, double>> dxf_points(const std::string& dxf) {
+    std::vector<std::pair<double, double>> points;
+    const std::vector<std::string> lines = split(dxf, '\n');
+    for (std::size_t k = 0; k + 4 < lines.size(); ++k)
+        if (lines[k] == "VERTEX")
+            points.push_back({std::strtod(lines[k + 4].c_str(), nullptr), std::strtod(lines[k + 6].c_str(), nullptr)});
+    return points;
+}
+
+TEST(gis_inputs, dxf_resamples_a_gis_square_along_all_four_edges_as_closed_polygon_text) {
+    scratch_directory dir;
+    dir.write("square.geojson", utm_geojson({{{500000, 6650000}, {500000, 6650100}, {500100, 6650100}, {500100, 6650000}}}));
+    dir.write("square.txt", "1\n5\n500000 6650000\n500000 6650100\n500100 6650100\n500100 6650000\n500000 6650000\n");
+    const run_result gis = tools(dir, {"dxf", "square.geojson", "--resampled"});
+    ASSERT_EQ(gis.exit_status, 0) << gis.err;
+    EXPECT_EQ(gis.out, tools(dir, {"dxf", "square.txt", "--resampled"}).out);
+    const std::vector<std::pair<double, double>> samples = dxf_points(gis.out);
+    ASSERT_EQ(samples.size(), 256u);
+    int on_edge[4] = {0, 0, 0, 0};  // west, north, east, south: the ring's order
+    for (const auto& p : samples) {
+        if (p.first == 500000 && p.second > 6650000) ++on_edge[0];
+        if (p.second == 6650100 && p.first > 500000) ++on_edge[1];
+        if (p.first == 500100 && p.second < 6650100) ++on_edge[2];
+        if (p.second == 6650000 && p.first < 500100) ++on_edge[3];
+    }
+    for (int edge = 0; edge < 4; ++edge) EXPECT_GE(on_edge[edge], 63) << "edge " << edge;
 }
 
 TEST(gis_inputs, where_and_layer_choose_what_is_read) {
