@@ -38,8 +38,10 @@ struct read_options {
     std::optional<shape_crs> target;
     // The system the user says the coordinates are in: it takes the place
     // of the layer's own, or gives one to a layer without. Empty: the
-    // layer's own. Polygon text takes none.
+    // layer's own. Polygon text takes none: it refuses one stated for it
+    // alone, and passes by one stated for every input of a command at once.
     shape_crs stated_crs;
+    bool stated_for_every_input = false;
     // The option that states this input's system, named in messages that
     // tell how to state one ("--map-crs").
     std::string crs_option = "--crs";

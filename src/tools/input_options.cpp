@@ -54,6 +54,7 @@ read_options input_reading(const std::string& command, const parsed_command_line
     const std::string crs_name = chosen_name("crs");
     options.crs_option = "--" + (side.empty() || line.has(crs_name) ? crs_name : side + "-crs");
     if (line.has(crs_name)) options.stated_crs = stated_crs(command, crs_name, line.value_or(crs_name, ""));
+    options.stated_for_every_input = !side.empty() && crs_name == "crs";
     std::vector<std::string> open_options;
     if (!side.empty()) open_options = line.all_values(side + "-open-option");
     for (const std::string& shared : line.all_values("open-option")) open_options.push_back(shared);
@@ -92,7 +93,8 @@ const char* input_options_help(bool two_inputs) {
            "  --where EXPR       OGR attribute filter on the features read\n"
            "  --crs CRS          the coordinate system the files' coordinates are in, in\n"
            "                     their stead or where they give none: EPSG:32633, a WKT\n"
-           "                     or a PROJ string (polygon text takes none)\n"
+           "                     or a PROJ string (polygon text is planar and passes\n"
+           "                     it by)\n"
            "  --open-option KEY=VALUE  an OGR open option of the files' drivers\n"
            "                     (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
            "                     repeatable\n"

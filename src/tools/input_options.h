@@ -22,7 +22,8 @@ std::vector<known_option> input_option_list(bool two_inputs);
 // so they win where both give a key); `role` names the file in messages. A
 // --parts other than largest or all, a --crs OGR does not know and an open
 // option that is not KEY=VALUE are usage errors of `command`. A note on how
-// the file was read goes to standard error.
+// the file was read goes to standard error. A --crs of a command of two
+// inputs is stated for both: polygon text passes it by.
 read_options input_reading(const std::string& command, const parsed_command_line& line,
                            const std::string& side, const std::string& role);
 

@@ -228,6 +228,138 @@ TEST(gis_inputs, where_and_layer_choose_what_is_read) {
     EXPECT_EQ(split(kite.out, '\n').size(), 1u + 3 + 3 + 2);
 }
 
+// The notch of three_outlines, planar, in a GeoJSON without a crs member:
+// by its standard, longitude and latitude.
+const char* const planar_without_crs =
+    "{\"type\": \"FeatureCollection\", \"features\": [{\"type\": \"Feature\", \"properties\": {}, "
+    "\"geometry\": {\"type\": \"Polygon\", \"coordinates\": [[[502000, 6650000], [502000, 6650200], "
+    "[502060, 6650200], [502060, 6650120], [502120, 6650120], [502120, 6650000], [502000, 6650000]]]}}]}";
+
+const std::string taken_as_lon_lat =
+    "it was taken as longitude/latitude (GeoJSON without a crs member is longitude/latitude by its standard), "
+    "but feature 0 has the point (502000, 6650000), outside -180..180, -90..90; state its coordinate system with ";
+
+TEST(gis_inputs, a_planar_file_taken_as_lon_lat_is_refused_saying_why_and_what_to_state) {
+    scratch_directory dir;
+    make_candidates(dir);
+    dir.write("planar.geojson", planar_without_crs);
+    const std::string stating = " (EPSG:32633, say, a WKT or a PROJ string)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } runs[] = {
+        {{"scores", "planar.geojson", "candidates.txt"},
+         "error in map file planar.geojson: " + taken_as_lon_lat + "--map-crs" + stating},
+        {{"svg", "candidates.txt", "planar.geojson"},
+         "error in candidate file planar.geojson: " + taken_as_lon_lat + "--candidate-crs" + stating},
+        {{"dxf", "planar.geojson"}, "error in polygon file planar.geojson: " + taken_as_lon_lat + "--crs" + stating},
+        {{"generate", "planar.geojson", "candidate_transforms.txt"},
+         "error in map file planar.geojson: " + taken_as_lon_lat + "--crs" + stating},
+        {{"match", "planar.geojson", "candidates.txt"},
+         "error in map file planar.geojson: " + taken_as_lon_lat + "--map-crs" + stating},
+    };
+    for (const auto& run : runs) {
+        const run_result r = tools(dir, run.args);
+        EXPECT_EQ(r.exit_status, 1) << run.args[0];
+        EXPECT_EQ(r.out, "") << run.args[0];
+        EXPECT_EQ(r.err, run.message) << run.args[0];
+    }
+    // Stated, it is the notch of the polygon text.
+    const run_result stated = tools(dir, {"scores", "planar.geojson", "three_outlines.txt", "--map-crs", "EPSG:32633"});
+    ASSERT_EQ(stated.exit_status, 0) << stated.err;
+    EXPECT_EQ(stated.err, "");
+    const std::vector<pair_row> rows = pass_one_rows(stated.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_LT(rows[2].score, 1e-20);
+    EXPECT_NEAR(rows[2].scale, 1, 1e-12);
+}
+
+TEST(gis_inputs, a_stated_system_reads_a_csv_of_degrees_as_the_geojson_that_states_it) {
+    scratch_directory dir;
+    make_candidates(dir);
+    ogr_scratch::translate(formats_fixtures + "three_outlines.geojson", dir.file("lon_lat.geojson"), "GeoJSON",
+                           {"-t_srs", "EPSG:4326"});
+    ogr_scratch::translate(dir.file("lon_lat.geojson"), dir.file("lon_lat.csv"), "CSV",
+                           {"-lco", "GEOMETRY=AS_WKT"});
+    const run_result expected = tools(dir, {"scores", "lon_lat.geojson", "candidates.txt"});
+    ASSERT_EQ(expected.exit_status, 0) << expected.err;
+
+    // Without a system: planar, with a note that says how to state one.
+    const run_result unstated = tools(dir, {"scores", "lon_lat.csv", "candidates.txt"});
+    ASSERT_EQ(unstated.exit_status, 0) << unstated.err;
+    EXPECT_EQ(unstated.err,
+              "note: map file lon_lat.csv has no coordinate system, so its coordinates are read as planar, though "
+              "all lie within longitude/latitude range; if they are degrees, say so with --map-crs EPSG:4326\n");
+    EXPECT_NE(unstated.out, expected.out);
+
+    // The CSV keeps 15 digits of each coordinate: the same fits, to them.
+    const std::vector<pair_row> expected_rows = pass_one_rows(expected.out);
+    const auto expect_the_geojsons_rows = [&](const run_result& got, const std::string& label) {
+        ASSERT_EQ(got.exit_status, 0) << label << ": " << got.err;
+        EXPECT_EQ(got.err, "") << label;
+        const std::vector<pair_row> rows = pass_one_rows(got.out);
+        ASSERT_EQ(rows.size(), expected_rows.size()) << label;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_NEAR(rows[k].scale, expected_rows[k].scale, 1e-9 * expected_rows[k].scale) << label << " " << k;
+            EXPECT_NEAR(rows[k].score, expected_rows[k].score, 1e-8) << label << " " << k;
+        }
+    };
+    for (const char* option : {"--crs", "--map-crs"})
+        expect_the_geojsons_rows(tools(dir, {"scores", "lon_lat.csv", "candidates.txt", option, "EPSG:4326"}), option);
+    // A stated system takes the place of the file's own.
+    expect_the_geojsons_rows(tools(dir, {"scores", "lon_lat.geojson", "candidates.txt", "--map-crs",
+                                         "+proj=longlat +datum=WGS84 +no_defs"}),
+                             "PROJ string");
+    const run_result overridden =
+        tools(dir, {"scores", "lon_lat.geojson", "candidates.txt", "--map-crs", "EPSG:32633"});
+    EXPECT_EQ(overridden.exit_status, 0) << overridden.err;
+    EXPECT_NE(overridden.out, expected.out);
+}
+
+TEST(gis_inputs, open_options_reach_the_driver) {
+    scratch_directory dir;
+    make_candidates(dir);
+    std::string csv = read_file(formats_fixtures + "three_outlines.csv");
+    csv.replace(0, 3, "geometry");
+    dir.write("named.csv", csv);
+    // The CSV driver looks for a column named WKT unless told another name.
+    const run_result unnamed = tools(dir, {"scores", "named.csv", "candidates.txt"});
+    EXPECT_EQ(unnamed.exit_status, 1);
+    for (const char* option : {"--open-option", "--map-open-option"}) {
+        const run_result named =
+            tools(dir, {"scores", "named.csv", "candidates.txt", option, "GEOM_POSSIBLE_NAMES=geometry"});
+        ASSERT_EQ(named.exit_status, 0) << option << ": " << named.err;
+        EXPECT_EQ(named.out, tools(dir, {"scores", "three_outlines.txt", "candidates.txt"}).out) << option;
+    }
+    const run_result matched =
+        tools(dir, {"match", "named.csv", "candidates.txt", "--map-open-option", "GEOM_POSSIBLE_NAMES=geometry"});
+    EXPECT_EQ(matched.exit_status, 0) << matched.err;
+}
+
+TEST(gis_inputs, bad_systems_and_open_options_are_refused_in_one_line) {
+    scratch_directory dir;
+    make_candidates(dir);
+    const refused_run runs[] = {
+        {{"scores", "three_outlines.txt", "candidates.txt", "--map-crs", "EPSG:0"}, 2, nullptr},
+        {{"match", "three_outlines.txt", "candidates.txt", "--crs", "no such system"}, 2, nullptr},
+        {{"dxf", "three_outlines.txt", "--open-option", "GEOM_POSSIBLE_NAMES"}, 2,
+         "fdmatch-tools dxf: an open option needs KEY=VALUE, not 'GEOM_POSSIBLE_NAMES' (try 'fdmatch-tools dxf "
+         "--help')\n"},
+        {{"scores", "three_outlines.txt", "candidates.txt", "--candidate-crs", "EPSG:4326"}, 1,
+         "error in candidate file candidates.txt: polygon text takes no coordinate system (--candidate-crs): its "
+         "coordinates are planar\n"},
+    };
+    for (const refused_run& run : runs) {
+        const run_result r = tools(dir, run.args);
+        EXPECT_EQ(r.exit_status, run.status) << run.args[3];
+        EXPECT_EQ(r.out, "") << run.args[3];
+        EXPECT_EQ(split(r.err, '\n').size(), 1u) << run.args[3] << ": " << r.err;
+        if (run.message != nullptr) {
+            EXPECT_EQ(r.err, run.message);
+        }
+    }
+}
+
 struct refusal {
     std::vector<std::string> args;
     int status;
