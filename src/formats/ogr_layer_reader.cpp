@@ -110,6 +110,7 @@ struct layer_systems {
     // which of the two comes first, and why they are so taken.
     bool stored_geographic = false;
     int longitude_index = 0;
+    double degree = 1.0;  // one degree in the system's angular unit (grads: 10/9)
     std::string geographic_reason;
     bool without_system = false;      // neither the file nor the user gives one
 };
@@ -145,8 +146,8 @@ std::string geographic_reason(const OGRSpatialReference& srs, const std::string&
     if (!options.stated_crs.empty()) return options.crs_option + " says " + system;
     if (driver == "GeoJSON" || driver == "GeoJSONSeq")
         return "GeoJSON without a crs member is longitude/latitude by its standard";
-    if (driver == "KML" || driver == "LIBKML" || driver == "GPX")
-        return driver + " is longitude/latitude by its standard";
+    if (driver == "KML" || driver == "LIBKML") return "KML is longitude/latitude by its standard";
+    if (driver == "GPX") return "GPX is longitude/latitude by its standard";
     return "the file gives its system as " + system;
 }
 
@@ -162,6 +163,8 @@ layer_systems systems_of(OGRLayer& layer, const std::string& driver, const read_
     if (own->IsGeographic()) {
         systems.stored_geographic = true;
         systems.longitude_index = longitude_index_of(*own);
+        const double radians_per_unit = own->GetAngularUnits(nullptr);
+        if (radians_per_unit > 0.0) systems.degree = 3.14159265358979323846 / 180.0 / radians_per_unit;
         systems.geographic_reason = geographic_reason(*own, driver, options);
     }
     if (options.target && !options.target->empty()) {
@@ -190,8 +193,9 @@ layer_systems systems_of(OGRLayer& layer, const std::string& driver, const read_
     return systems;
 }
 
-bool within_lon_lat(double longitude, double latitude) {
-    return std::fabs(longitude) <= 180.0 && std::fabs(latitude) <= 90.0;
+// `degree`: one degree in the unit of the coordinates.
+bool within_lon_lat(double longitude, double latitude, double degree = 1.0) {
+    return std::fabs(longitude) <= 180.0 * degree && std::fabs(latitude) <= 90.0 * degree;
 }
 
 // As a person reads a coordinate: 500000, not 5e+05. Without the C
@@ -213,7 +217,7 @@ void check_lon_lat(const std::vector<point2>& ring, const layer_systems& systems
     for (const point2& p : ring) {
         const double longitude = systems.longitude_index == 0 ? p.x : p.y;
         const double latitude = systems.longitude_index == 0 ? p.y : p.x;
-        if (within_lon_lat(longitude, latitude)) continue;
+        if (within_lon_lat(longitude, latitude, systems.degree)) continue;
         throw fdmatch_error("error in " + label + ": it was taken as longitude/latitude (" +
                             systems.geographic_reason + "), but feature " + id + " has the point (" +
                             shown_coordinate(p.x) + ", " + shown_coordinate(p.y) +
