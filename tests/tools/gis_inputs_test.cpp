@@ -217,6 +217,31 @@ TEST(gis_inputs, dxf_resamples_a_gis_square_along_all_four_edges_as_closed_polyg
     for (int edge = 0; edge < 4; ++edge) EXPECT_GE(on_edge[edge], 63) << "edge " << edge;
 }
 
+// The drawn outlines of an SVG, without the labels and title that name the
+// files.
+std::string drawn_paths(const std::string& svg) {
+    std::string paths;
+    for (const std::string& line : split(svg, '\n'))
+        if (line.find("<path ") != std::string::npos) paths += line + "\n";
+    return paths;
+}
+
+TEST(gis_inputs, svg_draws_every_format_as_closed_polygon_text) {
+    scratch_directory dir;
+    make_candidates(dir);
+    for (const char* layout : {"in-place", "grid"}) {
+        const std::string expected =
+            drawn_paths(tools(dir, {"svg", "three_outlines.txt", "candidates.txt", "--layout", layout}).out);
+        ASSERT_NE(expected, "") << layout;
+        for (const format_case& c : format_cases) {
+            const std::string map = c.make(dir);
+            const run_result r = tools(dir, {"svg", map, "candidates.txt", "--layout", layout});
+            ASSERT_EQ(r.exit_status, 0) << c.name << ": " << r.err;
+            EXPECT_EQ(drawn_paths(r.out), expected) << c.name << ", " << layout;
+        }
+    }
+}
+
 TEST(gis_inputs, where_and_layer_choose_what_is_read) {
     scratch_directory dir;
     make_candidates(dir);
