@@ -3,6 +3,9 @@
 // the part chosen, and a geographic shape projected about its own centre.
 #include "formats/ogr_layer_reader.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,16 +44,21 @@ std::string quoted_list(const std::vector<std::string>& names) {
     return out;
 }
 
-GDALDatasetUniquePtr open_source(ogr_input& input, gdal_session& session, const std::string& user_name) {
+GDALDatasetUniquePtr open_source(ogr_input& input, gdal_session& session, const std::string& user_name,
+                                 const std::vector<std::string>& open_options) {
     const unsigned flags = GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR;
     const std::string& name = input.ogr_name();
-    GDALDatasetUniquePtr source(GDALDataset::Open(name.c_str(), flags));
+    std::vector<const char*> option_list;
+    for (const std::string& option : open_options) option_list.push_back(option.c_str());
+    option_list.push_back(nullptr);
+    char* const* const opening = const_cast<char* const*>(option_list.data());
+    GDALDatasetUniquePtr source(GDALDataset::Open(name.c_str(), flags, nullptr, opening));
     if (!source && input.is_stream_copy()) {
         // A CSV stream lost the extension the CSV driver goes by, so the
         // driver is named; it is kept only if it found a geometry column.
         const std::string first = session.first_failure("");
         const char* const drivers[] = {"CSV", nullptr};
-        source.reset(GDALDataset::Open(("CSV:" + name).c_str(), flags, drivers));
+        source.reset(GDALDataset::Open(("CSV:" + name).c_str(), flags, drivers, opening));
         if (source && source->GetLayerCount() > 0 &&
             source->GetLayer(0)->GetLayerDefn()->GetGeomFieldCount() == 0)
             source.reset();
@@ -98,6 +106,13 @@ struct layer_systems {
     srs_ptr working;                  // null: planar, no system
     transformation_ptr to_working;    // null: the points are in it already
     bool geographic = false;
+    // Whether the coordinates as stored are taken as longitude and latitude,
+    // which of the two comes first, and why they are so taken.
+    bool stored_geographic = false;
+    int longitude_index = 0;
+    double degree = 1.0;  // one degree in the system's angular unit (grads: 10/9)
+    std::string geographic_reason;
+    bool without_system = false;      // neither the file nor the user gives one
 };
 
 // A GeoPackage written without a system gets one of the format's two
@@ -111,10 +126,47 @@ bool is_placeholder(const OGRSpatialReference& srs) {
     return text == "Undefined geographic SRS" || text == "Undefined Cartesian SRS";
 }
 
-layer_systems systems_of(OGRLayer& layer, const read_options& options, const std::string& label) {
+// Which of a stored point's two coordinates is the longitude.
+int longitude_index_of(const OGRSpatialReference& srs) {
+    const std::vector<int>& mapping = srs.GetDataAxisToSRSAxisMapping();
+    for (int stored = 0; stored < 2 && stored < static_cast<int>(mapping.size()); ++stored) {
+        OGRAxisOrientation orientation = OAO_Other;
+        srs.GetAxis(nullptr, std::abs(mapping[static_cast<std::size_t>(stored)]) - 1, &orientation);
+        if (orientation == OAO_East || orientation == OAO_West) return stored;
+    }
+    return 0;
+}
+
+// Why a layer's coordinates are taken as longitude and latitude, for the
+// message that refuses them.
+std::string geographic_reason(const OGRSpatialReference& srs, const std::string& driver,
+                              const read_options& options) {
+    const char* name = srs.GetName();
+    const std::string system = name != nullptr && *name != '\0' ? name : "a geographic system";
+    if (!options.stated_crs.empty()) return options.crs_option + " says " + system;
+    if (driver == "GeoJSON" || driver == "GeoJSONSeq")
+        return "GeoJSON without a crs member is longitude/latitude by its standard";
+    if (driver == "KML" || driver == "LIBKML") return "KML is longitude/latitude by its standard";
+    if (driver == "GPX") return "GPX is longitude/latitude by its standard";
+    return "the file gives its system as " + system;
+}
+
+layer_systems systems_of(OGRLayer& layer, const std::string& driver, const read_options& options,
+                         const std::string& label) {
     layer_systems systems;
-    const OGRSpatialReference* own = layer.GetSpatialRef();
-    if (own == nullptr || is_placeholder(*own)) return systems;
+    const srs_ptr stated = make_srs(options.stated_crs);
+    const OGRSpatialReference* own = stated ? stated.get() : layer.GetSpatialRef();
+    if (own == nullptr || (!stated && is_placeholder(*own))) {
+        systems.without_system = true;
+        return systems;
+    }
+    if (own->IsGeographic()) {
+        systems.stored_geographic = true;
+        systems.longitude_index = longitude_index_of(*own);
+        const double radians_per_unit = own->GetAngularUnits(nullptr);
+        if (radians_per_unit > 0.0) systems.degree = 3.14159265358979323846 / 180.0 / radians_per_unit;
+        systems.geographic_reason = geographic_reason(*own, driver, options);
+    }
     if (options.target && !options.target->empty()) {
         systems.working = make_srs(*options.target);
     } else {
@@ -141,6 +193,39 @@ layer_systems systems_of(OGRLayer& layer, const read_options& options, const std
     return systems;
 }
 
+// `degree`: one degree in the unit of the coordinates.
+bool within_lon_lat(double longitude, double latitude, double degree = 1.0) {
+    return std::fabs(longitude) <= 180.0 * degree && std::fabs(latitude) <= 90.0 * degree;
+}
+
+// As a person reads a coordinate: 500000, not 5e+05. Without the C
+// library's locale, which could make the decimal point a comma.
+std::string shown_coordinate(double value) {
+    char text[400];
+    const auto fixed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    const std::string shown(text, fixed.ptr);
+    if (shown.size() <= 24) return shown;
+    const auto general = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, general.ptr);
+}
+
+// Refuses a ring of a layer taken as longitude and latitude that holds a
+// point no longitude and latitude can be: the layer was taken wrongly, and
+// projecting it would fail with a reason that does not say so.
+void check_lon_lat(const std::vector<point2>& ring, const layer_systems& systems, const std::string& id,
+                   const read_options& options, const std::string& label) {
+    for (const point2& p : ring) {
+        const double longitude = systems.longitude_index == 0 ? p.x : p.y;
+        const double latitude = systems.longitude_index == 0 ? p.y : p.x;
+        if (within_lon_lat(longitude, latitude, systems.degree)) continue;
+        throw fdmatch_error("error in " + label + ": it was taken as longitude/latitude (" +
+                            systems.geographic_reason + "), but feature " + id + " has the point (" +
+                            shown_coordinate(p.x) + ", " + shown_coordinate(p.y) +
+                            "), outside -180..180, -90..90; state its coordinate system with " +
+                            options.crs_option + " (EPSG:32633, say, a WKT or a PROJ string)\n");
+    }
+}
+
 std::string feature_id(OGRFeature& feature, int id_index, std::size_t position) {
     if (id_index >= 0)
         return feature.IsFieldSetAndNotNull(id_index) ? feature.GetFieldAsString(id_index) : "";
@@ -160,14 +245,18 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     const std::string& label = input.label();
     const std::string& user_name = input.display_name();
     gdal_session session;
-    GDALDatasetUniquePtr source = open_source(input, session, user_name);
+    GDALDatasetUniquePtr source = open_source(input, session, user_name, options.open_options);
+    const char* driver_name = source->GetDriver() != nullptr ? source->GetDriver()->GetDescription() : "";
     OGRLayer* layer = chosen_layer(*source, options, label);
     const std::string layer_name = layer->GetName();
     const int id_index = id_field_index(*layer, options, label);
     if (!options.where.empty() && layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE)
         throw fdmatch_error("error in " + label + ": the filter '" + options.where + "' is refused: " +
                             session.first_failure("OGR can't parse it") + "\n");
-    layer_systems systems = systems_of(*layer, options, label);
+    layer_systems systems = systems_of(*layer, driver_name, options, label);
+    // Whether every point of a layer without a system could be longitude and
+    // latitude, which is worth a note.
+    bool all_within_lon_lat = true;
 
     read_summary summary;
     summary.layer = layer_name;
@@ -193,6 +282,9 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
         const std::string id = feature_id(*feature, id_index, this_position);
         std::vector<std::size_t> usable;
         for (std::size_t k = 0; k < rings.size(); ++k) {
+            if (systems.stored_geographic) check_lon_lat(rings[k], systems, id, options, label);
+            if (systems.without_system && all_within_lon_lat)
+                for (const point2& p : rings[k]) all_within_lon_lat = all_within_lon_lat && within_lon_lat(p.x, p.y);
             if (systems.to_working && !transform_points(*systems.to_working, rings[k]))
                 throw fdmatch_error("error in " + label + ": feature " + id + ": a point can't be carried into " +
                                     summary.crs.name() + "\n");
@@ -231,6 +323,11 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
         }
     }
     refuse_on_failure();
+    if (systems.without_system && all_within_lon_lat && summary.shapes > 0 && options.note)
+        options.note("note: " + label +
+                     " has no coordinate system, so its coordinates are read as planar, though all lie within "
+                     "longitude/latitude range; if they are degrees, say so with " +
+                     options.crs_option + " EPSG:4326\n");
     if (summary.shapes == 0) {
         const std::string filtered = options.where.empty() ? "" : " passing the filter";
         throw fdmatch_error("error in " + label + ": no polygon in layer '" + layer_name + "' (" +

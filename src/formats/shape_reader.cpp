@@ -27,6 +27,9 @@ void refuse_attribute_options(const std::string& label, const read_options& opti
                             "'\n");
     if (!options.where.empty())
         throw fdmatch_error("error in " + label + ": polygon text has no attributes to filter by\n");
+    if (!options.stated_crs.empty() && !options.stated_for_every_input)
+        throw fdmatch_error("error in " + label + ": polygon text takes no coordinate system (" +
+                            options.crs_option + "): its coordinates are planar\n");
 }
 
 read_summary read_text_shapes(ogr_input& input, const read_options& options, const shape_sink& sink) {

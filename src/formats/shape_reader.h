@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/outline.h"
 #include "formats/shape_crs.h"
@@ -35,6 +36,22 @@ struct read_options {
     // the layer's own. Either side without a system leaves the
     // coordinates as they are.
     std::optional<shape_crs> target;
+    // The system the user says the coordinates are in: it takes the place
+    // of the layer's own, or gives one to a layer without. Empty: the
+    // layer's own. Polygon text takes none: it refuses one stated for it
+    // alone, and passes by one stated for every input of a command at once.
+    shape_crs stated_crs;
+    bool stated_for_every_input = false;
+    // The option that states this input's system, named in messages that
+    // tell how to state one ("--map-crs").
+    std::string crs_option = "--crs";
+    // OGR open options of the file's driver, each KEY=VALUE; polygon text
+    // has no driver to take them.
+    std::vector<std::string> open_options;
+    // Receives a one-line note (ending in a line feed) on how the file was
+    // read: a layer without a system whose coordinates could all be
+    // longitude and latitude. Unset: no note is made.
+    std::function<void(const std::string& line)> note;
 };
 
 struct read_summary {
@@ -61,7 +78,10 @@ using shape_sink = std::function<void(outline& shape, const shape_frame& frame)>
 // file when the file can't be opened (with the system's or OGR's reason),
 // is refused by its driver, has no such layer or id field, holds a point
 // that can't be carried into the target system, or yields no usable
-// polygon; a sink's exception passes through unchanged.
+// polygon; a sink's exception passes through unchanged. A layer taken as
+// longitude and latitude (by its file, its format's standard or the stated
+// system) with a point outside -180..180, -90..90 is refused in one line that
+// says why it was so taken and names options.crs_option.
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink);
 
 // Reads polygon text in read_shapes' stead, from its lines; `file_label`

@@ -1,6 +1,7 @@
 #include "tools/command_input.h"
 
 #include <utility>
+#include <vector>
 
 #include "common/fdmatch_error.h"
 #include "polygon/line_reader.h"
@@ -14,6 +15,13 @@ command_input read_command_input(const std::string& path, const read_options& op
     polylist_type& list = *input.polygons;
     const std::string label = input_label(path, options.role);
     const auto take_shape = [&](outline& shape, const shape_frame& frame) {
+        // A GIS ring is closed, and these commands follow fdmatch's rule that
+        // a path is closed only when its last point repeats its first: the
+        // closing point the reader dropped comes back, so the closing edge
+        // is sampled as it is for closed polygon text.
+        std::vector<point2>& ring = shape.points;
+        if (!ring.empty() && (ring.back().x != ring.front().x || ring.back().y != ring.front().y))
+            ring.push_back(ring.front());
         if (list.num_poly == MAX_POLYGONS)
             throw fdmatch_error("error in " + label + ": more than " + std::to_string(MAX_POLYGONS) +
                                 " polygons, the most this command takes (fdmatch-tools match takes any number)\n");

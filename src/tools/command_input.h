@@ -26,8 +26,11 @@ struct command_input {
 // Reads `path` ("-": standard input, read once). Polygon text is read
 // strictly, with the store's capacities; any other file through
 // read_shapes, refused beyond the capacities in one line naming the file.
-// A closing point that repeats the first is dropped by the formats layer
-// but kept in polygon text, as fdmatch keeps it. Throws fdmatch_error.
+// A GIS ring is a closed contour: it comes with its closing point (the
+// first point repeated at the end), so it gives the samples of the same ring
+// as closed polygon text; polygon text is taken as written, closed only when
+// its last point repeats its first, as fdmatch takes it. The capacity counts
+// the closing point. Throws fdmatch_error.
 command_input read_command_input(const std::string& path, const read_options& options);
 
 // The map and candidate inputs of scores and svg. The candidates are

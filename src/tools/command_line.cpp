@@ -16,6 +16,11 @@ std::string parsed_command_line::value_or(const std::string& name,
     return found == values.end() ? fallback : found->second;
 }
 
+std::vector<std::string> parsed_command_line::all_values(const std::string& name) const {
+    const auto found = every_value.find(name);
+    return found == every_value.end() ? std::vector<std::string>{} : found->second;
+}
+
 void usage_error(const std::string& command, const std::string& what) {
     // `what` may quote an argument; a line feed in it must not split the line.
     throw fdmatch_error(command + ": " + shown_name(what) + " (try '" + command + " --help')\n", 2);
@@ -89,6 +94,7 @@ parsed_command_line parse_command_line(const std::string& command,
             inline_value = args[++i];
         }
         result.values[option->long_name] = inline_value;
+        result.every_value[option->long_name].push_back(inline_value);
     }
     return result;
 }

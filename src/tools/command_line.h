@@ -17,10 +17,13 @@ struct known_option {
 
 struct parsed_command_line {
     std::vector<std::string> operands;
-    std::map<std::string, std::string> values;  // by long name; "" for a flag
+    std::map<std::string, std::string> values;  // by long name, the last given; "" for a flag
+    // Every value of an option that may be given more than once, in order.
+    std::map<std::string, std::vector<std::string>> every_value;
 
     bool has(const std::string& name) const { return values.count(name) != 0; }
     std::string value_or(const std::string& name, const std::string& fallback) const;
+    std::vector<std::string> all_values(const std::string& name) const;
 };
 
 // Parses args (after the sub-command's name) against `options`; "--help"

@@ -1,31 +1,70 @@
 #include "tools/input_options.h"
 
+#include <cstdio>
+
+#include "common/fdmatch_error.h"
+
 namespace fdmatch {
 
 std::vector<known_option> input_option_list(bool two_inputs) {
-    std::vector<known_option> options{
-        {"layer", 0, true}, {"id-field", 0, true}, {"where", 0, true}, {"parts", 0, true}};
+    std::vector<known_option> options{{"layer", 0, true}, {"id-field", 0, true},    {"where", 0, true},
+                                      {"crs", 0, true},   {"open-option", 0, true}, {"parts", 0, true}};
     if (two_inputs)
         options.insert(options.end(), {{"map-layer", 0, true},
                                        {"map-id-field", 0, true},
                                        {"map-where", 0, true},
+                                       {"map-crs", 0, true},
+                                       {"map-open-option", 0, true},
                                        {"candidate-layer", 0, true},
                                        {"candidate-id-field", 0, true},
-                                       {"candidate-where", 0, true}});
+                                       {"candidate-where", 0, true},
+                                       {"candidate-crs", 0, true},
+                                       {"candidate-open-option", 0, true}});
     return options;
 }
 
+namespace {
+
+shape_crs stated_crs(const std::string& command, const std::string& option, const std::string& definition) {
+    try {
+        return shape_crs::from_definition(definition);
+    } catch (const fdmatch_error& e) {
+        std::string why = e.what();
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        usage_error(command, "--" + option + ": " + why);
+    }
+}
+
+void print_note(const std::string& line) { std::fputs(line.c_str(), stderr); }
+
+}  // namespace
+
 read_options input_reading(const std::string& command, const parsed_command_line& line,
                            const std::string& side, const std::string& role) {
-    const auto chosen = [&](const std::string& name) {
-        const std::string shared = line.value_or(name, "");
-        return side.empty() ? shared : line.value_or(side + "-" + name, shared);
+    // The option of the side when given, else the shared one.
+    const auto chosen_name = [&](const std::string& name) {
+        return !side.empty() && line.has(side + "-" + name) ? side + "-" + name : name;
     };
+    const auto chosen = [&](const std::string& name) { return line.value_or(chosen_name(name), ""); };
     read_options options;
     options.role = role;
     options.layer = chosen("layer");
     options.id_field = chosen("id-field");
     options.where = chosen("where");
+    const std::string crs_name = chosen_name("crs");
+    options.crs_option = "--" + (side.empty() || line.has(crs_name) ? crs_name : side + "-crs");
+    if (line.has(crs_name)) options.stated_crs = stated_crs(command, crs_name, line.value_or(crs_name, ""));
+    options.stated_for_every_input = !side.empty() && crs_name == "crs";
+    std::vector<std::string> open_options;
+    if (!side.empty()) open_options = line.all_values(side + "-open-option");
+    for (const std::string& shared : line.all_values("open-option")) open_options.push_back(shared);
+    for (const std::string& option : open_options) {
+        const std::size_t eq = option.find('=');
+        if (eq == std::string::npos || eq == 0)
+            usage_error(command, "an open option needs KEY=VALUE, not '" + option + "'");
+    }
+    options.open_options = open_options;
+    options.note = print_note;
     const std::string parts = line.value_or("parts", "largest");
     if (parts == "all")
         options.parts = part_choice::all;
@@ -40,14 +79,28 @@ const char* input_options_help(bool two_inputs) {
                "  --id-field NAME    the field that holds the ids (default: the feature id;\n"
                "                     polygon text: the 0-based index)\n"
                "  --where EXPR       OGR attribute filter on the features read\n"
+               "  --crs CRS          the coordinate system the file's coordinates are in,\n"
+               "                     in its stead or where it gives none: EPSG:32633, a WKT\n"
+               "                     or a PROJ string (polygon text takes none)\n"
+               "  --open-option KEY=VALUE  an OGR open option of the file's driver\n"
+               "                     (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
+               "                     repeatable\n"
                "  --parts largest|all  a multipolygon gives its largest part (default), or\n"
                "                     every part as a shape, its id suffixed #k\n";
     return "  --layer NAME       the layer to read (default: the first)\n"
            "  --id-field NAME    the field that holds the ids (default: the feature id;\n"
            "                     polygon text: the 0-based index)\n"
            "  --where EXPR       OGR attribute filter on the features read\n"
-           "  --map-layer, --map-id-field, --map-where, --candidate-layer,\n"
-           "  --candidate-id-field, --candidate-where\n"
+           "  --crs CRS          the coordinate system the files' coordinates are in, in\n"
+           "                     their stead or where they give none: EPSG:32633, a WKT\n"
+           "                     or a PROJ string (polygon text is planar and passes\n"
+           "                     it by)\n"
+           "  --open-option KEY=VALUE  an OGR open option of the files' drivers\n"
+           "                     (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
+           "                     repeatable\n"
+           "  --map-layer, --map-id-field, --map-where, --map-crs, --map-open-option,\n"
+           "  --candidate-layer, --candidate-id-field, --candidate-where,\n"
+           "  --candidate-crs, --candidate-open-option\n"
            "                     the same for one input alone\n"
            "  --parts largest|all  a multipolygon gives its largest part (default), or\n"
            "                     every part as a shape, its id suffixed #k\n";

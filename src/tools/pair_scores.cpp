@@ -65,21 +65,55 @@ pass_scores run_pass(const polylist_type& candidates, const polylist_type& maps,
     return pass;
 }
 
+// The pass's pairs, each the better of its fit as traced and its fit
+// traced backwards, and the best pair chosen again over them.
+void keep_the_better_direction(const polylist_type& candidates, const polylist_type& maps, fit_kind kind,
+                               const pair_fit& fit, workspace& ws, pass_scores& pass,
+                               bool (&reversed)[MAX_POLYGONS][MAX_POLYGONS]) {
+    const polylist_ptr backwards = new_polylist();
+    copy_polygons(candidates, *backwards);
+    for (int i = 0; i < backwards->num_poly; ++i) {
+        poly_type& polygon = backwards->list[i];
+        std::reverse(polygon.points, polygon.points + polygon.num_points);
+    }
+    const auto other = std::make_unique<pass_scores>(run_pass(*backwards, maps, kind, fit, ws));
+    pass.best_cand = -1;
+    pass.best_map = -1;
+    pass.best_score = fit.no_pair_score();
+    for (int i = 0; i < pass.cand_count; ++i) {
+        for (int j = 0; j < pass.map_count; ++j) {
+            if (other->pairs[i][j].score < pass.pairs[i][j].score) {
+                pass.pairs[i][j] = other->pairs[i][j];
+                reversed[i][j] = true;
+            }
+            if (fit.improves(pass.pairs[i][j].score, pass.best_cand, pass.best_score)) {
+                pass.best_cand = i;
+                pass.best_map = j;
+                pass.best_score = pass.pairs[i][j].score;
+            }
+        }
+    }
+}
+
 void score_with(const polylist_type& maps, const polylist_type& candidates, fit_kind kind,
-                const pair_fit& fit, file_scores& out) {
+                const pair_fit& fit, orientation_choice orientation, file_scores& out) {
     const auto ws = std::make_unique<workspace>();
+    std::fill(&out.reversed[0][0][0], &out.reversed[0][0][0] + 2 * MAX_POLYGONS * MAX_POLYGONS, false);
     out.passes[0] = run_pass(candidates, maps, kind, fit, *ws);
     out.passes[1] = run_pass(maps, candidates, kind, fit, *ws);
+    if (orientation == orientation_choice::same) return;
+    keep_the_better_direction(candidates, maps, kind, fit, *ws, out.passes[0], out.reversed[0]);
+    keep_the_better_direction(maps, candidates, kind, fit, *ws, out.passes[1], out.reversed[1]);
 }
 
 }  // namespace
 
 void score_lists(const polylist_type& maps, const polylist_type& candidates, fit_kind fit,
-                 int harmonics, file_scores& out) {
+                 int harmonics, file_scores& out, orientation_choice orientation) {
     if (fit == fit_kind::classic)
-        score_with(maps, candidates, fit, classic_pair_fit(), out);
+        score_with(maps, candidates, fit, classic_pair_fit(), orientation, out);
     else
-        score_with(maps, candidates, fit, robust_pair_fit(harmonics), out);
+        score_with(maps, candidates, fit, robust_pair_fit(harmonics), orientation, out);
 }
 
 void score_files(const std::string& map_file, const std::string& candidate_file, fit_kind fit,

@@ -44,27 +44,6 @@ const char* const usage =
 
 const char* const help_end = "\nThe picture is an SVG 1.1 file; y points up, as in the polygon files.\n";
 
-// GIS sources wind their rings either way, and a candidate traced the other
-// way round fits its map polygon badly. With the robust fit every candidate
-// is also fitted traced backwards, and the better fit of each pair is kept:
-// the backward ring holds the very points of the forward one, so its scale
-// and rotation carry the drawn candidate just as well.
-void keep_the_better_direction(const polylist_type& maps, const polylist_type& candidates,
-                               const fit_choice& choice, pass_scores& first) {
-    const polylist_ptr backwards = new_polylist();
-    copy_polygons(candidates, *backwards);
-    for (int i = 0; i < backwards->num_poly; ++i) {
-        poly_type& polygon = backwards->list[i];
-        std::reverse(polygon.points, polygon.points + polygon.num_points);
-    }
-    const auto reversed = std::make_unique<file_scores>();
-    score_lists(maps, *backwards, choice.fit, choice.harmonics, *reversed);
-    const pass_scores& other = reversed->passes[0];
-    for (int i = 0; i < first.cand_count; ++i)
-        for (int j = 0; j < first.map_count; ++j)
-            if (other.pairs[i][j].score < first.pairs[i][j].score) first.pairs[i][j] = other.pairs[i][j];
-}
-
 }  // namespace
 
 int svg_command(const std::vector<std::string>& args) {
@@ -97,9 +76,9 @@ int svg_command(const std::vector<std::string>& args) {
         std::fputs(skipped_note(inputs.read_candidates, candidate_file, "candidate file").c_str(), stderr);
     const command_input& candidates = inputs.candidates();
     const auto scores = std::make_unique<file_scores>();
-    score_lists(*inputs.maps.polygons, *candidates.polygons, choice.fit, choice.harmonics, *scores);
-    if (choice.fit == fit_kind::robust)
-        keep_the_better_direction(*inputs.maps.polygons, *candidates.polygons, choice, scores->passes[0]);
+    // With the robust fit a candidate is fitted traced either way round.
+    score_lists(*inputs.maps.polygons, *candidates.polygons, choice.fit, choice.harmonics, *scores,
+                choice.fit == fit_kind::robust ? orientation_choice::any : orientation_choice::same);
 
     const match_picture picture{*inputs.maps.polygons, *candidates.polygons, inputs.maps.ids, candidates.ids,
                                 inputs.maps.frames, scores->passes[0], choice.fit, map_file, candidate_file};

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/fdmatch_error.h"
-#include "common/fdmatch_error.h"
 
 using namespace fdmatch;
 
@@ -15,7 +14,9 @@ namespace {
 
 const std::string formats_fixtures = std::string(FDMATCH_FIXTURES) + "/formats/";
 
-TEST(command_input, polygon_text_keeps_its_closing_point_as_fdmatch_does_and_other_formats_drop_it) {
+// The fixture's polygon text leaves its square open and closes its kite;
+// every GIS ring is closed.
+TEST(command_input, gis_rings_come_closed_and_polygon_text_as_written) {
     read_options by_name;
     by_name.role = "map file";
     by_name.id_field = "name";
@@ -25,16 +26,21 @@ TEST(command_input, polygon_text_keeps_its_closing_point_as_fdmatch_does_and_oth
     ASSERT_EQ(geojson.polygons->num_poly, 3);
     EXPECT_EQ(text.ids, (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(geojson.ids, (std::vector<std::string>{"square", "kite", "notch"}));
+    EXPECT_EQ(text.polygons->list[0].num_points, 4);
     EXPECT_EQ(text.polygons->list[1].num_points, 5);
-    EXPECT_EQ(geojson.polygons->list[1].num_points, 4);
+    const int closed_sizes[] = {5, 5, 7};
     for (int j = 0; j < 3; ++j) {
         const poly_type& a = text.polygons->list[j];
         const poly_type& b = geojson.polygons->list[j];
+        ASSERT_EQ(b.num_points, closed_sizes[j]) << j;
         for (int k = 0; k < b.num_points; ++k) {
-            EXPECT_EQ(a.points[k].x, b.points[k].x) << j << " " << k;
-            EXPECT_EQ(a.points[k].y, b.points[k].y) << j << " " << k;
+            const pt_type& expected = k < a.num_points ? a.points[k] : a.points[0];
+            EXPECT_EQ(expected.x, b.points[k].x) << j << " " << k;
+            EXPECT_EQ(expected.y, b.points[k].y) << j << " " << k;
             EXPECT_EQ(b.points[k].z, 1.0);
         }
+        EXPECT_EQ(b.points[b.num_points - 1].x, b.points[0].x) << j;
+        EXPECT_EQ(b.points[b.num_points - 1].y, b.points[0].y) << j;
         EXPECT_FALSE(geojson.frames[j].local);
     }
     EXPECT_TRUE(text.crs.empty());

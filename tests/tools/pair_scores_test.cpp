@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,54 @@ TEST(pair_scores, classic_fit_runs_on_the_coordinates_as_read) {
     // The lists handed in stay as read.
     EXPECT_EQ(maps->list[0].num_points, 7);
     EXPECT_EQ(maps->list[0].points[0].x, 3e160);
+}
+
+// Two maps (the L shape and a square) and the L shape traced backwards:
+// with either orientation the backward trace is fitted too, kept where it
+// fits better, and the best pair is chosen again over what was kept.
+TEST(pair_scores, either_orientation_keeps_the_better_direction_and_says_which) {
+    const auto maps = new_polylist();
+    const auto candidates = new_polylist();
+    maps->num_poly = 2;
+    candidates->num_poly = 1;
+    l_shape(maps->list[0], 1, 0, 0);
+    poly_type& square = maps->list[1];
+    square.num_points = 5;
+    const double corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    for (int k = 0; k < 5; ++k) square.points[k] = pt_type{corners[k][0], corners[k][1], 1.0, 0.0};
+    l_shape(candidates->list[0], 2, 0.4, 5);
+    poly_type& backwards = candidates->list[0];
+    std::reverse(backwards.points, backwards.points + backwards.num_points);
+
+    const auto same = std::make_unique<file_scores>();
+    const auto any = std::make_unique<file_scores>();
+    score_lists(*maps, *candidates, fit_kind::robust, 32, *same, orientation_choice::same);
+    score_lists(*maps, *candidates, fit_kind::robust, 32, *any, orientation_choice::any);
+    for (int p = 0; p < 2; ++p) {
+        const pass_scores& a = any->passes[p];
+        const pass_scores& s = same->passes[p];
+        for (int i = 0; i < a.cand_count; ++i) {
+            for (int j = 0; j < a.map_count; ++j) {
+                EXPECT_FALSE(same->reversed[p][i][j]);
+                EXPECT_LE(a.pairs[i][j].score, s.pairs[i][j].score) << p << " " << i << " " << j;
+                if (!any->reversed[p][i][j]) {
+                    EXPECT_TRUE(same_bits(a.pairs[i][j].score, s.pairs[i][j].score));
+                }
+            }
+        }
+    }
+    // Pass 1: the L shape is its map copy only traced backwards.
+    EXPECT_TRUE(any->reversed[0][0][0]);
+    EXPECT_LT(any->passes[0].pairs[0][0].score, 1e-20);
+    EXPECT_GT(same->passes[0].pairs[0][0].score, 1e-3);
+    EXPECT_NEAR(any->passes[0].pairs[0][0].scale, 0.5, 1e-12);
+    EXPECT_EQ(any->passes[0].best_cand, 0);
+    EXPECT_EQ(any->passes[0].best_map, 0);
+    EXPECT_TRUE(same_bits(any->passes[0].best_score, any->passes[0].pairs[0][0].score));
+    // Pass 2: the map's L shape against the backward candidate.
+    EXPECT_TRUE(any->reversed[1][0][0]);
+    EXPECT_EQ(any->passes[1].best_cand, 0);
+    EXPECT_EQ(any->passes[1].best_map, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the ones fdmatch prints, and the robust fit recovers what generate made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,9 @@ TEST(scores_command, classic_fit_prints_what_fdmatch_prints_for_every_pair) {
 
     const std::vector<std::string> rows = split(scores.out, '\n');
     ASSERT_EQ(rows.size(), 1u + 3 * 2 + 2 * 3 + 2);
-    EXPECT_EQ(rows[0], "record,pass,candidate,map,scale,rotation,phase_shift,score");
+    EXPECT_EQ(rows[0], "record,pass,candidate,map,scale,rotation,phase_shift,score,reversed");
+    // Fitted as traced alone, as fdmatch fits them.
+    for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(split(rows[r], ',')[8], "false") << r;
 
     // fdmatch: pass 1 pairs, report 1, pass 2 pairs, report 2.
     std::vector<std::string> expected = result_lines(reference.out);
@@ -171,7 +174,7 @@ TEST(scores_command, robust_fit_scores_a_square_alike_at_every_scale) {
         ASSERT_EQ(rows.size(), 5u) << side;
         for (int row = 1; row <= 4; ++row) {
             const std::vector<std::string> f = split(rows[row], ',');
-            ASSERT_EQ(f.size(), 8u) << side << " row " << row;
+            ASSERT_EQ(f.size(), 9u) << side << " row " << row;
             const double score = std::strtod(f[7].c_str(), nullptr);
             EXPECT_TRUE(std::isfinite(score)) << side << " row " << row;
             EXPECT_LT(score, 1e-20) << side << " row " << row;
@@ -183,7 +186,8 @@ TEST(scores_command, robust_fit_scores_a_square_alike_at_every_scale) {
 TEST(scores_command, refuses_bad_fit_options_as_bad_usage) {
     scratch_directory dir;
     dir.copy_in(tools_fixture("l_shape.txt"));
-    const char* const bad[][2] = {{"--fit", "quick"}, {"--format", "xml"}, {"--harmonics", "0"}};
+    const char* const bad[][2] = {
+        {"--fit", "quick"}, {"--format", "xml"}, {"--harmonics", "0"}, {"--orientation", "either"}};
     for (const auto& option : bad) {
         const run_result r = tools(dir, {"scores", "l_shape.txt", "l_shape.txt", "--fit=robust", option[0], option[1]});
         EXPECT_EQ(r.exit_status, 2) << option[0];
@@ -196,6 +200,84 @@ TEST(scores_command, refuses_bad_fit_options_as_bad_usage) {
     EXPECT_EQ(missing.exit_status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "error opening candidate file missing.txt: No such file or directory\n");
+}
+
+// The closed L shape traced the other way round, from the same first point.
+std::string backwards_l_shape(const std::string& l_shape) {
+    std::vector<std::string> lines = split(l_shape, '\n');
+    // Lines: the polygon count, the point count, the points.
+    std::vector<std::string> points(lines.begin() + 2, lines.begin() + 2 + std::stoi(lines[1]));
+    std::reverse(points.begin(), points.end());
+    std::string text = lines[0] + "\n" + lines[1] + "\n";
+    for (const std::string& p : points) text += p + "\n";
+    return text;
+}
+
+TEST(scores_command, a_candidate_traced_backwards_scores_as_its_copy_unless_told_the_same_orientation) {
+    scratch_directory dir;
+    dir.copy_in(tools_fixture("l_shape.txt"));
+    dir.write("backwards.txt", backwards_l_shape(dir.read("l_shape.txt")));
+    struct orientation_case {
+        std::vector<std::string> options;
+        bool reversed;
+    } cases[] = {{{}, true}, {{"--orientation", "any"}, true}, {{"--orientation", "same"}, false},
+                 {{"--fit", "classic", "--orientation", "any"}, true}};
+    for (const orientation_case& c : cases) {
+        std::vector<std::string> args{"scores", "l_shape.txt", "backwards.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const run_result r = tools(dir, args);
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        const std::vector<std::string> rows = split(r.out, '\n');
+        ASSERT_EQ(rows.size(), 5u);
+        for (int row = 1; row <= 4; ++row) {
+            const std::vector<std::string> f = split(rows[row], ',');
+            ASSERT_EQ(f.size(), 9u);
+            EXPECT_EQ(f[8], c.reversed ? "true" : "false") << row << " " << c.options.size();
+            const double score = std::strtod(f[7].c_str(), nullptr);
+            if (c.reversed)
+                EXPECT_LT(score, 1e-12) << row << " " << c.options.size();
+            else
+                EXPECT_GT(score, 1e-3) << row;
+        }
+    }
+}
+
+TEST(scores_command, rows_carry_the_ids_of_an_id_field_in_both_formats) {
+    if (!have_python()) GTEST_SKIP() << "python3 is needed to parse the JSON";
+    scratch_directory dir;
+    dir.copy_in(fixture("formats/three_outlines.geojson"), "three.geojson");
+    dir.copy_in(tools_fixture("l_shape.txt"));
+    const run_result csv = tools(dir, {"scores", "three.geojson", "l_shape.txt", "--map-id-field", "name"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    const std::vector<std::string> rows = split(csv.out, '\n');
+    ASSERT_EQ(rows.size(), 1u + 3 + 3 + 2);
+    EXPECT_EQ(rows[0], "record,pass,candidate,map,scale,rotation,phase_shift,score,reversed,candidate_id,map_id");
+    // Pass 1: the L shape against each outline; pass 2 the other way round.
+    const char* const names[] = {"square", "kite", "notch"};
+    for (int j = 0; j < 3; ++j) {
+        const std::vector<std::string> first = split(rows[1 + j], ',');
+        EXPECT_EQ(first[9] + " " + first[10], std::string("0 ") + names[j]);
+        const std::vector<std::string> second = split(rows[4 + j], ',');
+        EXPECT_EQ(second[9] + " " + second[10], std::string(names[j]) + " 0");
+    }
+    EXPECT_EQ(split(rows[7], ',').size(), 11u);
+    // Without an id field the columns are not there.
+    EXPECT_EQ(split(split(tools(dir, {"scores", "three.geojson", "l_shape.txt"}).out, '\n')[0], ',').size(), 9u);
+
+    ASSERT_EQ(tools(dir, {"scores", "three.geojson", "l_shape.txt", "--map-id-field", "name", "--format", "json",
+                          "-o", "scores.json"})
+                  .exit_status,
+              0);
+    dir.write("check.py",
+              "import json\n"
+              "s = json.load(open('scores.json'))\n"
+              "p = s['passes']\n"
+              "assert [q['map_id'] for q in p[0]['pairs']] == ['square', 'kite', 'notch']\n"
+              "assert [q['candidate_id'] for q in p[1]['pairs']] == ['square', 'kite', 'notch']\n"
+              "assert all(q['candidate_id'] == '0' for q in p[0]['pairs'])\n"
+              "assert all(isinstance(q['reversed'], bool) for q in p[0]['pairs'] + p[1]['pairs'])\n"
+              "assert 'map_id' in p[0]['best']\n");
+    EXPECT_EQ(std::system(("cd '" + dir.path().string() + "' && python3 check.py").c_str()), 0);
 }
 
 }  // namespace
