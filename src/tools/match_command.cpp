@@ -2,12 +2,15 @@
 // transform that carries it there, for catalogues of any size.
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
 #include "catalog/catalogue_match.h"
+#include "catalog/match_distance.h"
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
+#include "formats/frame_carry.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -95,6 +98,25 @@ void refuse_output_over_an_input(const match_request& request) {
     }
 }
 
+// A geographic layer's shapes lie each in metres about its own centre, and
+// a row's transform carries the candidate's frame into its map shape's: the
+// move is measured in the map shape's frame, from where the candidate's
+// centre lies in that frame.
+void measure_moves_across_frames(std::vector<match_row>& rows, const map_input& maps,
+                                 const candidate_input& candidates) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    for (match_row& row : rows) {
+        if (row.map == NO_MATCH) continue;
+        const shape_frame& from = candidates.frames.at(row.candidate);
+        const shape_frame& to = maps.index.frames.at(row.map);
+        if (!from.local && !to.local) continue;
+        const point2 centre = candidate_area_centroid(candidates.descriptors.at(row.candidate));
+        std::vector<point2> where = {centre};
+        if (!carry_between_frames(where, from, to, maps.summary.crs)) where = {{nan, nan}};
+        set_centroid_move(row, where[0], transformed_point(centre, row.transform, row.mirrored));
+    }
+}
+
 int run_match(match_request& request) {
     refuse_output_over_an_input(request);
     const unsigned threads = request.matching.threads;
@@ -119,10 +141,11 @@ int run_match(match_request& request) {
     report_skipped(candidates.summary, request.candidate_path);
 
     progress_bar bar(stderr, "matching");
-    const std::vector<match_row> rows =
+    std::vector<match_row> rows =
         match_described(maps.catalogue, candidates.descriptors, request.matching,
                         [&](std::size_t done, std::size_t total) { bar.update(done, total); });
     bar.finish();
+    measure_moves_across_frames(rows, maps, candidates);
 
     if (request.destination.layer)
         write_match_layer(request.destination.path, *request.destination.layer, maps, candidates,
