@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "catalog/catalogue_match.h"
 #include "catalog/match_distance.h"
@@ -18,6 +19,7 @@
 #include "tools/match_request.h"
 #include "tools/output_file.h"
 #include "tools/progress_bar.h"
+#include "tools/svg_match.h"
 
 namespace fdmatch {
 
@@ -98,6 +100,28 @@ void refuse_output_over_an_input(const match_request& request) {
     }
 }
 
+// The picture, written after the rows, would destroy an input it names.
+void refuse_picture_over_an_input(const match_request& request) {
+    if (request.svg_path.empty()) return;
+    for (const std::string* input : {&request.map_path, &request.candidate_path}) {
+        std::error_code failed;
+        if (std::filesystem::equivalent(request.svg_path, *input, failed))
+            usage_error("fdmatch-tools match", "the picture " + request.svg_path + " is the input " + *input);
+    }
+}
+
+// The picture reads both files again and keeps only the rings it draws.
+void write_picture(const match_request& request, const std::vector<match_row>& rows) {
+    std::vector<drawn_row> drawn;
+    for (const match_row& row : rows)
+        if (row.map != NO_MATCH) drawn.push_back({row.candidate, row.map, row.transform, row.mirrored, row.score});
+    const match_files files{request.map_path, request.map_reading, request.candidate_path, request.candidate_reading};
+    const match_drawing drawing = read_match_drawing(files, std::move(drawn));
+    output_file out(request.svg_path);
+    write_match_picture(out.stream(), files, drawing);
+    out.finish();
+}
+
 // A geographic layer's shapes lie each in metres about its own centre, and
 // a row's transform carries the candidate's frame into its map shape's: the
 // move is measured in the map shape's frame, from where the candidate's
@@ -119,6 +143,7 @@ void measure_moves_across_frames(std::vector<match_row>& rows, const map_input& 
 
 int run_match(match_request& request) {
     refuse_output_over_an_input(request);
+    refuse_picture_over_an_input(request);
     const unsigned threads = request.matching.threads;
     progress_bar reading_maps(stderr, "reading the map file:");
     const map_input maps =
@@ -152,6 +177,7 @@ int run_match(match_request& request) {
                           {request.candidate_path, request.candidate_reading}, rows);
     else
         write_table(request, rows, {candidates.ids, maps.index.ids});
+    if (!request.svg_path.empty()) write_picture(request, rows);
     return 0;
 }
 
