@@ -46,10 +46,13 @@ const layer_field fields[] = {
     {"rotation", OFTReal, OFSTNone},      {"shift_x", OFTReal, OFSTNone},
     {"shift_y", OFTReal, OFSTNone},       {"reversed", OFTInteger, OFSTBoolean},
     {"mirrored", OFTInteger, OFSTBoolean}, {"rms_distance", OFTReal, OFSTNone},
+    {"centroid_dx", OFTReal, OFSTNone},   {"centroid_dy", OFTReal, OFSTNone},
+    {"centroid_distance", OFTReal, OFSTNone},
 };
 enum field_index {
     f_candidate, f_map, f_score, f_second_map, f_second_score, f_scale,
     f_rotation, f_shift_x, f_shift_y, f_reversed, f_mirrored, f_rms_distance,
+    f_centroid_dx, f_centroid_dy, f_centroid_distance,
 };
 
 void set_real(OGRFeature& feature, int field, double value) {
@@ -182,8 +185,11 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
         feature.SetField(f_reversed, row.reversed ? 1 : 0);
         feature.SetField(f_mirrored, row.mirrored ? 1 : 0);
         set_real(feature, f_rms_distance, row.rms_distance);
+        set_real(feature, f_centroid_dx, row.centroid_dx);
+        set_real(feature, f_centroid_dy, row.centroid_dy);
+        set_real(feature, f_centroid_distance, row.centroid_distance);
     } else {
-        for (int field = f_map; field <= f_rms_distance; ++field) feature.SetFieldNull(field);
+        for (int field = f_map; field <= f_centroid_distance; ++field) feature.SetFieldNull(field);
     }
     if (!points.empty()) feature.SetGeometryDirectly(polygon_of(points).release());
     if (s.layer->CreateFeature(&feature) != OGRERR_NONE || session.failed())

@@ -174,7 +174,7 @@ TEST(match_writer, writes_a_geopackage_with_the_fields_and_perfect_matches_on_th
     EXPECT_EQ(written.field_names,
               (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score", "scale",
                                         "rotation", "shift_x", "shift_y", "reversed", "mirrored",
-                                        "rms_distance"}));
+                                        "rms_distance", "centroid_dx", "centroid_dy", "centroid_distance"}));
     EXPECT_EQ(written.field_types[0], OFTString);
     EXPECT_EQ(written.field_types[2], OFTReal);
     EXPECT_TRUE(written.geographic);

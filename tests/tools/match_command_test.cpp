@@ -160,6 +160,7 @@ struct written_feature {
     std::string candidate;
     std::string map;
     std::vector<std::pair<double, double>> ring;
+    double centroid_dx = 0, centroid_dy = 0;
 };
 
 std::vector<written_feature> read_layer(const std::string& path) {
@@ -174,12 +175,15 @@ std::vector<written_feature> read_layer(const std::string& path) {
         fields.push_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, i)));
     EXPECT_EQ(fields, (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score",
                                                 "scale", "rotation", "shift_x", "shift_y", "reversed",
-                                                "mirrored", "rms_distance"}));
+                                                "mirrored", "rms_distance", "centroid_dx", "centroid_dy",
+                                                "centroid_distance"}));
     OGR_L_ResetReading(layer);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
         written_feature f;
         f.candidate = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "candidate"));
         f.map = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "map"));
+        f.centroid_dx = OGR_F_GetFieldAsDouble(feature, OGR_F_GetFieldIndex(feature, "centroid_dx"));
+        f.centroid_dy = OGR_F_GetFieldAsDouble(feature, OGR_F_GetFieldIndex(feature, "centroid_dy"));
         OGRGeometryH ring = OGR_G_GetGeometryRef(OGR_F_GetGeometryRef(feature), 0);
         for (int i = 0; i < OGR_G_GetPointCount(ring); ++i)
             f.ring.emplace_back(OGR_G_GetX(ring, i), OGR_G_GetY(ring, i));
@@ -226,6 +230,8 @@ TEST(match_command, geopackage_lays_each_perfect_match_on_its_map_polygon) {
         const auto& map = map_shapes[std::stoul(want.map)];
         ASSERT_EQ(features[i].ring.size(), map.size() + 1) << "closed as OGR writes rings";
         EXPECT_LT(farthest_from(features[i].ring, map), 1e-9 * want.size);
+        EXPECT_NEAR(features[i].centroid_dx, want.centroid_dx, 1e-7 * want.size);
+        EXPECT_NEAR(features[i].centroid_dy, want.centroid_dy, 1e-7 * want.size);
     }
 }
 
