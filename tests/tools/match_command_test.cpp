@@ -154,6 +154,17 @@ TEST(match_command, ids_of_any_text_come_through_csv_quoting_and_json_escaping) 
     EXPECT_EQ(matches[1].GetString("candidate"), "tab\there");
     EXPECT_EQ(matches[2].GetString("candidate"), "line\nbreak");
     EXPECT_EQ(matches[3].GetString("candidate"), "caf\u00e9");
+
+    // The table read back for a picture gives every id as written: a
+    // misread one would not match its candidate's, and be refused.
+    const run_result made = tools(dir, {"match", "l_shape_triangle_house.txt", "named.geojson", "--candidate-id-field",
+                                        "name", "-o", "table.csv", "--svg", "made.svg"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const run_result drawn = tools(dir, {"svg", "--from-match", "table.csv", "l_shape_triangle_house.txt",
+                                         "named.geojson", "--candidate-id-field", "name"});
+    ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, dir.read("made.svg"));
+    EXPECT_NE(drawn.out.find(">cand a &quot;quoted&quot;, comma</text>"), std::string::npos) << drawn.out;
 }
 
 struct written_feature {
