@@ -1,8 +1,9 @@
-// The rms distance of a match, and how far its candidate moved, in map units: how far the map outline's
+// The rms distance of a match, in map units: how far the map outline's
 // samples lie from the candidate outline carried onto the map. Measured in
 // double precision on the outline as read (never a simplified level) and
 // on the candidate's own vertices, so that an exact similarity copy
-// measures zero to rounding, wherever either outline's samples fall.
+// measures zero to rounding, wherever either outline's samples fall. And
+// how far the candidate moved.
 #pragma once
 
 #include "catalog/match_result.h"

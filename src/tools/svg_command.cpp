@@ -80,7 +80,8 @@ void keep_the_better_direction(const polylist_type& maps, const polylist_type& c
 int draw_from_match(const parsed_command_line& line) {
     for (const char* option : {"fit", "harmonics"})
         if (line.has(option))
-            usage_error(command, std::string("--") + option + " does not apply with --from-match, which draws the match's own transforms");
+            usage_error(command, std::string("--") + option +
+                                     " does not apply with --from-match, which draws the match's own transforms");
     if (line.value_or("layout", "grid") != "grid")
         usage_error(command, "--from-match draws a grid, not --layout " + line.value_or("layout", ""));
     if (line.operands.size() != 2) usage_error(command, "--from-match needs MAP and CANDIDATES, the match's inputs");

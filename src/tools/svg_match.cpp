@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/fdmatch_error.h"
@@ -101,49 +102,47 @@ match_drawing read_match_drawing(const match_files& files, std::vector<drawn_row
 match_drawing read_match_drawing(const match_files& files, const std::string& table_path,
                                  const std::vector<result_row>& table) {
     const std::string label = "match result " + shown_name(file_name(table_path));
-    std::unordered_map<std::string, bool> map_ids;  // the ids the table names
+    const std::string map_file = "map file " + shown_name(file_name(files.map_path));
+    const std::string candidate_file = "candidate file " + shown_name(file_name(files.candidate_path));
+    const std::string not_these = "; draw it with the files and input options the match was given\n";
+    std::unordered_set<std::string> named;  // the map ids the table names
     for (const result_row& row : table)
-        if (!row.map.empty()) map_ids.emplace(row.map, true);
+        if (!row.map.empty()) named.insert(row.map);
+
     match_drawing drawing;
-    drawing.maps = read_wanted(files.map_path, files.map_reading, [&](std::size_t, const std::string& id) {
-        return map_ids.count(id) != 0;
-    });
+    drawing.maps = read_wanted(files.map_path, files.map_reading,
+                               [&](std::size_t, const std::string& id) { return named.count(id) != 0; });
+    drawing.candidates = read_wanted(files.candidate_path, candidate_options(files, drawing.maps.summary),
+                                     [&](std::size_t index, const std::string&) {
+                                         return index < table.size() && !table[index].map.empty();
+                                     });
     const file_shapes& maps = drawing.maps;
-    drawing.candidates =
-        read_wanted(files.candidate_path, candidate_options(files, maps.summary), [&](std::size_t index, const std::string&) {
-            return index < table.size() && !table[index].map.empty();
-        });
     const file_shapes& candidates = drawing.candidates;
     if (candidates.ids.size() != table.size())
-        throw fdmatch_error("error in " + label + ": it has " + std::to_string(table.size()) + " rows where candidate file " +
-                            shown_name(file_name(files.candidate_path)) + " has " + std::to_string(candidates.ids.size()) +
-                            " shapes; draw it with the files and input options the match was given\n");
+        throw fdmatch_error("error in " + label + ": it has " + std::to_string(table.size()) + " rows where " +
+                            candidate_file + " has " + std::to_string(candidates.ids.size()) + " shapes" + not_these);
     std::unordered_map<std::string, std::size_t> map_index;
     std::unordered_map<std::string, std::size_t> map_count;
     for (std::size_t j = 0; j < maps.ids.size(); ++j) {
-        if (map_ids.count(maps.ids[j]) == 0) continue;
+        if (named.count(maps.ids[j]) == 0) continue;
         map_index.emplace(maps.ids[j], j);
         ++map_count[maps.ids[j]];
     }
-    std::vector<drawn_row>& rows = drawing.rows;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const result_row& row = table[i];
         const std::string where = "error in " + label + " line " + std::to_string(row.line) + ": ";
         if (row.candidate != candidates.ids[i])
-            throw fdmatch_error(where + "candidate '" + shown_text(row.candidate) + "' where candidate file " +
-                                shown_name(file_name(files.candidate_path)) + " has '" + shown_text(candidates.ids[i]) +
-                                "'; draw it with the files and input options the match was given\n");
+            throw fdmatch_error(where + "candidate '" + shown_text(row.candidate) + "' where " + candidate_file +
+                                " has '" + shown_text(candidates.ids[i]) + "'" + not_these);
         if (row.map.empty()) continue;
         const auto found = map_index.find(row.map);
         if (found == map_index.end())
-            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' is not in map file " +
-                                shown_name(file_name(files.map_path)) +
-                                "; draw it with the files and input options the match was given\n");
+            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' is not in " + map_file + not_these);
         if (map_count[row.map] > 1)
-            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' names " + std::to_string(map_count[row.map]) +
-                                " shapes of map file " + shown_name(file_name(files.map_path)) +
+            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' names " +
+                                std::to_string(map_count[row.map]) + " shapes of " + map_file +
                                 "; match and draw with --map-id-field naming a field of unique ids\n");
-        rows.push_back({i, found->second, row.transform, row.mirrored, row.score});
+        drawing.rows.push_back({i, found->second, row.transform, row.mirrored, row.score});
     }
     return drawing;
 }

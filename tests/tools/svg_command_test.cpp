@@ -379,6 +379,14 @@ TEST(svg_command, from_match_refuses_a_table_of_other_files_and_options_that_do_
         dir.copy_in(tools_fixture(std::string("match/") + name));
     ASSERT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "result.csv"}).exit_status, 0);
     dir.write("no_transform.csv", "candidate,map,score\n0,0,0\n");
+    // Two map shapes under one name: a table can't say which one it means.
+    const std::string l_shape = R"({"type": "Polygon", "coordinates": [[[0,0],[30,0],[30,10],[10,10],[10,20],[0,20],[0,0]]]})";
+    dir.write("twins.geojson", R"({"type": "FeatureCollection", "features": [)"
+                               R"({"type": "Feature", "properties": {"name": "x"}, "geometry": )" + l_shape + "}," +
+                               R"({"type": "Feature", "properties": {"name": "x"}, "geometry": )" + l_shape + "}]}");
+    ASSERT_EQ(tools(dir, {"match", "twins.geojson", "l_shape_twice.txt", "--map-id-field", "name", "-o", "twins.csv"})
+                  .exit_status,
+              0);
     dir.write("renamed.csv", dir.read("result.csv").replace(dir.read("result.csv").find("\n0,0,"), 5, "\nzz,0,"));
     dir.write("bad_scale.csv",
               "candidate,map,score,scale,rotation,shift_x,shift_y,mirrored\n0,0,0,big,0,0,0,false\n");
@@ -392,6 +400,9 @@ TEST(svg_command, from_match_refuses_a_table_of_other_files_and_options_that_do_
         {{"svg", "--from-match", "result.csv", "l_shape_twice.txt", "moved_copies.txt"}, 1,
          "error in match result result.csv line 4: map '2' is not in map file l_shape_twice.txt; "
          "draw it with the files and input options the match was given\n"},
+        {{"svg", "--from-match", "twins.csv", "twins.geojson", "l_shape_twice.txt", "--map-id-field", "name"}, 1,
+         "error in match result twins.csv line 2: map 'x' names 2 shapes of map file twins.geojson; "
+         "match and draw with --map-id-field naming a field of unique ids\n"},
         {{"svg", "--from-match", "no_transform.csv", "l_shape_triangle_house.txt", "moved_copies.txt"}, 1,
          "error in match result no_transform.csv: no column scale in its header, so it is not a CSV table of match\n"},
         {{"svg", "--from-match", "bad_scale.csv", "l_shape_triangle_house.txt", "moved_copies.txt"}, 1,
