@@ -17,7 +17,10 @@ constexpr std::size_t NO_MATCH = static_cast<std::size_t>(-1);
 
 // x' = scale * R(rotation) * (mirrored ? (x, -y) : (x, y)) + (shift_x, shift_y):
 // carries the candidate's coordinates onto the map polygon's. Rotation is
-// counter-clockwise in radians, in (-pi, pi].
+// counter-clockwise in radians, in (-pi, pi], about the origin of the
+// coordinates (not the shape), so the shift is where the origin goes and
+// says little of how far the shape moved: a match row's centroid_*
+// fields say that.
 struct similarity_transform {
     double scale = 1.0;
     double rotation = 0.0;
@@ -32,6 +35,10 @@ struct match_row {
     // under the limit.
     std::size_t map = NO_MATCH;
     double score = std::numeric_limits<double>::quiet_NaN();
+    // The runner-up: the best map polygon other than `map` for this
+    // candidate, whatever its score (the limit decides only `map`); in a
+    // one-to-one match, whichever candidate that map polygon was given to,
+    // so its score may be below this row's.
     std::size_t second_map = NO_MATCH;
     double second_score = std::numeric_limits<double>::quiet_NaN();
     similarity_transform transform;
@@ -42,6 +49,12 @@ struct match_row {
     // zero to rounding for an exact similarity copy.
     double rms_distance = std::numeric_limits<double>::quiet_NaN();
     double fourier_score = std::numeric_limits<double>::quiet_NaN();  // before re-ranking
+    // Where the area centroid of the candidate's ring lands under the
+    // transform, less where it lay, and the length of that move: in map
+    // units, in the coordinates the outlines were given in.
+    double centroid_dx = std::numeric_limits<double>::quiet_NaN();
+    double centroid_dy = std::numeric_limits<double>::quiet_NaN();
+    double centroid_distance = std::numeric_limits<double>::quiet_NaN();
 };
 
 // best: each candidate its best map outline (several may share one);

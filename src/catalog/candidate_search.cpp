@@ -229,9 +229,6 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
         if (a.score != b.score) return a.score < b.score;
         return a.map < b.map;
     });
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const shortlist_entry& e) { return !(e.score < options.max_score); }),
-                  entries.end());
     return entries;
 }
 

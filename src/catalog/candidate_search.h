@@ -57,8 +57,9 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
 // The shortlist (options.shortlist > 0): the Fourier pool narrowed to
 // `shortlist` by a coarse alignment, then aligned in full and re-ranked by
 // the alignment distance; with shortlist 0 the best two Fourier fits,
-// measured but not re-ranked. Sorted by (score, map), those at or above
-// options.max_score dropped.
+// measured but not re-ranked. Sorted by (score, map), whatever
+// options.max_score says: the limit decides which entry a row takes, never
+// which runner-up it names.
 std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               const shape_descriptor& candidate,
                                               const match_options& options,

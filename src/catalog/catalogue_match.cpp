@@ -56,6 +56,8 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     row.reversed = e.reversed;
     row.mirrored = e.mirrored;
     row.rms_distance = match_rms_distance(maps.shape(0, e.map), candidate, row.transform, e.mirrored);
+    const point2 centre = candidate_area_centroid(candidate);
+    set_centroid_move(row, centre, transformed_point(centre, row.transform, e.mirrored));
     for (std::size_t j = 0; j < entries.size(); ++j) {
         if (j == chosen) continue;
         row.second_map = entries[j].map;
@@ -136,10 +138,14 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     std::vector<match_row> rows(candidates.size());
     if (options.assign == assign_mode::best) {
         in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
-            rows[c] = row_of(c, results[c], 0, candidates[c], maps);
+            const shortlist& entries = results[c];
+            const bool under_limit = !entries.empty() && entries[0].score < options.max_score;
+            rows[c] = row_of(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps);
         });
         return rows;
     }
+    // The assignment never takes an edge at or above its unmatched cost, so
+    // the shortlists go to it whole.
     std::vector<assignment_edge> edges;
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (const shortlist_entry& e : results[c]) edges.push_back({c, e.map, e.score});

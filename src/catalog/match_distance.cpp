@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/ring_area.h"
+
 namespace fdmatch {
 namespace {
 
@@ -48,6 +50,31 @@ double match_rms_distance(const shape_descriptor& map, const shape_descriptor& c
     for (const cplx& s : map.samples)
         squares += squared_distance_to_ring(map_centre + map.size * s, moved);
     return std::sqrt(squares / static_cast<double>(map.samples.size()));
+}
+
+point2 candidate_area_centroid(const shape_descriptor& candidate) {
+    if (candidate.outline.empty())
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    // In the normalised frame, where the sums neither overflow nor lose the
+    // shape to the size of its coordinates; then back.
+    std::vector<point2> ring;
+    ring.reserve(candidate.outline.size());
+    for (const cplx& z : candidate.outline) ring.push_back({z.real(), z.imag()});
+    const point2 centre = area_centroid(ring);
+    return {candidate.centroid.x + candidate.size * centre.x, candidate.centroid.y + candidate.size * centre.y};
+}
+
+point2 transformed_point(point2 p, const similarity_transform& transform, bool mirrored) {
+    const double c = transform.scale * std::cos(transform.rotation);
+    const double s = transform.scale * std::sin(transform.rotation);
+    const double y = mirrored ? -p.y : p.y;
+    return {c * p.x - s * y + transform.shift_x, s * p.x + c * y + transform.shift_y};
+}
+
+void set_centroid_move(match_row& row, point2 from, point2 landed) {
+    row.centroid_dx = landed.x - from.x;
+    row.centroid_dy = landed.y - from.y;
+    row.centroid_distance = std::hypot(row.centroid_dx, row.centroid_dy);
 }
 
 }  // namespace fdmatch

@@ -2,7 +2,8 @@
 // samples lie from the candidate outline carried onto the map. Measured in
 // double precision on the outline as read (never a simplified level) and
 // on the candidate's own vertices, so that an exact similarity copy
-// measures zero to rounding, wherever either outline's samples fall.
+// measures zero to rounding, wherever either outline's samples fall. And
+// how far the candidate moved.
 #pragma once
 
 #include "catalog/match_result.h"
@@ -16,5 +17,16 @@ namespace fdmatch {
 // a candidate as described (with its vertices); NaN when either lacks them.
 double match_rms_distance(const shape_descriptor& map, const shape_descriptor& candidate,
                           const similarity_transform& transform, bool mirrored);
+
+// The area centroid of a candidate's ring as read, in its own coordinates:
+// the centre a reader sees moving. NaN when the candidate kept no vertices.
+point2 candidate_area_centroid(const shape_descriptor& candidate);
+
+// `p` under the transform, with the very products a written layer's
+// points are carried by, so a reported move is where the drawn shape went.
+point2 transformed_point(point2 p, const similarity_transform& transform, bool mirrored);
+
+// The row's centroid fields: `landed` less `from`, and its length.
+void set_centroid_move(match_row& row, point2 from, point2 landed);
 
 }  // namespace fdmatch

@@ -37,6 +37,9 @@ struct layer_field {
     const char* name;
     OGRFieldType type;
     OGRFieldSubType subtype;
+    // A Shapefile's name when cutting `name` to 10 characters would leave
+    // names a reader can't tell apart (centroid_d, centroid_1, ...).
+    const char* shapefile_name = nullptr;
 };
 
 const layer_field fields[] = {
@@ -46,10 +49,13 @@ const layer_field fields[] = {
     {"rotation", OFTReal, OFSTNone},      {"shift_x", OFTReal, OFSTNone},
     {"shift_y", OFTReal, OFSTNone},       {"reversed", OFTInteger, OFSTBoolean},
     {"mirrored", OFTInteger, OFSTBoolean}, {"rms_distance", OFTReal, OFSTNone},
+    {"centroid_dx", OFTReal, OFSTNone, "cent_dx"}, {"centroid_dy", OFTReal, OFSTNone, "cent_dy"},
+    {"centroid_distance", OFTReal, OFSTNone, "cent_dist"},
 };
 enum field_index {
     f_candidate, f_map, f_score, f_second_map, f_second_score, f_scale,
     f_rotation, f_shift_x, f_shift_y, f_reversed, f_mirrored, f_rms_distance,
+    f_centroid_dx, f_centroid_dy, f_centroid_distance,
 };
 
 void set_real(OGRFeature& feature, int field, double value) {
@@ -126,7 +132,8 @@ match_writer::match_writer(const std::string& path, vector_format format, map_sh
         throw fdmatch_error("error creating " + s.label + ": " + session.first_failure("GDAL can't add a layer") +
                             "\n");
     for (const layer_field& field : fields) {
-        OGRFieldDefn definition(field.name, field.type);
+        const bool short_name = format == vector_format::shapefile && field.shapefile_name != nullptr;
+        OGRFieldDefn definition(short_name ? field.shapefile_name : field.name, field.type);
         definition.SetSubType(field.subtype);
         if (s.layer->CreateField(&definition) != OGRERR_NONE)
             throw fdmatch_error("error creating " + s.label + ": field " + field.name + ": " +
@@ -182,8 +189,11 @@ void match_writer::add(const match_row& row, const outline& candidate, const sha
         feature.SetField(f_reversed, row.reversed ? 1 : 0);
         feature.SetField(f_mirrored, row.mirrored ? 1 : 0);
         set_real(feature, f_rms_distance, row.rms_distance);
+        set_real(feature, f_centroid_dx, row.centroid_dx);
+        set_real(feature, f_centroid_dy, row.centroid_dy);
+        set_real(feature, f_centroid_distance, row.centroid_distance);
     } else {
-        for (int field = f_map; field <= f_rms_distance; ++field) feature.SetFieldNull(field);
+        for (int field = f_map; field <= f_centroid_distance; ++field) feature.SetFieldNull(field);
     }
     if (!points.empty()) feature.SetGeometryDirectly(polygon_of(points).release());
     if (s.layer->CreateFeature(&feature) != OGRERR_NONE || session.failed())

@@ -39,7 +39,9 @@ public:
     // score, second_score, scale, rotation (radians, counter-clockwise),
     // shift_x, shift_y, rms_distance (reals; shifts and distance in the
     // matcher's units, metres for geographic data), reversed, mirrored
-    // (booleans). A Shapefile cuts names to 10 characters.
+    // (booleans), centroid_dx, centroid_dy, centroid_distance (reals, in
+    // the same units). A Shapefile cuts names to 10 characters, and names
+    // the centroid fields cent_dx, cent_dy, cent_dist.
     // Throws fdmatch_error when the file can't be created (exit status 1),
     // or for "-" with a format other than GeoJSON (exit status 2).
     match_writer(const std::string& path, vector_format format, map_shape_index maps,

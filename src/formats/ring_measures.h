@@ -6,15 +6,9 @@
 #include <vector>
 
 #include "common/outline.h"
+#include "common/ring_area.h"  // signed_area, area_centroid
 
 namespace fdmatch {
-
-// Shoelace area, positive for a counter-clockwise ring.
-double signed_area(const std::vector<point2>& ring);
-
-// Centroid of the area enclosed; the mean of the points when the ring
-// encloses none (a segment, points on a line).
-point2 area_centroid(const std::vector<point2>& ring);
 
 // Longitudes of a ring that crosses the antimeridian, shifted by 360 degrees
 // where needed so that the ring is one piece: a ring whose longitudes span

@@ -2,12 +2,16 @@
 // transform that carries it there, for catalogues of any size.
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "catalog/catalogue_match.h"
+#include "catalog/match_distance.h"
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
+#include "formats/frame_carry.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -15,6 +19,7 @@
 #include "tools/match_request.h"
 #include "tools/output_file.h"
 #include "tools/progress_bar.h"
+#include "tools/svg_match.h"
 
 namespace fdmatch {
 
@@ -23,16 +28,23 @@ namespace {
 constexpr char help[] =
     "Usage: fdmatch-tools match MAP CANDIDATES [OPTIONS]\n"
     "Tells, for every candidate shape, which map shape it is, how sure that is, and\n"
-    "the similarity transform (x' = scale R(rotation) x + shift) that carries it\n"
-    "there. MAP and CANDIDATES are any vector file OGR reads (GeoJSON, Shapefile,\n"
-    "GeoPackage, FlatGeobuf, KML, CSV with WKT, GML) or polygon text; '-' is\n"
-    "standard input. Each shape is the outer ring of a polygon; holes are ignored.\n"
+    "the similarity transform (x' = scale R(rotation) x + shift, turning about the\n"
+    "origin of the map's coordinates) that carries it there, and how far its\n"
+    "centre moved. MAP and CANDIDATES are any vector file OGR reads (GeoJSON,\n"
+    "Shapefile, GeoPackage, FlatGeobuf, KML, CSV with WKT, GML) or polygon text;\n"
+    "'-' is standard input. Each shape is the outer ring of a polygon; holes are\n"
+    "ignored.\n"
     "\n"
     "  -o, --output OUT        write to OUT instead of standard output; its\n"
     "                          extension picks the format: .csv, .json, or a GIS\n"
     "                          layer of the candidates carried onto the map\n"
     "                          (.geojson, .gpkg, .shp, .fgb); '-' is standard output\n"
     "  --format csv|json       the table format on standard output (default csv)\n"
+    "  --svg OUT.svg           also draw every matched pair in a grid, the map shape\n"
+    "                          and the candidate carried onto it, labelled with\n"
+    "                          both ids and the score (as 'fdmatch-tools svg\n"
+    "                          --from-match' draws a saved table); reads MAP and\n"
+    "                          CANDIDATES again, so neither may be standard input\n"
     "  --assign best|one-to-one  each candidate its own best map shape (default),\n"
     "                          or each map shape to at most one candidate, at the\n"
     "                          least total score\n"
@@ -66,12 +78,20 @@ constexpr char help[] =
     "  -h, --help              show this help\n"
     "\n"
     "CSV columns: candidate,map,score,second_map,second_score,scale,rotation,\n"
-    "shift_x,shift_y,reversed,mirrored,rms_distance, one row per candidate in file\n"
-    "order. score is the aligned outlines' trimmed mean distance over the map\n"
-    "shape's size (0 for a perfect match); second_* is the runner-up; rotation is\n"
-    "in radians, counter-clockwise; shifts and rms_distance are in map units,\n"
-    "metres for lon/lat data. map and the fields after it are empty when nothing\n"
-    "scores under --max-score. Reals carry 17 significant digits.\n";
+    "shift_x,shift_y,reversed,mirrored,rms_distance,centroid_dx,centroid_dy,\n"
+    "centroid_distance, one row per candidate in file order. score is the aligned\n"
+    "outlines' trimmed mean distance over the map shape's size (0 for a perfect\n"
+    "match). second_map and second_score are the runner-up, the best other map\n"
+    "shape for this candidate, whatever --max-score says; with --assign one-to-one\n"
+    "it may have gone to another candidate, so second_score can be below score.\n"
+    "rotation is in radians, counter-clockwise, about the map's origin, so\n"
+    "shift_x, shift_y are where the origin goes, not how far the shape moved:\n"
+    "centroid_dx, centroid_dy are where the area centroid of the candidate lands\n"
+    "less where it lay, centroid_distance their length. Shifts, rms_distance and\n"
+    "the centroid columns are in map units; for lon/lat data, metres of the\n"
+    "projection about the map shape's centre the match works in. map and the\n"
+    "fields after it are empty when nothing scores under --max-score. Reals carry\n"
+    "17 significant digits.\n";
 
 void report_skipped(const read_summary& summary, const std::string& path) {
     if (summary.skipped == 0) return;
@@ -103,8 +123,50 @@ void refuse_output_over_an_input(const match_request& request) {
     }
 }
 
+// The picture, written after the rows, would destroy an input it names.
+void refuse_picture_over_an_input(const match_request& request) {
+    if (request.svg_path.empty()) return;
+    for (const std::string* input : {&request.map_path, &request.candidate_path}) {
+        std::error_code failed;
+        if (std::filesystem::equivalent(request.svg_path, *input, failed))
+            usage_error("fdmatch-tools match", "the picture " + request.svg_path + " is the input " + *input);
+    }
+}
+
+// The picture reads both files again and keeps only the rings it draws.
+void write_picture(const match_request& request, const std::vector<match_row>& rows) {
+    std::vector<drawn_row> drawn;
+    for (const match_row& row : rows)
+        if (row.map != NO_MATCH) drawn.push_back({row.candidate, row.map, row.transform, row.mirrored, row.score});
+    const match_files files{request.map_path, request.map_reading, request.candidate_path, request.candidate_reading};
+    const match_drawing drawing = read_match_drawing(files, std::move(drawn));
+    output_file out(request.svg_path);
+    write_match_picture(out.stream(), files, drawing);
+    out.finish();
+}
+
+// A geographic layer's shapes lie each in metres about its own centre, and
+// a row's transform carries the candidate's frame into its map shape's: the
+// move is measured in the map shape's frame, from where the candidate's
+// centre lies in that frame.
+void measure_moves_across_frames(std::vector<match_row>& rows, const map_input& maps,
+                                 const candidate_input& candidates) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    for (match_row& row : rows) {
+        if (row.map == NO_MATCH) continue;
+        const shape_frame& from = candidates.frames.at(row.candidate);
+        const shape_frame& to = maps.index.frames.at(row.map);
+        if (!from.local && !to.local) continue;
+        const point2 centre = candidate_area_centroid(candidates.descriptors.at(row.candidate));
+        std::vector<point2> where = {centre};
+        if (!carry_between_frames(where, from, to, maps.summary.crs)) where = {{nan, nan}};
+        set_centroid_move(row, where[0], transformed_point(centre, row.transform, row.mirrored));
+    }
+}
+
 int run_match(match_request& request) {
     refuse_output_over_an_input(request);
+    refuse_picture_over_an_input(request);
     const unsigned threads = request.matching.threads;
     progress_bar reading_maps(stderr, "reading the map file:");
     const map_input maps =
@@ -127,16 +189,18 @@ int run_match(match_request& request) {
     report_skipped(candidates.summary, request.candidate_path);
 
     progress_bar bar(stderr, "matching");
-    const std::vector<match_row> rows =
+    std::vector<match_row> rows =
         match_described(maps.catalogue, candidates.descriptors, request.matching,
                         [&](std::size_t done, std::size_t total) { bar.update(done, total); });
     bar.finish();
+    measure_moves_across_frames(rows, maps, candidates);
 
     if (request.destination.layer)
         write_match_layer(request.destination.path, *request.destination.layer, maps, candidates,
                           {request.candidate_path, request.candidate_reading}, rows);
     else
         write_table(request, rows, {candidates.ids, maps.index.ids});
+    if (!request.svg_path.empty()) write_picture(request, rows);
     return 0;
 }
 

@@ -90,10 +90,8 @@ candidate_input read_candidate_input(const std::string& path, const read_options
         });
         for (std::size_t i = 0; i < batch.shapes.size(); ++i) {
             input.ids.push_back(batch.shapes[i].id);
-            if (keep_rings) {
-                input.rings.push_back(std::move(batch.shapes[i]));
-                input.frames.push_back(batch.frames[i]);
-            }
+            input.frames.push_back(batch.frames[i]);
+            if (keep_rings) input.rings.push_back(std::move(batch.shapes[i]));
         }
         batch.clear();
         if (progress) progress(input.ids.size());

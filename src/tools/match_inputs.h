@@ -28,10 +28,12 @@ struct map_input {
 struct candidate_input {
     std::vector<std::string> ids;
     std::vector<shape_descriptor> descriptors;
-    // Only when asked for: the rings and frames as read, for a layer
-    // written from a candidate file that can't be read a second time.
-    std::vector<outline> rings;
+    // Where each candidate's coordinates lie: a row's move is measured
+    // across frames.
     std::vector<shape_frame> frames;
+    // Only when asked for: the rings as read, for a layer written from a
+    // candidate file that can't be read a second time.
+    std::vector<outline> rings;
     read_summary summary;
 };
 

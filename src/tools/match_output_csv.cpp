@@ -9,9 +9,9 @@ namespace {
 
 constexpr char header[] =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
-    "rms_distance\n";
+    "rms_distance,centroid_dx,centroid_dy,centroid_distance\n";
 
-constexpr int fields_after_candidate = 11;
+constexpr int fields_after_candidate = 14;
 
 }  // namespace
 
@@ -41,6 +41,9 @@ void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const m
         line.flag(row.reversed);
         line.flag(row.mirrored);
         line.real(row.rms_distance);
+        line.real(row.centroid_dx);
+        line.real(row.centroid_dy);
+        line.real(row.centroid_distance);
         line.write(out);
     }
 }

@@ -26,7 +26,8 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
         id_member(text, "map", ids.maps, row.map);
         if (row.map == NO_MATCH) {
             for (const char* name : {"score", "second_map", "second_score", "scale", "rotation", "shift_x",
-                                     "shift_y", "reversed", "mirrored", "rms_distance", "fourier_score"})
+                                     "shift_y", "reversed", "mirrored", "rms_distance", "fourier_score",
+                                     "centroid_dx", "centroid_dy", "centroid_distance"})
                 json_null(text, name);
         } else {
             json_real(text, "score", row.score);
@@ -43,6 +44,9 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
             json_flag(text, "mirrored", row.mirrored);
             json_real(text, "rms_distance", row.rms_distance);
             json_real(text, "fourier_score", row.fourier_score);
+            json_real(text, "centroid_dx", row.centroid_dx);
+            json_real(text, "centroid_dy", row.centroid_dy);
+            json_real(text, "centroid_distance", row.centroid_distance);
         }
         text.push_back('}');
         std::fwrite(text.data(), 1, text.size(), out);

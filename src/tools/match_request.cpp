@@ -109,7 +109,8 @@ match_request parse_match_request(const std::vector<std::string>& args) {
     std::vector<known_option> options{
         {"format", 0, true},    {"output", 'o', true},   {"assign", 0, true},
         {"max-score", 0, true}, {"orientation", 0, true}, {"mirror", 0, false},
-        {"harmonics", 0, true}, {"threads", 0, true},     {"shortlist", 0, true}};
+        {"harmonics", 0, true}, {"threads", 0, true},     {"shortlist", 0, true},
+        {"svg", 0, true}};
     const std::vector<known_option> reading = input_option_list(true);
     options.insert(options.end(), reading.begin(), reading.end());
     const parsed_command_line line = parse_command_line(command, args, options);
@@ -127,6 +128,15 @@ match_request parse_match_request(const std::vector<std::string>& args) {
     request.map_reading = input_reading(command, line, "map", "map file");
     request.candidate_reading = input_reading(command, line, "candidate", "candidate file");
     request.destination = destination_of(line);
+    if (line.has("svg")) {
+        request.svg_path = line.value_or("svg", "");
+        if (request.svg_path.empty() || request.svg_path == "-")
+            usage_error(command, "--svg needs a file name: standard output holds the rows");
+        if (request.map_path == "-" || request.candidate_path == "-")
+            usage_error(command, "--svg reads MAP and CANDIDATES again, so neither can be standard input");
+        if (request.svg_path == request.destination.path)
+            usage_error(command, "--svg and --output name one file, " + request.svg_path);
+    }
     return request;
 }
 

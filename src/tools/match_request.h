@@ -28,13 +28,16 @@ struct match_request {
     read_options candidate_reading;  // its target is set once the map is read
     match_options matching;
     match_destination destination;
+    std::string svg_path;  // empty: no picture of the match
     bool help = false;
 };
 
 // Parses the arguments after "match". Throws fdmatch_error with exit status
 // 2 and one line for an unknown option, a number that is not one or out of
-// range, a format that disagrees with the output's extension, or both
-// inputs on standard input.
+// range, a format that disagrees with the output's extension, both
+// inputs on standard input, or a picture (--svg) that can't be drawn: on
+// standard output, onto the output, or from an input on standard input,
+// which it reads again.
 match_request parse_match_request(const std::vector<std::string>& args);
 
 }  // namespace fdmatch

@@ -14,6 +14,7 @@
 #include "tools/input_options.h"
 #include "tools/output_file.h"
 #include "tools/pair_scores.h"
+#include "tools/svg_match.h"
 #include "tools/svg_picture.h"
 
 namespace fdmatch {
@@ -26,6 +27,8 @@ const char* const usage =
     "Usage: fdmatch-tools svg MAP_FILE CANDIDATE_FILE [--fit robust|classic]\n"
     "                         [--harmonics K] [--layout in-place|grid] [-o OUT.svg]\n"
     "                         [--layer NAME] [--id-field NAME] [--where EXPR] ...\n"
+    "       fdmatch-tools svg --from-match RESULT.csv MAP CANDIDATES [-o OUT.svg]\n"
+    "                         [INPUT OPTIONS]\n"
     "Draws every map polygon and, over each one, the candidate that matched it best\n"
     "in the first pass, carried onto it by the fitted scale and rotation and the\n"
     "difference of the two polygons' means, labelled with both ids and their\n"
@@ -39,16 +42,51 @@ const char* const usage =
     "                        map's shapes at their centroids' places\n"
     "  --layout grid         each pair in a cell of its own, scaled to fill it,\n"
     "                        ids and score beneath\n"
+    "  --from-match RESULT.csv\n"
+    "                        draw what 'fdmatch-tools match' found: every matched\n"
+    "                        pair of its CSV table in a cell of a grid, the map\n"
+    "                        shape and the candidate carried onto it by the row's\n"
+    "                        transform, labelled with both ids and the score; any\n"
+    "                        number of shapes. MAP, CANDIDATES and the input\n"
+    "                        options must be those the match was given\n"
     "  -o, --output OUT.svg  write to OUT.svg instead of standard output\n"
     "  -h, --help            show this help\n";
 
 const char* const help_end = "\nThe picture is an SVG 1.1 file; y points up, as in the polygon files.\n";
 
+// A match's table drawn over the files it came from: the fit is the
+// match's, so neither fit option applies, and every pair takes a cell.
+int draw_from_match(const parsed_command_line& line) {
+    for (const char* option : {"fit", "harmonics"})
+        if (line.has(option))
+            usage_error(command, std::string("--") + option +
+                                     " does not apply with --from-match, which draws the match's own transforms");
+    if (line.value_or("layout", "grid") != "grid")
+        usage_error(command, "--from-match draws a grid, not --layout " + line.value_or("layout", ""));
+    if (line.operands.size() != 2) usage_error(command, "--from-match needs MAP and CANDIDATES, the match's inputs");
+    const std::string table_path = line.value_or("from-match", "");
+    const match_files files{line.operands[0], input_reading(command, line, "map", "map file"), line.operands[1],
+                            input_reading(command, line, "candidate", "candidate file")};
+    int from_standard_input = 0;
+    for (const std::string* path : {&table_path, &files.map_path, &files.candidate_path})
+        if (*path == "-") ++from_standard_input;
+    if (from_standard_input > 1)
+        usage_error(command, "only one of RESULT.csv, MAP and CANDIDATES can be standard input");
+    const std::vector<result_row> table = read_match_result(table_path);
+    // Every input is read before the output is opened, so -o may name one.
+    const match_drawing drawing = read_match_drawing(files, table_path, table);
+    output_file out(line.value_or("output", ""));
+    write_match_picture(out.stream(), files, drawing);
+    out.finish();
+    return 0;
+}
+
 }  // namespace
 
 int svg_command(const std::vector<std::string>& args) {
     std::vector<known_option> options{
-        {"fit", 0, true}, {"harmonics", 0, true}, {"layout", 0, true}, {"output", 'o', true}};
+        {"fit", 0, true},    {"harmonics", 0, true}, {"layout", 0, true},
+        {"output", 'o', true}, {"from-match", 0, true}};
     const std::vector<known_option> input_options = input_option_list(true);
     options.insert(options.end(), input_options.begin(), input_options.end());
     const parsed_command_line line = parse_command_line(command, args, options);
@@ -58,6 +96,7 @@ int svg_command(const std::vector<std::string>& args) {
         std::fputs(help_end, stdout);
         return 0;
     }
+    if (line.has("from-match")) return draw_from_match(line);
     if (line.operands.size() != 2) usage_error(command, "needs MAP_FILE and CANDIDATE_FILE");
     const fit_choice choice = read_fit_options(command, line);
     const std::string layout = line.value_or("layout", "in-place");

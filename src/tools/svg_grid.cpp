@@ -90,39 +90,34 @@ void write_label(std::FILE* out, const grid_cell& cell, int line, const std::str
 
 }  // namespace
 
-void write_grid_picture(std::FILE* out, const match_picture& picture) {
-    const pass_scores& pass = picture.pass;
-    const int count = picture.maps.num_poly;
-    std::vector<carried_point> map_points(MAX_POINTS);
-    std::vector<carried_point> candidate_points(MAX_POINTS);
-    const std::vector<int> best = best_candidates(pass);
-
+void write_grid(std::FILE* out, const grid_page& page, const grid_pair_source& pair_at) {
+    const int count = page.count;
+    grid_pair pair;
     // A page of one cell still holds the legend.
-    write_svg_start(out, picture, std::max(grid_width(count), legend_width), grid_height(count, title_band));
+    write_svg_head(out, page.escaped_title, std::max(grid_width(count), legend_width), grid_height(count, title_band));
     std::fprintf(out,
                  "  <text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#111111\">"
-                 "blue: map polygon; red dashed: best candidate (%s fit)</text>\n",
-                 GRID_PADDING, title_band - 12, fit_name(picture.fit));
+                 "%s</text>\n",
+                 GRID_PADDING, title_band - 12, xml_escaped(page.legend).c_str());
     for (int j = 0; j < count; ++j) {
         const grid_cell cell = grid_cell_at(j, count, title_band);
-        const poly_type& map = picture.maps.list[j];
+        pair.map.clear();
+        pair.candidate.clear();
+        pair.has_candidate = false;
+        for (std::string& line : pair.lines) line.clear();
+        pair_at(j, pair);
+        const carried_point* map_points = pair.map.data();
+        const int map_count = static_cast<int>(pair.map.size());
+        const carried_point* candidate_points = pair.candidate.data();
+        const int candidate_count = static_cast<int>(pair.candidate.size());
         box b;
-        for (int k = 0; k < map.num_points; ++k) {
-            map_points[k] = {map.points[k].x, map.points[k].y};
-            b.add(map.points[k].x, map.points[k].y);
-        }
-        const int i = j < pass.map_count ? best[j] : -1;
-        int candidate_count = 0;
-        if (i >= 0) {
-            const poly_type& candidate = picture.candidates.list[i];
-            carry(candidate, pass.cand_mean[i], pass.map_mean[j], pass.pairs[i][j], candidate_points.data());
-            candidate_count = candidate.num_points;
+        for (int k = 0; k < map_count; ++k) b.add(map_points[k].x, map_points[k].y);
+        if (pair.has_candidate) {
             box with_candidate = b;
             for (int k = 0; k < candidate_count; ++k) with_candidate.add(candidate_points[k].x, candidate_points[k].y);
             // A fit gone astray is cut at the cell's edge rather than
             // shrinking the map polygon to a dot.
-            if (all_finite(candidate_points.data(), candidate_count) &&
-                with_candidate.extent() <= 3 * b.extent())
+            if (all_finite(candidate_points, candidate_count) && with_candidate.extent() <= 3 * b.extent())
                 b = with_candidate;
         }
         const cell_frame f = frame_for(b, cell);
@@ -135,13 +130,13 @@ void write_grid_picture(std::FILE* out, const match_picture& picture) {
                      "stroke=\"#cccccc\"/>\n",
                      cell.x, cell.y, GRID_CELL_WIDTH, GRID_CELL_HEIGHT);
         std::fputs("    <g stroke-width=\"1.5\" stroke-linejoin=\"round\">\n", out);
-        if (all_finite(map_points.data(), map.num_points) && in_reach(f, map_points.data(), map.num_points))
-            write_path(out, "map", j, f, map_points.data(), map.num_points,
+        if (all_finite(map_points, map_count) && in_reach(f, map_points, map_count))
+            write_path(out, "map", j, f, map_points, map_count,
                        "fill=\"#dce6f2\" fill-opacity=\"0.6\" stroke=\"#1f3b5c\"");
         bool drawn = false;
-        if (i >= 0 && all_finite(candidate_points.data(), candidate_count) &&
-            in_reach(f, candidate_points.data(), candidate_count)) {
-            write_path(out, "candidate-on-map", j, f, candidate_points.data(), candidate_count,
+        if (pair.has_candidate && all_finite(candidate_points, candidate_count) &&
+            in_reach(f, candidate_points, candidate_count)) {
+            write_path(out, "candidate-on-map", j, f, candidate_points, candidate_count,
                        "fill=\"none\" stroke=\"#c0392b\" stroke-dasharray=\"5,3\"");
             drawn = true;
         }
@@ -149,16 +144,36 @@ void write_grid_picture(std::FILE* out, const match_picture& picture) {
         std::fprintf(out, "    <g class=\"labels\" font-family=\"sans-serif\" font-size=\"%.0f\" fill=\"#111111\" "
                           "text-anchor=\"middle\">\n",
                      GRID_FONT_SIZE);
-        write_label(out, cell, 0, "map " + picture.map_ids[j]);
-        if (i < 0) {
-            write_label(out, cell, 1, "no candidate scored");
-        } else {
-            write_label(out, cell, 1, "cand " + picture.candidate_ids[i]);
-            write_label(out, cell, 2, score_text(picture.fit, pass.pairs[i][j].score) + (drawn ? "" : " (fit off the cell)"));
+        for (int line = 0; line < GRID_LABEL_LINES; ++line) {
+            if (line == GRID_LABEL_LINES - 1 && pair.has_candidate && !drawn) pair.lines[line] += " (fit off the cell)";
+            if (!pair.lines[line].empty()) write_label(out, cell, line, pair.lines[line]);
         }
         std::fputs("    </g>\n  </g>\n", out);
     }
     std::fputs("</svg>\n", out);
+}
+
+void write_grid_picture(std::FILE* out, const match_picture& picture) {
+    const pass_scores& pass = picture.pass;
+    const std::vector<int> best = best_candidates(pass);
+    const std::string legend =
+        std::string("blue: map polygon; red dashed: best candidate (") + fit_name(picture.fit) + " fit)";
+    write_grid(out, {picture_title(picture), legend, picture.maps.num_poly}, [&](int j, grid_pair& pair) {
+        const poly_type& map = picture.maps.list[j];
+        for (int k = 0; k < map.num_points; ++k) pair.map.push_back({map.points[k].x, map.points[k].y});
+        pair.lines[0] = "map " + picture.map_ids[j];
+        const int i = j < pass.map_count ? best[j] : -1;
+        if (i < 0) {
+            pair.lines[1] = "no candidate scored";
+            return;
+        }
+        const poly_type& candidate = picture.candidates.list[i];
+        pair.candidate.resize(static_cast<std::size_t>(candidate.num_points));
+        carry(candidate, pass.cand_mean[i], pass.map_mean[j], pass.pairs[i][j], pair.candidate.data());
+        pair.has_candidate = true;
+        pair.lines[1] = "cand " + picture.candidate_ids[i];
+        pair.lines[2] = score_text(picture.fit, pass.pairs[i][j].score);
+    });
 }
 
 }  // namespace fdmatch

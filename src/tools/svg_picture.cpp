@@ -45,7 +45,12 @@ std::string score_text(fit_kind fit, double score) {
     return text;
 }
 
-void write_svg_start(std::FILE* out, const match_picture& picture, double width, double height) {
+std::string picture_title(const match_picture& picture) {
+    return xml_escaped(picture.candidate_file) + " matched against " + xml_escaped(picture.map_file) + " (" +
+           fit_name(picture.fit) + " fit)";
+}
+
+void write_svg_head(std::FILE* out, const std::string& escaped_title, double width, double height) {
     std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
                "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
                "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n",
@@ -54,10 +59,12 @@ void write_svg_start(std::FILE* out, const match_picture& picture, double width,
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" "
                  "height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
                  std::ceil(width), std::ceil(height), std::ceil(width), std::ceil(height));
-    std::fprintf(out, "  <title>%s matched against %s (%s fit)</title>\n",
-                 xml_escaped(picture.candidate_file).c_str(), xml_escaped(picture.map_file).c_str(),
-                 fit_name(picture.fit));
+    std::fprintf(out, "  <title>%s</title>\n", escaped_title.c_str());
     std::fputs("  <rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n", out);
+}
+
+void write_svg_start(std::FILE* out, const match_picture& picture, double width, double height) {
+    write_svg_head(out, picture_title(picture), width, height);
 }
 
 }  // namespace fdmatch

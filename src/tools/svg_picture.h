@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "formats/shape_frame.h"
 #include "polygon/polygon_store.h"
 #include "tools/pair_scores.h"
+#include "tools/svg_grid_layout.h"
 
 namespace fdmatch {
 
@@ -51,8 +53,38 @@ const char* score_label(fit_kind fit);
 std::string score_text(fit_kind fit, double score);
 
 // The XML declaration, the doctype, the opening svg element of the size
-// given and its title.
+// given and its title: `escaped_title` as it goes into the file, or the
+// picture's files and fit.
+void write_svg_head(std::FILE* out, const std::string& escaped_title, double width, double height);
 void write_svg_start(std::FILE* out, const match_picture& picture, double width, double height);
+
+// "CANDIDATES matched against MAP (robust fit)", escaped for XML.
+std::string picture_title(const match_picture& picture);
+
+// One cell of the grid layout, as its source fills it: the map shape, the
+// candidate carried onto it (when has_candidate), and the label lines (an
+// empty one is left out; the last one is told when the candidate falls
+// off the cell).
+struct grid_pair {
+    std::vector<carried_point> map;
+    std::vector<carried_point> candidate;
+    bool has_candidate = false;
+    std::string lines[GRID_LABEL_LINES];
+};
+
+struct grid_page {
+    std::string escaped_title;
+    std::string legend;  // the line above the cells
+    int count;           // cells
+};
+
+// Fills cell j's pair (handed over empty); called once per cell, in order,
+// so only one pair is held at a time.
+using grid_pair_source = std::function<void(int j, grid_pair& pair)>;
+
+// The grid layout of any list of pairs: one cell each, in rows, each pair
+// scaled to fill its cell, clipped to it, its labels beneath.
+void write_grid(std::FILE* out, const grid_page& page, const grid_pair_source& pair_at);
 
 // Either layout, whole.
 void write_in_place_picture(std::FILE* out, const match_picture& picture);

@@ -73,21 +73,32 @@ TEST_P(sharded_assignment, gives_the_rows_of_one_process) {
 INSTANTIATE_TEST_SUITE_P(shards, sharded_assignment, ::testing::ValuesIn(cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(shortlists, are_sorted_by_score_and_hold_only_scores_under_the_limit) {
+TEST(shortlists, are_sorted_by_score_and_are_the_same_under_a_score_limit) {
+    // The limit decides which entry a candidate takes, not which runner-up
+    // its row names, so it must not thin the shortlists.
     const api_shapes::shape_set s = api_shapes::shapes();
+    const fdmatch::catalogue maps = fdmatch::catalogue::build(s.maps);
+    const api_shapes::xy_arrays candidates = api_shapes::arrays_of(s.candidates);
     fdmatch::match_options options;
+    const std::vector<fdmatch::shortlist> unlimited = fdmatch::find_shortlists(maps, candidates.views, options);
     options.max_score = 0.05;
-    const std::vector<fdmatch::shortlist> found = fdmatch::find_shortlists(
-        fdmatch::catalogue::build(s.maps), api_shapes::arrays_of(s.candidates).views, options);
-    for (const fdmatch::shortlist& entries : found) {
+    const std::vector<fdmatch::shortlist> found = fdmatch::find_shortlists(maps, candidates.views, options);
+    ASSERT_EQ(found.size(), unlimited.size());
+    bool any_over_the_limit = false;
+    for (std::size_t c = 0; c < found.size(); ++c) {
+        const fdmatch::shortlist& entries = found[c];
         EXPECT_LE(entries.size(), options.shortlist);
+        ASSERT_EQ(entries.size(), unlimited[c].size());
         for (std::size_t j = 0; j < entries.size(); ++j) {
-            EXPECT_LT(entries[j].score, options.max_score);
+            EXPECT_EQ(entries[j].map, unlimited[c][j].map);
+            EXPECT_EQ(entries[j].score, unlimited[c][j].score);
+            if (!(entries[j].score < options.max_score)) any_over_the_limit = true;
             if (j > 0) {
                 EXPECT_LE(entries[j - 1].score, entries[j].score);
             }
         }
     }
+    EXPECT_TRUE(any_over_the_limit) << "the limit must cut some entry for the test to say anything";
 }
 
 TEST(row_of_entry, past_the_end_is_the_unmatched_row_and_another_catalogues_entry_is_refused) {

@@ -195,16 +195,27 @@ TEST(catalogue_match, degenerate_outlines_are_never_matched) {
     EXPECT_NE(rows[2].second_map, 0u);
 }
 
-TEST(catalogue_match, no_map_under_the_limit_is_no_match) {
+TEST(catalogue_match, no_map_under_the_limit_is_no_match_and_the_runner_up_is_kept_over_it) {
     std::mt19937 random(6);
     const std::vector<outline> maps = blobs(random, 5);
     const std::vector<outline> candidates = {{"", catalog_shapes::random_blob(random)}, {"", maps[1].points}};
-    match_options options;
-    options.max_score = 1e-6;
-    const std::vector<match_row> rows = match_outlines(maps, candidates, options);
-    EXPECT_EQ(rows[0].map, NO_MATCH);
-    EXPECT_EQ(rows[1].map, 1u);
-    EXPECT_EQ(rows[1].second_map, NO_MATCH);
+    const std::vector<match_row> unlimited = match_outlines(maps, candidates, match_options{});
+    for (const assign_mode assign : {assign_mode::best, assign_mode::one_to_one}) {
+        SCOPED_TRACE(assign == assign_mode::best ? "best" : "one-to-one");
+        match_options options;
+        options.max_score = 1e-6;
+        options.assign = assign;
+        const std::vector<match_row> rows = match_outlines(maps, candidates, options);
+        EXPECT_EQ(rows[0].map, NO_MATCH);
+        EXPECT_EQ(rows[0].second_map, NO_MATCH) << "an unmatched row names no runner-up";
+        EXPECT_EQ(rows[1].map, 1u);
+        // The limit takes the match away from a candidate, never the
+        // runner-up from a confident one.
+        EXPECT_EQ(rows[1].second_map, unlimited[1].second_map);
+        EXPECT_NE(rows[1].second_map, NO_MATCH);
+        EXPECT_EQ(rows[1].second_score, unlimited[1].second_score);
+        EXPECT_GE(rows[1].second_score, options.max_score);
+    }
 }
 
 TEST(catalogue_match, one_to_one_gives_each_map_outline_once) {

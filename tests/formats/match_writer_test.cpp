@@ -174,7 +174,7 @@ TEST(match_writer, writes_a_geopackage_with_the_fields_and_perfect_matches_on_th
     EXPECT_EQ(written.field_names,
               (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score", "scale",
                                         "rotation", "shift_x", "shift_y", "reversed", "mirrored",
-                                        "rms_distance"}));
+                                        "rms_distance", "centroid_dx", "centroid_dy", "centroid_distance"}));
     EXPECT_EQ(written.field_types[0], OFTString);
     EXPECT_EQ(written.field_types[2], OFTReal);
     EXPECT_TRUE(written.geographic);
@@ -224,6 +224,14 @@ TEST(match_writer, writes_every_format_it_offers_one_feature_per_candidate) {
         EXPECT_EQ(written.maps, written.candidates) << c.file;
         ASSERT_EQ(written.rings.size(), 3u) << c.file;
         EXPECT_EQ(written.rings[1][2].y, 6650300.75) << c.file;
+        // Cut to ten characters the centroid fields would read centroid_d,
+        // centroid_1, centroid_2.
+        ASSERT_EQ(written.field_names.size(), 15u) << c.file;
+        const std::vector<std::string> last(written.field_names.end() - 3, written.field_names.end());
+        EXPECT_EQ(last, c.format == fdmatch::vector_format::shapefile
+                            ? (std::vector<std::string>{"cent_dx", "cent_dy", "cent_dist"})
+                            : (std::vector<std::string>{"centroid_dx", "centroid_dy", "centroid_distance"}))
+            << c.file;
     }
 }
 

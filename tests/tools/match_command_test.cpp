@@ -21,7 +21,7 @@ namespace {
 constexpr double pi = 3.141592653589793;
 const std::string header =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
-    "rms_distance";
+    "rms_distance,centroid_dx,centroid_dy,centroid_distance";
 
 double real_of(const std::string& text) { return std::stod(text); }
 
@@ -41,14 +41,16 @@ struct moved_copy {
     double shift_y;
     const char* reversed;
     double size;  // of the map shape, for the tolerance
+    double centroid_dx;  // the map shape's area centroid less the candidate's
+    double centroid_dy;
 };
 
 // Worked out in tests/fixtures/tools/match/README.md.
 const moved_copy moved_copies[] = {
-    {"0", "0", 0.5, -pi / 2, -25, 50, "false", 30},
-    {"1", "1", 2, pi, -20, 10, "true", 40},
-    {"2", "2", 1, 0, -5, 7, "false", 25},
-    {"3", "1", 0.2, -std::atan2(3.0, 4.0), -1.48, 0.36, "false", 40},
+    {"0", "0", 0.5, -pi / 2, -25, 50, "false", 30, -72.5, -67.5},
+    {"1", "1", 2, pi, -20, 10, "true", 40, 30, 10},
+    {"2", "2", 1, 0, -5, 7, "false", 25, -5, 7},
+    {"3", "1", 0.2, -std::atan2(3.0, 4.0), -1.48, 0.36, "false", 40, -17, -73},
 };
 
 TEST(match_command, finds_each_moved_copy_with_the_transform_worked_out_by_hand) {
@@ -63,7 +65,7 @@ TEST(match_command, finds_each_moved_copy_with_the_transform_worked_out_by_hand)
     for (std::size_t i = 0; i < std::size(moved_copies); ++i) {
         const moved_copy& want = moved_copies[i];
         const std::vector<std::string> f = fields_of(lines[i + 1]);
-        ASSERT_EQ(f.size(), 12u) << lines[i + 1];
+        ASSERT_EQ(f.size(), 15u) << lines[i + 1];
         SCOPED_TRACE("candidate " + f[0]);
         EXPECT_EQ(f[0], want.candidate);
         EXPECT_EQ(f[1], want.map);
@@ -78,6 +80,9 @@ TEST(match_command, finds_each_moved_copy_with_the_transform_worked_out_by_hand)
         EXPECT_EQ(f[9], want.reversed);
         EXPECT_EQ(f[10], "false");
         EXPECT_LT(real_of(f[11]), 1e-2 * want.size);
+        EXPECT_NEAR(real_of(f[12]), want.centroid_dx, shift_tolerance);
+        EXPECT_NEAR(real_of(f[13]), want.centroid_dy, shift_tolerance);
+        EXPECT_NEAR(real_of(f[14]), std::hypot(want.centroid_dx, want.centroid_dy), shift_tolerance);
     }
 }
 
@@ -107,7 +112,7 @@ TEST(match_command, json_output_is_one_valid_document_with_the_csv_values) {
         EXPECT_EQ(row.GetString("map"), f[1]);
         EXPECT_EQ(row.GetString("second_map"), f[3]);
         EXPECT_EQ(row.GetBool("reversed") ? "true" : "false", f[9]);
-        for (const std::size_t k : {2, 4, 5, 6, 7, 8, 11})
+        for (const std::size_t k : {2, 4, 5, 6, 7, 8, 11, 12, 13, 14})
             EXPECT_EQ(row.GetDouble(names[k]), real_of(f[k])) << names[k];
         EXPECT_TRUE(row.GetObj("fourier_score").IsValid());
     }
@@ -149,12 +154,24 @@ TEST(match_command, ids_of_any_text_come_through_csv_quoting_and_json_escaping) 
     EXPECT_EQ(matches[1].GetString("candidate"), "tab\there");
     EXPECT_EQ(matches[2].GetString("candidate"), "line\nbreak");
     EXPECT_EQ(matches[3].GetString("candidate"), "caf\u00e9");
+
+    // The table read back for a picture gives every id as written: a
+    // misread one would not match its candidate's, and be refused.
+    const run_result made = tools(dir, {"match", "l_shape_triangle_house.txt", "named.geojson", "--candidate-id-field",
+                                        "name", "-o", "table.csv", "--svg", "made.svg"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const run_result drawn = tools(dir, {"svg", "--from-match", "table.csv", "l_shape_triangle_house.txt",
+                                         "named.geojson", "--candidate-id-field", "name"});
+    ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, dir.read("made.svg"));
+    EXPECT_NE(drawn.out.find(">cand a &quot;quoted&quot;, comma</text>"), std::string::npos) << drawn.out;
 }
 
 struct written_feature {
     std::string candidate;
     std::string map;
     std::vector<std::pair<double, double>> ring;
+    double centroid_dx = 0, centroid_dy = 0;
 };
 
 std::vector<written_feature> read_layer(const std::string& path) {
@@ -169,12 +186,15 @@ std::vector<written_feature> read_layer(const std::string& path) {
         fields.push_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, i)));
     EXPECT_EQ(fields, (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score",
                                                 "scale", "rotation", "shift_x", "shift_y", "reversed",
-                                                "mirrored", "rms_distance"}));
+                                                "mirrored", "rms_distance", "centroid_dx", "centroid_dy",
+                                                "centroid_distance"}));
     OGR_L_ResetReading(layer);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
         written_feature f;
         f.candidate = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "candidate"));
         f.map = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "map"));
+        f.centroid_dx = OGR_F_GetFieldAsDouble(feature, OGR_F_GetFieldIndex(feature, "centroid_dx"));
+        f.centroid_dy = OGR_F_GetFieldAsDouble(feature, OGR_F_GetFieldIndex(feature, "centroid_dy"));
         OGRGeometryH ring = OGR_G_GetGeometryRef(OGR_F_GetGeometryRef(feature), 0);
         for (int i = 0; i < OGR_G_GetPointCount(ring); ++i)
             f.ring.emplace_back(OGR_G_GetX(ring, i), OGR_G_GetY(ring, i));
@@ -221,6 +241,8 @@ TEST(match_command, geopackage_lays_each_perfect_match_on_its_map_polygon) {
         const auto& map = map_shapes[std::stoul(want.map)];
         ASSERT_EQ(features[i].ring.size(), map.size() + 1) << "closed as OGR writes rings";
         EXPECT_LT(farthest_from(features[i].ring, map), 1e-9 * want.size);
+        EXPECT_NEAR(features[i].centroid_dx, want.centroid_dx, 1e-7 * want.size);
+        EXPECT_NEAR(features[i].centroid_dy, want.centroid_dy, 1e-7 * want.size);
     }
 }
 
@@ -314,8 +336,10 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     EXPECT_EQ(best[0], "0");
     EXPECT_EQ(best[1], "0");
     EXPECT_LT(std::stod(best[2]), 1e-12);
-    EXPECT_EQ(best[3] + best[4], "") << "the runner-up is over the limit too";
-    EXPECT_EQ(lines[2], "1,,,,,,,,,,,");
+    EXPECT_NE(best[3], "0");
+    EXPECT_NE(best[3], "") << "the runner-up is kept over the limit";
+    EXPECT_GE(std::stod(best[4]), 0.03);
+    EXPECT_EQ(lines[2], "1,,,,,,,,,,,,,,");
 
     const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt",
                                         "--max-score", "0.03", "--format", "json"});
@@ -323,8 +347,11 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     ASSERT_TRUE(document.LoadMemory(json.out));
     const CPLJSONObject unmatched = document.GetRoot().GetArray("matches")[1];
     EXPECT_EQ(unmatched.GetString("candidate"), "1");
-    for (const char* name : {"map", "score", "second_map", "scale", "reversed", "rms_distance"})
+    for (const char* name : {"map", "score", "second_map", "scale", "reversed", "rms_distance", "centroid_dx",
+                             "centroid_dy", "centroid_distance"})
         EXPECT_EQ(unmatched.GetObj(name).GetType(), CPLJSONObject::Type::Null) << name;
+    const CPLJSONObject matched = document.GetRoot().GetArray("matches")[0];
+    EXPECT_EQ(matched.GetString("second_map"), best[3]);
 }
 
 TEST(match_command, one_to_one_gives_a_map_shape_wanted_twice_to_the_closer_candidate) {
@@ -347,6 +374,43 @@ TEST(match_command, one_to_one_gives_a_map_shape_wanted_twice_to_the_closer_cand
     EXPECT_NE(one_to_one[1], "0");
     EXPECT_NE(one_to_one[1], "") << "with no limit, every candidate that can be matched is";
     EXPECT_EQ(maps_of({"--assign", "one-to-one", "--max-score", "0.03"}), (std::vector<std::string>{"0", ""}));
+}
+
+// One-to-one gives the raised L a map shape of its own; its runner-up is
+// still the best other map shape for it, the L that went to the other
+// candidate, scored lower than its own match. A limit changes neither
+// candidate's runner-up.
+TEST(match_command, one_to_one_names_as_runner_up_the_best_other_map_shape_whoever_took_it) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "l_shape_twice.txt"});
+    const auto rows_of = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"match", "l_shape_triangle_house.txt", "l_shape_twice.txt"};
+        args.insert(args.end(), options.begin(), options.end());
+        const run_result run = tools(dir, args);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        std::vector<std::vector<std::string>> rows;
+        const std::vector<std::string> lines = split(run.out, '\n');
+        for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(fields_of(lines[i]));
+        return rows;
+    };
+    const auto best = rows_of({});
+    const auto one_to_one = rows_of({"--assign", "one-to-one"});
+    ASSERT_EQ(one_to_one.size(), 2u);
+    ASSERT_EQ(best.size(), 2u);
+    const std::vector<std::string>& raised = one_to_one[1];
+    ASSERT_EQ(raised.size(), 15u);
+    EXPECT_NE(raised[1], "0");
+    EXPECT_EQ(raised[3], "0") << "the L, given to the other candidate";
+    EXPECT_LT(real_of(raised[4]), real_of(raised[2]));
+    EXPECT_EQ(raised[4], best[1][2]) << "the L's score for this candidate, as the best match gives it";
+    EXPECT_EQ(one_to_one[0][3], best[0][3]);
+    for (const char* limit : {"0.03", "0.0001"}) {
+        SCOPED_TRACE(limit);
+        const auto limited = rows_of({"--assign", "one-to-one", "--max-score", limit});
+        ASSERT_EQ(limited.size(), 2u);
+        EXPECT_EQ(limited[0][3], one_to_one[0][3]);
+        EXPECT_EQ(limited[0][4], one_to_one[0][4]);
+    }
 }
 
 TEST(match_command, rows_are_the_same_bytes_for_every_thread_count) {

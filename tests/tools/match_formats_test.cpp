@@ -171,7 +171,20 @@ std::vector<ring> to_lon_lat(std::vector<ring> rings, OGRSpatialReferenceH utm, 
     return rings;
 }
 
-TEST(match_lon_lat_and_utm, name_the_same_map_shapes_with_the_same_transform) {
+// Map shape i lies at (500000 + 600 i, 6650000) + 10 map_rings[i], its
+// candidate at (501000 + 600 i, 6652000) + 10 candidate_rings[i]; the area
+// centroids are the L's (12.5, 7.5) and (85, 75), the triangles' (40/3, 10)
+// and (-10/3, 10), the houses' (10, 65/7) and (15, 16/7).
+struct centre_move {
+    double dx, dy;
+};
+const centre_move centre_moves[] = {
+    {500125.0 - 501850.0, 6650075.0 - 6652750.0},
+    {500600.0 + 400.0 / 3 - (501600.0 - 100.0 / 3), 6650100.0 - 6652100.0},
+    {501300.0 - 502350.0, 6650000.0 + 650.0 / 7 - (6652000.0 + 160.0 / 7)},
+};
+
+TEST(match_lon_lat_and_utm, name_the_same_map_shapes_with_the_same_transform_and_move) {
     GDALAllRegister();
     OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
     OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
@@ -202,8 +215,8 @@ TEST(match_lon_lat_and_utm, name_the_same_map_shapes_with_the_same_transform) {
         const std::vector<std::string> a = fields_of(utm_rows[i]);
         const std::vector<std::string> b = fields_of(degree_rows[i]);
         SCOPED_TRACE(utm_rows[i] + "\n" + degree_rows[i]);
-        ASSERT_EQ(a.size(), 12u);
-        ASSERT_EQ(b.size(), 12u);
+        ASSERT_EQ(a.size(), 15u);
+        ASSERT_EQ(b.size(), 15u);
         EXPECT_EQ(a[0], b[0]);
         EXPECT_EQ(a[1], std::to_string(i - 1)) << "each candidate names its own map shape";
         EXPECT_EQ(a[1], b[1]);
@@ -213,6 +226,18 @@ TEST(match_lon_lat_and_utm, name_the_same_map_shapes_with_the_same_transform) {
         // and a degree here.
         EXPECT_NEAR(std::stod(a[5]), std::stod(b[5]), 1e-2 * std::stod(a[5]));
         EXPECT_LT(std::abs(std::remainder(std::stod(a[6]) - std::stod(b[6]), 2 * 3.141592653589793)), 0.02);
+        // The move of each candidate's centre, worked out by hand from the
+        // placed rings' area centroids, in UTM metres; in lon/lat, metres of
+        // the projection about the map shape, which differ from UTM's by
+        // its scale factor (0.9996) and its grid's turn from north.
+        const centre_move& want = centre_moves[i - 1];
+        const double distance = std::hypot(want.dx, want.dy);
+        EXPECT_NEAR(std::stod(a[12]), want.dx, 1e-6 * distance);
+        EXPECT_NEAR(std::stod(a[13]), want.dy, 1e-6 * distance);
+        EXPECT_NEAR(std::stod(a[14]), distance, 1e-6 * distance);
+        EXPECT_NEAR(std::stod(b[12]), want.dx, 2e-3 * distance);
+        EXPECT_NEAR(std::stod(b[13]), want.dy, 2e-3 * distance);
+        EXPECT_NEAR(std::stod(b[14]), distance, 1e-3 * distance);
     }
 }
 

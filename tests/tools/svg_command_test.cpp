@@ -245,3 +245,194 @@ TEST(svg_command, grid_pairs_every_island_with_its_candidate_whichever_way_it_wi
             << map << " drawn with " << svg.substr(next, end - next);
     }
 }
+
+namespace {
+
+// 45 irregular polygons, each of its own vertex count and radii, and the
+// candidates made of them: doubled, turned by 0.3 radians, moved, and
+// listed in the opposite order. More than the 40 the fits hold.
+constexpr int many_pairs = 45;
+
+std::string many_shapes(bool moved) {
+    std::string text = std::to_string(many_pairs) + "\n";
+    unsigned seed = 12345;
+    std::vector<std::string> shapes(many_pairs);
+    for (int s = 0; s < many_pairs; ++s) {
+        const int n = 5 + s % 6;
+        std::string shape = std::to_string(n) + "\n";
+        for (int k = 0; k < n; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const double radius = 10 + (seed >> 16) % 1000 / 100.0;
+            const double angle = 2 * 3.141592653589793 * k / n;
+            double x = radius * std::cos(angle) + 40 * s;
+            double y = radius * std::sin(angle);
+            if (moved) {
+                const double c = 2 * std::cos(0.3), d = 2 * std::sin(0.3);
+                const double mx = c * x - d * y + 100, my = d * x + c * y - 50;
+                x = mx;
+                y = my;
+            }
+            char point[80];
+            std::snprintf(point, sizeof point, "%.17g %.17g\n", x, y);
+            shape += point;
+        }
+        shapes[static_cast<std::size_t>(moved ? many_pairs - 1 - s : s)] = shape;
+    }
+    for (const std::string& shape : shapes) text += shape;
+    return text;
+}
+
+// The checks every match picture must pass: valid XML, one cell per matched
+// row of the table, each cell's labels inside its box, the candidate drawn
+// on its map shape (the copies are exact, so each carried vertex lies on a
+// map vertex to the pixel's hundredth), no two cells overlapping.
+const char* const match_picture_check =
+    "import csv, sys, xml.dom.minidom\n"
+    "d = xml.dom.minidom.parse(sys.argv[1])\n"
+    "rows = [r for r in csv.DictReader(open(sys.argv[2])) if r['map'] != '']\n"
+    "cells = [g for g in d.getElementsByTagName('g') if g.getAttribute('id').startswith('cell-')]\n"
+    "assert len(cells) == len(rows) == int(sys.argv[3]), (len(cells), len(rows))\n"
+    "boxes = []\n"
+    "for g, row in zip(cells, rows):\n"
+    "    rect = [e for e in g.getElementsByTagName('rect') if e.getAttribute('class') == 'cell'][0]\n"
+    "    x0, y0 = float(rect.getAttribute('x')), float(rect.getAttribute('y'))\n"
+    "    x1, y1 = x0 + float(rect.getAttribute('width')), y0 + float(rect.getAttribute('height'))\n"
+    "    boxes.append((x0, y0, x1, y1))\n"
+    "    texts = g.getElementsByTagName('text')\n"
+    "    labels = [t.firstChild.data for t in texts]\n"
+    "    assert labels[:2] == ['map ' + row['map'], 'cand ' + row['candidate']], (labels, row)\n"
+    "    assert labels[2].startswith('score '), labels\n"
+    "    for t in texts:\n"
+    "        s = t.firstChild.data\n"
+    "        size = float(t.parentNode.getAttribute('font-size'))\n"
+    "        w = len(s) * 0.6 * size\n"
+    "        x, y = float(t.getAttribute('x')), float(t.getAttribute('y'))\n"
+    "        assert x0 <= x - w / 2 and x + w / 2 <= x1, (s, x, w, x0, x1)\n"
+    "        assert y0 <= y - size and y + 0.25 * size <= y1, (s, y, y0, y1)\n"
+    "    paths = {p.getAttribute('id').rsplit('-', 1)[0]: p.getAttribute('d') for p in g.getElementsByTagName('path')}\n"
+    "    def points(d):\n"
+    "        return [tuple(float(v) for v in p.strip('MLZ ').split(',')) for p in d.split(' L')]\n"
+    "    on_map = points(paths['map'])\n"
+    "    for p in points(paths['candidate-on-map']):\n"
+    "        assert min(abs(p[0] - q[0]) + abs(p[1] - q[1]) for q in on_map) <= 0.02, (row, p)\n"
+    "for i, a in enumerate(boxes):\n"
+    "    for b in boxes[i + 1:]:\n"
+    "        assert a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1], (a, b)\n";
+
+TEST(svg_command, from_match_draws_every_matched_pair_of_more_than_forty_with_labels_in_their_cells) {
+    scratch_directory dir;
+    dir.write("maps.txt", many_shapes(false));
+    dir.write("candidates.txt", many_shapes(true));
+    const run_result match = tools(dir, {"match", "maps.txt", "candidates.txt", "-o", "result.csv", "--svg", "made.svg"});
+    ASSERT_EQ(match.exit_status, 0) << match.err;
+    EXPECT_EQ(match.err, "");
+    const run_result drawn = tools(dir, {"svg", "--from-match", "result.csv", "maps.txt", "candidates.txt", "-o", "drawn.svg"});
+    ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_EQ(dir.read("drawn.svg"), dir.read("made.svg")) << "the table holds what the match drew";
+    const std::string svg = dir.read("drawn.svg");
+    EXPECT_EQ(count_of(svg, "<path id=\"map-"), many_pairs);
+    EXPECT_EQ(count_of(svg, "<path id=\"candidate-on-map-"), many_pairs);
+    // The first candidate is the last map shape moved.
+    EXPECT_NE(svg.find(">map 44</text>\n      <text x=\"110.00\" y=\"269.00\">cand 0</text>"), std::string::npos);
+    if (!have_python()) GTEST_SKIP() << "python3 parses the SVG";
+    dir.write("check.py", match_picture_check);
+    EXPECT_EQ(std::system(("cd '" + dir.path().string() + "' && python3 check.py drawn.svg result.csv " +
+                           std::to_string(many_pairs)).c_str()),
+              0);
+}
+
+// Unmatched candidates take no cell, and a lon/lat layer's pairs are drawn
+// in the frames the match measured them in.
+TEST(svg_command, from_match_leaves_out_unmatched_candidates_and_draws_lon_lat_pairs) {
+    scratch_directory dir;
+    for (const char* name : {"l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt"})
+        dir.copy_in(tools_fixture(std::string("match/") + name));
+    ASSERT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt", "--max-score", "0.03",
+                          "-o", "result.csv"}).exit_status,
+              0);
+    const run_result drawn =
+        tools(dir, {"svg", "--from-match", "result.csv", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt"});
+    ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_EQ(count_of(drawn.out, "<g id=\"cell-"), 1);
+
+    const fs::path islands = fixture("../../examples/islands");
+    for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
+    const std::vector<std::string> ids = {"--map-id-field", "code", "--candidate-id-field", "label"};
+    std::vector<std::string> match = {"match", "islands_map.geojson", "islands_candidates.gpkg", "-o", "islands.csv"};
+    match.insert(match.end(), ids.begin(), ids.end());
+    ASSERT_EQ(tools(dir, match).exit_status, 0);
+    std::vector<std::string> svg = {"svg", "--from-match", "islands.csv", "islands_map.geojson",
+                                    "islands_candidates.gpkg", "-o", "islands.svg"};
+    svg.insert(svg.end(), ids.begin(), ids.end());
+    const run_result islands_drawn = tools(dir, svg);
+    ASSERT_EQ(islands_drawn.exit_status, 0) << islands_drawn.err;
+    const std::string picture = dir.read("islands.svg");
+    EXPECT_EQ(count_of(picture, "<path id=\"candidate-on-map-"), 12);
+    EXPECT_EQ(count_of(picture, "(fit off the cell)"), 0);
+    EXPECT_NE(picture.find(">map MG</text>\n      <text x=\"110.00\" y=\"269.00\">cand c01</text>"), std::string::npos);
+}
+
+TEST(svg_command, from_match_refuses_a_table_of_other_files_and_options_that_do_not_apply) {
+    scratch_directory dir;
+    for (const char* name : {"l_shape_triangle_house.txt", "moved_copies.txt", "l_shape_twice.txt"})
+        dir.copy_in(tools_fixture(std::string("match/") + name));
+    ASSERT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "result.csv"}).exit_status, 0);
+    dir.write("no_transform.csv", "candidate,map,score\n0,0,0\n");
+    // Two map shapes under one name: a table can't say which one it means.
+    const std::string l_shape = R"({"type": "Polygon", "coordinates": [[[0,0],[30,0],[30,10],[10,10],[10,20],[0,20],[0,0]]]})";
+    dir.write("twins.geojson", R"({"type": "FeatureCollection", "features": [)"
+                               R"({"type": "Feature", "properties": {"name": "x"}, "geometry": )" + l_shape + "}," +
+                               R"({"type": "Feature", "properties": {"name": "x"}, "geometry": )" + l_shape + "}]}");
+    ASSERT_EQ(tools(dir, {"match", "twins.geojson", "l_shape_twice.txt", "--map-id-field", "name", "-o", "twins.csv"})
+                  .exit_status,
+              0);
+    dir.write("renamed.csv", dir.read("result.csv").replace(dir.read("result.csv").find("\n0,0,"), 5, "\nzz,0,"));
+    dir.write("bad_scale.csv",
+              "candidate,map,score,scale,rotation,shift_x,shift_y,mirrored\n0,0,0,big,0,0,0,false\n");
+    const refused_run runs[] = {
+        {{"svg", "--from-match", "result.csv", "l_shape_triangle_house.txt", "l_shape_twice.txt"}, 1,
+         "error in match result result.csv: it has 4 rows where candidate file l_shape_twice.txt has 2 shapes; "
+         "draw it with the files and input options the match was given\n"},
+        {{"svg", "--from-match", "renamed.csv", "l_shape_triangle_house.txt", "moved_copies.txt"}, 1,
+         "error in match result renamed.csv line 2: candidate 'zz' where candidate file moved_copies.txt has '0'; "
+         "draw it with the files and input options the match was given\n"},
+        {{"svg", "--from-match", "result.csv", "l_shape_twice.txt", "moved_copies.txt"}, 1,
+         "error in match result result.csv line 4: map '2' is not in map file l_shape_twice.txt; "
+         "draw it with the files and input options the match was given\n"},
+        {{"svg", "--from-match", "twins.csv", "twins.geojson", "l_shape_twice.txt", "--map-id-field", "name"}, 1,
+         "error in match result twins.csv line 2: map 'x' names 2 shapes of map file twins.geojson; "
+         "match and draw with --map-id-field naming a field of unique ids\n"},
+        {{"svg", "--from-match", "no_transform.csv", "l_shape_triangle_house.txt", "moved_copies.txt"}, 1,
+         "error in match result no_transform.csv: no column scale in its header, so it is not a CSV table of match\n"},
+        {{"svg", "--from-match", "bad_scale.csv", "l_shape_triangle_house.txt", "moved_copies.txt"}, 1,
+         "error in match result bad_scale.csv line 2: expected a number for scale, found 'big'\n"},
+        {{"svg", "--from-match", "missing.csv", "l_shape_triangle_house.txt", "moved_copies.txt"}, 1,
+         "error opening match result missing.csv: No such file or directory\n"},
+        {{"svg", "--from-match", "result.csv", "l_shape_triangle_house.txt", "moved_copies.txt", "--fit", "classic"}, 2,
+         "fdmatch-tools svg: --fit does not apply with --from-match, which draws the match's own transforms "
+         "(try 'fdmatch-tools svg --help')\n"},
+        {{"svg", "--from-match", "result.csv", "l_shape_triangle_house.txt", "moved_copies.txt", "--layout", "in-place"}, 2,
+         "fdmatch-tools svg: --from-match draws a grid, not --layout in-place (try 'fdmatch-tools svg --help')\n"},
+        {{"svg", "--from-match", "-", "-", "moved_copies.txt"}, 2,
+         "fdmatch-tools svg: only one of RESULT.csv, MAP and CANDIDATES can be standard input "
+         "(try 'fdmatch-tools svg --help')\n"},
+        {{"match", "l_shape_triangle_house.txt", "moved_copies.txt", "--svg", "-"}, 2,
+         "fdmatch-tools match: --svg needs a file name: standard output holds the rows "
+         "(try 'fdmatch-tools match --help')\n"},
+        {{"match", "l_shape_triangle_house.txt", "-", "--svg", "p.svg"}, 2,
+         "fdmatch-tools match: --svg reads MAP and CANDIDATES again, so neither can be standard input "
+         "(try 'fdmatch-tools match --help')\n"},
+        {{"match", "l_shape_triangle_house.txt", "moved_copies.txt", "--svg", "p.svg", "-o", "p.svg"}, 2,
+         "fdmatch-tools match: --svg and --output name one file, p.svg (try 'fdmatch-tools match --help')\n"},
+        {{"match", "l_shape_triangle_house.txt", "moved_copies.txt", "--svg", "moved_copies.txt"}, 2,
+         "fdmatch-tools match: the picture moved_copies.txt is the input moved_copies.txt "
+         "(try 'fdmatch-tools match --help')\n"},
+    };
+    const std::string inputs = dir.read("moved_copies.txt");
+    expect_refused(dir, runs);
+    EXPECT_EQ(dir.read("moved_copies.txt"), inputs);
+    EXPECT_FALSE(fs::exists(dir.path() / "p.svg"));
+}
+
+}  // namespace
