@@ -11,6 +11,7 @@
 #include "common/outline.h"
 #include "formats/shape_crs.h"
 #include "formats/shape_frame.h"
+#include "formats/shape_geometry.h"
 #include "polygon/line_reader.h"
 
 namespace fdmatch {
@@ -35,6 +36,11 @@ struct read_options {
     // the layer's own. Either side without a system leaves the
     // coordinates as they are.
     std::optional<shape_crs> target;
+    // Set: told each shape's whole geometry just before the sink gets the
+    // shape, in the same coordinates: the feature's every polygon with its
+    // holes (part_choice::all: the shape's own polygon and holes), for an
+    // output that writes the shape back as it was read.
+    std::function<void(shape_geometry& whole)> geometry_sink;
 };
 
 struct read_summary {

@@ -1,13 +1,13 @@
 // fdmatch-tools match: which map polygon each candidate is, with the
 // transform that carries it there, for catalogues of any size.
 #include <cstdio>
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
 
 #include "catalog/catalogue_match.h"
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
+#include "formats/output_safety.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -72,6 +72,11 @@ void report_skipped(const read_summary& summary, const std::string& path) {
                  summary.skipped == 1 ? "" : "s", name.c_str());
 }
 
+layer_destination layer_destination_of(const match_request& request) {
+    const match_destination& destination = request.destination;
+    return {destination.path, *destination.layer, destination.layer_name, destination.overwrite, false};
+}
+
 void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
     const std::string& path = request.destination.path;
     output_file out(path == "-" ? std::string() : path);
@@ -82,21 +87,28 @@ void write_table(const match_request& request, const std::vector<match_row>& row
     out.finish();
 }
 
-// A layer replaces any dataset of its name before the candidates are read
-// again, and a table is written over what was read: either would destroy an
-// input, so an output that is one is refused before anything is read.
-void refuse_output_over_an_input(const match_request& request) {
-    const std::string& output = request.destination.path;
+// A table is written over what was read, and a layer's set of files may
+// hold an input's sidecars: an output that is any file of an input is
+// refused before anything is read; so is a layer the writer would refuse
+// at the end, so that nothing is matched for nothing.
+void refuse_unsafe_output(const match_request& request) {
+    const match_destination& destination = request.destination;
+    const std::string& output = destination.path;
     if (output.empty() || output == "-") return;
-    for (const std::string* input : {&request.map_path, &request.candidate_path}) {
-        std::error_code failed;
-        if (*input != "-" && std::filesystem::equivalent(output, *input, failed))
-            usage_error("fdmatch-tools match", "the output file " + output + " is the input " + *input);
-    }
+    const bool shapefile = destination.layer == vector_format::shapefile;
+    if (const std::optional<std::string> clash =
+            output_clash(output, shapefile,
+                         {{"map file", request.map_path}, {"candidate file", request.candidate_path}}))
+        usage_error("fdmatch-tools match", *clash + "; name another output");
+    refuse_unwritable_output(destination);
+    if (destination.layer)
+        check_layer_destination(layer_destination_of(request));
+    else if (is_directory(output))
+        throw fdmatch_error("error creating output file " + shown_name(output) + ": it is a directory; name a file to write\n");
 }
 
 int run_match(match_request& request) {
-    refuse_output_over_an_input(request);
+    refuse_unsafe_output(request);
     const unsigned threads = request.matching.threads;
     progress_bar reading_maps(stderr, "reading the map file:");
     const map_input maps =
@@ -106,14 +118,13 @@ int run_match(match_request& request) {
     report_skipped(maps.summary, request.map_path);
 
     request.candidate_reading.target = maps.summary.crs;
-    // Rings are kept only for a layer, and only when the file can't be read
-    // again (a stream): otherwise the descriptors are all the match holds.
-    const bool keep_rings =
-        request.destination.layer.has_value() && !can_read_again(request.candidate_path);
+    // The whole geometries are kept only for a layer: otherwise the
+    // descriptors are all the match holds.
+    const bool keep_geometry = request.destination.layer.has_value();
     progress_bar reading_candidates(stderr, "reading the candidate file:");
     const candidate_input candidates =
         read_candidate_input(request.candidate_path, request.candidate_reading,
-                             request.matching.harmonics, threads, keep_rings,
+                             request.matching.harmonics, threads, keep_geometry,
                              [&](std::size_t shapes) { reading_candidates.count(shapes); });
     reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
@@ -125,8 +136,7 @@ int run_match(match_request& request) {
     bar.finish();
 
     if (request.destination.layer)
-        write_match_layer(request.destination.path, *request.destination.layer, maps, candidates,
-                          {request.candidate_path, request.candidate_reading}, rows);
+        write_match_layer(layer_destination_of(request), maps, candidates, rows);
     else
         write_table(request, rows, {candidates.ids, maps.index.ids});
     return 0;

@@ -28,9 +28,10 @@ struct map_input {
 struct candidate_input {
     std::vector<std::string> ids;
     std::vector<shape_descriptor> descriptors;
-    // Only when asked for: the rings and frames as read, for a layer
-    // written from a candidate file that can't be read a second time.
-    std::vector<outline> rings;
+    // Only when asked for: each shape's whole geometry and frame from the
+    // read that described it, for a layer that writes the shapes back
+    // (never looked up again by id, which may repeat or change).
+    std::vector<shape_geometry> geometries;
     std::vector<shape_frame> frames;
     read_summary summary;
 };
@@ -41,9 +42,10 @@ struct candidate_input {
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
                          unsigned threads, const read_progress& progress = {});
 
-// Reads the candidate file the same way; `keep_rings` keeps every ring too.
+// Reads the candidate file the same way; `keep_geometry` keeps every
+// shape's whole geometry too.
 candidate_input read_candidate_input(const std::string& path, const read_options& options,
-                                     int harmonics, unsigned threads, bool keep_rings,
+                                     int harmonics, unsigned threads, bool keep_geometry,
                                      const read_progress& progress = {});
 
 }  // namespace fdmatch
