@@ -157,6 +157,10 @@ destination_check check_layer_destination(const layer_destination& destination) 
         throw fdmatch_error("error creating " + label + ": " + reason + "\n");
     };
     if (is_directory(path)) refuse("it is a directory; name a file to write");
+    // A layer is renamed into place, which a device or a FIFO can't take.
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        refuse("it is not a regular file; name a file to write, or - for GeoJSON on standard output");
     const std::string layer_name = destination.layer.empty() ? layer_name_for(path) : destination.layer;
     std::string existing;
     for (const std::string& file : files_of_output(path, destination.format == vector_format::shapefile))
@@ -249,7 +253,7 @@ match_writer::match_writer(const layer_destination& destination, map_shape_index
         s.work_path = s.memory_directory + "/" + (shapefile ? s.layer_name : std::string("out")) +
                       format_extension(format);
         // GML keeps its schema inside, so the layer is one file.
-        const char* const gml_options[] = {"XSISCHEMA=INTERNAL", nullptr};
+        const char* const gml_options[] = {"XSISCHEMA=OFF", nullptr};
         s.dataset.reset(driver->Create(s.work_path.c_str(), 0, 0, 0, GDT_Unknown,
                                        const_cast<char**>(format == vector_format::gml ? gml_options : nullptr)));
         if (!s.dataset)
