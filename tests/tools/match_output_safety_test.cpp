@@ -218,6 +218,55 @@ TEST(match_output_safety, writes_kml_and_gml_when_this_gdal_writes_them) {
     EXPECT_FALSE(fs::exists(dir.path() / "out.xsd")) << "a GML layer is one file";
 }
 
+// The envelope of each feature's geometry, in layer order.
+std::vector<std::vector<double>> envelopes(const std::string& path) {
+    GDALAllRegister();
+    std::vector<std::vector<double>> out;
+    GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (ds == nullptr) return out;
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    OGRFeatureH feature;
+    while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
+        OGREnvelope e;
+        OGR_G_GetEnvelope(OGR_F_GetGeometryRef(feature), &e);
+        out.push_back({e.MinX, e.MinY, e.MaxX, e.MaxY});
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(ds);
+    return out;
+}
+
+// Regression: the layer looked each candidate's ring up again by its id,
+// so candidates sharing an id landed on another's map shape.
+TEST(match_output_safety, writes_each_candidate_from_the_read_that_matched_it_whatever_its_id) {
+    scratch_directory dir;
+    dir.copy_in(three_outlines, "map.geojson");
+    // The map's notch, square and kite, halved and moved far off, all
+    // under one id.
+    dir.write("same.geojson",
+              "{\"type\": \"FeatureCollection\",\n"
+              " \"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::32633\"}},\n"
+              " \"features\": [\n"
+              "  {\"type\": \"Feature\", \"properties\": {\"name\": \"same\"}, \"geometry\": {\"type\": \"Polygon\", "
+              "\"coordinates\": [[[0, 0], [0, 100], [30, 100], [30, 60], [60, 60], [60, 0], [0, 0]]]}},\n"
+              "  {\"type\": \"Feature\", \"properties\": {\"name\": \"same\"}, \"geometry\": {\"type\": \"Polygon\", "
+              "\"coordinates\": [[[0, 0], [0, 50], [50, 50], [50, 0], [0, 0]]]}},\n"
+              "  {\"type\": \"Feature\", \"properties\": {\"name\": \"same\"}, \"geometry\": {\"type\": \"Polygon\", "
+              "\"coordinates\": [[[0, 0], [-25.25, 39.875], [0, 150.25], [24.75, 39.875], [0, 0]]]}}\n"
+              " ]}\n");
+    const run_result run = tools(dir, {"match", "map.geojson", "same.geojson", "--map-id-field", "name",
+                                       "--candidate-id-field", "name", "-o", "placed.geojson"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::vector<double>> map = envelopes(dir.file("map.geojson"));
+    const std::vector<std::vector<double>> placed = envelopes(dir.file("placed.geojson"));
+    ASSERT_EQ(map.size(), 3u);
+    ASSERT_EQ(placed.size(), 3u);
+    const std::size_t on[] = {2, 0, 1};  // notch, square, kite
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(placed[k][i], map[on[k]][i], 1e-3) << "candidate " << k << " lies on its own map shape";
+}
+
 // Many ring points, so that a new output is far larger than the old one.
 std::string many_outlines_geojson() {
     std::string text = "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":"
