@@ -52,8 +52,13 @@ private:
 }  // namespace
 
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads, const read_progress& progress) {
+                         unsigned threads, const read_progress& progress, bool note_multipolygons) {
     map_input input(harmonics);
+    read_options reading = options;
+    if (note_multipolygons)
+        reading.geometry_sink = [&](shape_geometry& whole) {
+            if (whole.multi || whole.polygons.size() > 1) input.multipolygon = true;
+        };
     shape_batch batch;
     std::vector<map_description> described;
     const auto flush = [&] {
@@ -69,7 +74,7 @@ map_input read_map_input(const std::string& path, const read_options& options, i
         batch.clear();
         if (progress) progress(input.index.ids.size());
     };
-    input.summary = read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
+    input.summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
         if (batch.add(shape, frame)) flush();
     });
     flush();

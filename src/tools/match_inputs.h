@@ -23,6 +23,10 @@ struct map_input {
     map_catalogue catalogue;
     map_shape_index index;  // ids and frames by map index, and the system
     read_summary summary;
+    // Only when asked for: whether any map shape came from a MultiPolygon
+    // (or a feature of several polygons), so a layer written beside the
+    // map is one too.
+    bool multipolygon = false;
 };
 
 struct candidate_input {
@@ -40,7 +44,7 @@ struct candidate_input {
 // `threads` threads (0: every core) a bounded batch at a time. Throws
 // fdmatch_error as read_shapes does.
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads, const read_progress& progress = {});
+                         unsigned threads, const read_progress& progress = {}, bool note_multipolygons = false);
 
 // Reads the candidate file the same way; `keep_geometry` keeps every
 // shape's whole geometry too.

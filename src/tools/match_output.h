@@ -32,8 +32,8 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
 
 // A GIS layer at `destination`: each candidate's whole geometry as its read
 // kept it (`candidates.geometries`, one per row), a MultiPolygon layer when
-// any candidate is stored as one or has several polygons. Throws
-// fdmatch_error.
+// any candidate or map shape is stored as one or has several polygons
+// (`maps.multipolygon`). Throws fdmatch_error.
 void write_match_layer(layer_destination destination, const map_input& maps, const candidate_input& candidates,
                        const std::vector<match_row>& rows);
 

@@ -10,6 +10,7 @@ void write_match_layer(layer_destination destination, const map_input& maps, con
                        const std::vector<match_row>& rows) {
     if (candidates.geometries.size() != rows.size() || candidates.frames.size() != rows.size())
         throw std::logic_error("write_match_layer: the candidates' geometries were not kept");
+    destination.multipolygon = maps.multipolygon;
     for (const shape_geometry& geometry : candidates.geometries)
         if (geometry.multi || geometry.polygons.size() > 1) destination.multipolygon = true;
     match_writer writer(destination, maps.index, candidates.summary.crs);

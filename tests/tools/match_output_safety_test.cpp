@@ -267,6 +267,48 @@ TEST(match_output_safety, writes_each_candidate_from_the_read_that_matched_it_wh
             EXPECT_NEAR(placed[k][i], map[on[k]][i], 1e-3) << "candidate " << k << " lies on its own map shape";
 }
 
+// The layer's kind follows the inputs: MultiPolygon when either holds one,
+// each candidate with all its parts and holes.
+TEST(match_output_safety, writes_a_multipolygon_layer_when_any_input_holds_one) {
+    const std::string parts = std::string(FDMATCH_FIXTURES) + "/formats/parts_holes_and_lines.geojson";
+    scratch_directory dir;
+    dir.copy_in(parts, "parts.geojson");
+    dir.copy_in(three_outlines, "three.geojson");
+    const struct {
+        const char* map;
+        const char* candidates;
+        OGRwkbGeometryType kind;
+    } cases[] = {
+        {"three.geojson", "three.geojson", wkbPolygon},
+        {"parts.geojson", "three.geojson", wkbMultiPolygon},
+        {"three.geojson", "parts.geojson", wkbMultiPolygon},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + c.candidates);
+        fs::remove(dir.path() / "out.gpkg");
+        const run_result run = tools(dir, {"match", c.map, c.candidates, "--id-field", "name", "-o", "out.gpkg"});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        GDALDatasetH ds = GDALOpenEx(dir.file("out.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        ASSERT_NE(ds, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+        EXPECT_EQ(wkbFlatten(OGR_L_GetGeomType(layer)), c.kind);
+        OGRFeatureH feature;
+        while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
+            const std::string id = OGR_F_GetFieldAsString(feature, 0);
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+            if (id == "islands") {
+                EXPECT_EQ(OGR_G_GetGeometryCount(geometry), 3) << "every part";
+            }
+            if (id == "holed") {
+                ASSERT_EQ(OGR_G_GetGeometryCount(geometry), 1);
+                EXPECT_EQ(OGR_G_GetGeometryCount(OGR_G_GetGeometryRef(geometry, 0)), 2) << "with its hole";
+            }
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(ds);
+    }
+}
+
 // Many ring points, so that a new output is far larger than the old one.
 std::string many_outlines_geojson() {
     std::string text = "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":"
