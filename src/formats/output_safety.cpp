@@ -177,6 +177,9 @@ replacement_file::replacement_file(const std::string& target, const std::string&
     }
     struct stat old_status;
     const bool replacing = ::stat(target_.c_str(), &old_status) == 0;
+    // A file its owner may not write stays, as writing it in place would.
+    if (replacing && ::access(target_.c_str(), W_OK) != 0)
+        throw fdmatch_error("error creating " + label_ + ": " + std::strerror(errno) + "\n");
     // Hidden, and ending as the target does, so a driver that goes by the
     // extension takes it for what it is.
     const std::string base = directory_of(target_) + "/.part-" + std::to_string(::getpid());

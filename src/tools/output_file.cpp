@@ -48,6 +48,8 @@ output_file::output_file(const std::string& path) {
         owned_ = true;
         return;
     }
+    // A file its owner may not write stays, as writing it in place would.
+    if (exists && ::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
     // A link is followed: the file it names is the one replaced.
     target_ = path;
     std::error_code failed;
