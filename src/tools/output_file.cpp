@@ -68,7 +68,14 @@ output_file::output_file(const std::string& path) {
     }
     if (descriptor < 0) {
         temporary_.clear();
-        refuse(std::strerror(reason));
+        // A file one may write in a directory one may not add to is
+        // written in place, as it always was.
+        if (!exists || (reason != EACCES && reason != EPERM)) refuse(std::strerror(reason));
+        target_.clear();
+        stream_ = std::fopen(path.c_str(), "w");
+        if (stream_ == nullptr) refuse(std::strerror(errno));
+        owned_ = true;
+        return;
     }
     if (exists) (void)::fchmod(descriptor, status.st_mode & 07777);
     stream_ = ::fdopen(descriptor, "w");

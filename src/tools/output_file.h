@@ -13,7 +13,8 @@ public:
     // existing, which it replaces) is written beside itself under a hidden
     // name and renamed into place by finish(), so a failed write leaves
     // the old file as it was and no part of the new one; anything else
-    // that exists (a FIFO, a device) is written in place. Throws
+    // that exists (a FIFO, a device), and a file in a directory that takes
+    // no new file, is written in place. Throws
     // fdmatch_error ("error creating output file PATH: REASON\n") when the
     // file can't be created or is a directory. Open it once every input is
     // read, so an output named like an input never empties it first.
