@@ -119,11 +119,22 @@ std::optional<std::string> file_clash(const std::string& output, const std::stri
                                        shown_input;
     const std::optional<file_identity> here = identity_of(directory_of(written));
     const std::optional<file_identity> there = identity_of(directory_of(input.path));
-    if (!here || !there || !(*here == *there)) return std::nullopt;
-    const std::optional<std::string> written_key = set_key(name_of(written));
-    const std::optional<std::string> input_key = set_key(name_of(input.path));
-    if (written_key && input_key && *written_key == *input_key)
+    if (here && there && *here == *there && set_key(name_of(written)) == set_key(name_of(input.path)))
         return shown_output + " is a file of the " + input.role + " " + shown_input;
+    // Another name of one of the input's set (a link to its .dbf).
+    const std::optional<std::string> input_set = set_key(name_of(input.path));
+    if (written_identity && input_set) {
+        std::error_code failed;
+        for (fs::directory_iterator entry(directory_of(input.path), failed), end; !failed && entry != end;
+             entry.increment(failed)) {
+            const std::string member = entry->path().filename().string();
+            if (set_key(member) != input_set) continue;
+            const std::optional<file_identity> member_identity = identity_of(entry->path().string());
+            if (member_identity && *member_identity == *written_identity)
+                return shown_output + " is " + shown_name(member) + ", a file of the " + input.role + " " +
+                       shown_input;
+        }
+    }
     return std::nullopt;
 }
 
