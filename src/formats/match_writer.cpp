@@ -70,12 +70,16 @@ void set_real(OGRFeature& feature, int field, double value) {
         feature.SetFieldNull(field);
 }
 
+// Closed as OGR wants it, once: a ring handed over closed keeps its own
+// closing point.
 std::unique_ptr<OGRLinearRing> ring_of(const ring_points& points) {
     auto ring = std::make_unique<OGRLinearRing>();
-    ring->setNumPoints(static_cast<int>(points.size() + 1), FALSE);
+    const bool closed = points.size() > 1 && points.front().x == points.back().x && points.front().y == points.back().y;
+    const std::size_t count = points.size() + (closed || points.empty() ? 0 : 1);
+    ring->setNumPoints(static_cast<int>(count), FALSE);
     for (std::size_t i = 0; i < points.size(); ++i)
         ring->setPoint(static_cast<int>(i), points[i].x, points[i].y);
-    if (!points.empty()) ring->setPoint(static_cast<int>(points.size()), points[0].x, points[0].y);
+    if (count > points.size()) ring->setPoint(static_cast<int>(points.size()), points[0].x, points[0].y);
     return ring;
 }
 
