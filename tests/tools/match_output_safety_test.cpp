@@ -9,6 +9,8 @@
 #include <cpl_conv.h>
 #include <ogr_api.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +120,8 @@ TEST(match_output_safety, refuses_every_output_over_an_input_or_an_existing_file
          "error creating output file two.gpkg: it holds a layer named 'a' already; --overwrite replaces that layer"},
         {{"map.shp", "c.shp", "-o", "old.geojson"}, 1,
          "error creating output file old.geojson: it exists; --overwrite replaces it"},
+        {{"map.shp", "c.shp", "-o", "pipe.geojson", "--overwrite"}, 1,
+         "error creating output file pipe.geojson: it is not a regular file"},
         {{"map.shp", "c.shp", "-o", "folder2/m.dbf"}, 2, "has an extension of no format written"},
         {{"map.shp", "c.shp", "-o", "out.txt"}, 2, "has an extension of no format written"},
         {{"map.shp", "c.shp", "-o", "out.csv", "--output-layer", "x"}, 2, "--output-layer"},
@@ -127,6 +131,7 @@ TEST(match_output_safety, refuses_every_output_over_an_input_or_an_existing_file
     lay_out_files(dir);
     // A stray sidecar is a file of the set an output would write.
     dir.write("stray.dbf", "old table");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.geojson").c_str(), 0600), 0);
     const std::map<std::string, std::string> before = snapshot(dir);
     for (const clash_case& c : cases) {
         std::vector<std::string> args = {"match"};
