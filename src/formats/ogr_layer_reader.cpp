@@ -18,6 +18,7 @@
 #include "formats/gdal_session.h"
 #include "formats/local_projection.h"
 #include "formats/outer_rings.h"
+#include "formats/polygon_parts.h"
 #include "formats/ring_measures.h"
 
 namespace fdmatch {
@@ -295,6 +296,20 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
             ++summary.skipped;
             continue;
         }
+        // The whole geometry goes the same way as the outer rings: into the
+        // working system, then about each shape's centre.
+        std::vector<std::vector<ring_points>> parts;
+        if (options.geometry_sink) {
+            parts = polygon_parts(*geometry);
+            for (std::vector<ring_points>& part : parts)
+                for (ring_points& ring : part) {
+                    if (systems.to_working && !transform_points(*systems.to_working, ring))
+                        throw fdmatch_error("error in " + label + ": feature " + id +
+                                            ": a point can't be carried into " + summary.crs.name() + "\n");
+                    drop_closing_point(ring);
+                }
+        }
+        const std::vector<std::size_t> kept = options.geometry_sink ? usable : std::vector<std::size_t>{};
         if (options.parts == part_choice::largest) {
             std::size_t largest = usable.front();
             for (std::size_t k : usable)
@@ -306,6 +321,14 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
             outline shape{options.parts == part_choice::all ? id + "#" + std::to_string(k) : id,
                           std::move(rings[k])};
             shape_frame frame;
+            shape_geometry whole;
+            if (options.geometry_sink) {
+                whole.multi = holds_many_polygons(*geometry);
+                if (options.parts == part_choice::all)
+                    whole.polygons.push_back(parts[k]);
+                else
+                    for (std::size_t part : kept) whole.polygons.push_back(parts[part]);
+            }
             if (systems.geographic) {
                 const point2 centre = geographic_centroid(shape.points);
                 local_projection projection(*systems.working, centre);
@@ -316,8 +339,14 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                                             ? std::string("a point lies outside the projection")
                                             : projection.failure()) +
                                        "\n");
+                for (std::vector<ring_points>& part : whole.polygons)
+                    for (ring_points& ring : part)
+                        if (!projection.to_local(ring))
+                            throw fdmatch_error("error in " + label + ": feature " + id +
+                                                ": can't project it about its centre: a point lies outside the projection\n");
                 frame = {true, centre.x, centre.y};
             }
+            if (options.geometry_sink) options.geometry_sink(whole);
             ++summary.shapes;
             sink(shape, frame);
         }

@@ -40,6 +40,10 @@ read_summary read_text_shapes(ogr_input& input, const read_options& options, con
         outline shape{std::to_string(index), std::move(points)};
         drop_closing_point(shape.points);
         ++summary.shapes;
+        if (options.geometry_sink) {
+            shape_geometry whole{{{shape.points}}, false};
+            options.geometry_sink(whole);
+        }
         sink(shape, shape_frame{});
     });
     if (summary.shapes == 0) throw fdmatch_error("error in " + label + ": no polygon in it (its count is 0)\n");

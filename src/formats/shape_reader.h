@@ -12,6 +12,7 @@
 #include "common/outline.h"
 #include "formats/shape_crs.h"
 #include "formats/shape_frame.h"
+#include "formats/shape_geometry.h"
 #include "polygon/line_reader.h"
 
 namespace fdmatch {
@@ -52,6 +53,11 @@ struct read_options {
     // read: a layer without a system whose coordinates could all be
     // longitude and latitude. Unset: no note is made.
     std::function<void(const std::string& line)> note;
+    // Set: told each shape's whole geometry just before the sink gets the
+    // shape, in the same coordinates: the feature's every polygon with its
+    // holes (part_choice::all: the shape's own polygon and holes), for an
+    // output that writes the shape back as it was read.
+    std::function<void(shape_geometry& whole)> geometry_sink;
 };
 
 struct read_summary {

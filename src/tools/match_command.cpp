@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
 #include "formats/frame_carry.h"
+#include "formats/output_safety.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -33,12 +35,21 @@ constexpr char help[] =
     "centre moved. MAP and CANDIDATES are any vector file OGR reads (GeoJSON,\n"
     "Shapefile, GeoPackage, FlatGeobuf, KML, CSV with WKT, GML) or polygon text;\n"
     "'-' is standard input. Each shape is the outer ring of a polygon; holes are\n"
-    "ignored.\n"
+    "ignored in the match (a GIS output writes them back).\n"
     "\n"
     "  -o, --output OUT        write to OUT instead of standard output; its\n"
     "                          extension picks the format: .csv, .json, or a GIS\n"
     "                          layer of the candidates carried onto the map\n"
-    "                          (.geojson, .gpkg, .shp, .fgb); '-' is standard output\n"
+    "                          (.geojson, .gpkg, .shp, .fgb, .kml, .gml), each\n"
+    "                          candidate whole with its parts and holes; '-' is\n"
+    "                          standard output. OUT may be no file of an input\n"
+    "                          (a Shapefile's sidecars, a folder's members)\n"
+    "  --output-layer NAME     the layer a GIS output writes (default: the file's\n"
+    "                          stem); in an existing GeoPackage it joins the\n"
+    "                          other layers, which are kept\n"
+    "  --overwrite             replace an existing GIS output file, or the\n"
+    "                          GeoPackage layer of that name (a table is replaced\n"
+    "                          without it)\n"
     "  --format csv|json       the table format on standard output (default csv)\n"
     "  --svg OUT.svg           also draw every matched pair in a grid, the map shape\n"
     "                          and the candidate carried onto it, labelled with\n"
@@ -100,6 +111,11 @@ void report_skipped(const read_summary& summary, const std::string& path) {
                  summary.skipped == 1 ? "" : "s", name.c_str());
 }
 
+layer_destination layer_destination_of(const match_request& request) {
+    const match_destination& destination = request.destination;
+    return {destination.path, *destination.layer, destination.layer_name, destination.overwrite, false};
+}
+
 void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
     const std::string& path = request.destination.path;
     output_file out(path == "-" ? std::string() : path);
@@ -110,17 +126,24 @@ void write_table(const match_request& request, const std::vector<match_row>& row
     out.finish();
 }
 
-// A layer replaces any dataset of its name before the candidates are read
-// again, and a table is written over what was read: either would destroy an
-// input, so an output that is one is refused before anything is read.
-void refuse_output_over_an_input(const match_request& request) {
-    const std::string& output = request.destination.path;
+// A table is written over what was read, and a layer's set of files may
+// hold an input's sidecars: an output that is any file of an input is
+// refused before anything is read; so is a layer the writer would refuse
+// at the end, so that nothing is matched for nothing.
+void refuse_unsafe_output(const match_request& request) {
+    const match_destination& destination = request.destination;
+    const std::string& output = destination.path;
     if (output.empty() || output == "-") return;
-    for (const std::string* input : {&request.map_path, &request.candidate_path}) {
-        std::error_code failed;
-        if (*input != "-" && std::filesystem::equivalent(output, *input, failed))
-            usage_error("fdmatch-tools match", "the output file " + output + " is the input " + *input);
-    }
+    const bool shapefile = destination.layer == vector_format::shapefile;
+    if (const std::optional<std::string> clash =
+            output_clash(output, shapefile,
+                         {{"map file", request.map_path}, {"candidate file", request.candidate_path}}))
+        usage_error("fdmatch-tools match", *clash + "; name another output");
+    refuse_unwritable_output(destination);
+    if (destination.layer)
+        check_layer_destination(layer_destination_of(request));
+    else if (is_directory(output))
+        throw fdmatch_error("error creating output file " + shown_name(output) + ": it is a directory; name a file to write\n");
 }
 
 // The picture, written after the rows, would destroy an input it names.
@@ -165,25 +188,25 @@ void measure_moves_across_frames(std::vector<match_row>& rows, const map_input& 
 }
 
 int run_match(match_request& request) {
-    refuse_output_over_an_input(request);
+    refuse_unsafe_output(request);
     refuse_picture_over_an_input(request);
     const unsigned threads = request.matching.threads;
     progress_bar reading_maps(stderr, "reading the map file:");
     const map_input maps =
         read_map_input(request.map_path, request.map_reading, request.matching.harmonics, threads,
-                       [&](std::size_t shapes) { reading_maps.count(shapes); });
+                       [&](std::size_t shapes) { reading_maps.count(shapes); },
+                       request.destination.layer.has_value());
     reading_maps.finish();
     report_skipped(maps.summary, request.map_path);
 
     request.candidate_reading.target = maps.summary.crs;
-    // Rings are kept only for a layer, and only when the file can't be read
-    // again (a stream): otherwise the descriptors are all the match holds.
-    const bool keep_rings =
-        request.destination.layer.has_value() && !can_read_again(request.candidate_path);
+    // The whole geometries are kept only for a layer: otherwise the
+    // descriptors are all the match holds.
+    const bool keep_geometry = request.destination.layer.has_value();
     progress_bar reading_candidates(stderr, "reading the candidate file:");
     const candidate_input candidates =
         read_candidate_input(request.candidate_path, request.candidate_reading,
-                             request.matching.harmonics, threads, keep_rings,
+                             request.matching.harmonics, threads, keep_geometry,
                              [&](std::size_t shapes) { reading_candidates.count(shapes); });
     reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
@@ -196,8 +219,7 @@ int run_match(match_request& request) {
     measure_moves_across_frames(rows, maps, candidates);
 
     if (request.destination.layer)
-        write_match_layer(request.destination.path, *request.destination.layer, maps, candidates,
-                          {request.candidate_path, request.candidate_reading}, rows);
+        write_match_layer(layer_destination_of(request), maps, candidates, rows);
     else
         write_table(request, rows, {candidates.ids, maps.index.ids});
     if (!request.svg_path.empty()) write_picture(request, rows);

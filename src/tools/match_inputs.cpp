@@ -52,8 +52,13 @@ private:
 }  // namespace
 
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads, const read_progress& progress) {
+                         unsigned threads, const read_progress& progress, bool note_multipolygons) {
     map_input input(harmonics);
+    read_options reading = options;
+    if (note_multipolygons)
+        reading.geometry_sink = [&](shape_geometry& whole) {
+            if (whole.multi || whole.polygons.size() > 1) input.multipolygon = true;
+        };
     shape_batch batch;
     std::vector<map_description> described;
     const auto flush = [&] {
@@ -69,7 +74,7 @@ map_input read_map_input(const std::string& path, const read_options& options, i
         batch.clear();
         if (progress) progress(input.index.ids.size());
     };
-    input.summary = read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
+    input.summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
         if (batch.add(shape, frame)) flush();
     });
     flush();
@@ -78,9 +83,12 @@ map_input read_map_input(const std::string& path, const read_options& options, i
 }
 
 candidate_input read_candidate_input(const std::string& path, const read_options& options,
-                                     int harmonics, unsigned threads, bool keep_rings,
+                                     int harmonics, unsigned threads, bool keep_geometry,
                                      const read_progress& progress) {
     candidate_input input;
+    read_options reading = options;
+    if (keep_geometry)
+        reading.geometry_sink = [&](shape_geometry& whole) { input.geometries.push_back(std::move(whole)); };
     shape_batch batch;
     const auto flush = [&] {
         const std::size_t first = input.descriptors.size();
@@ -91,12 +99,11 @@ candidate_input read_candidate_input(const std::string& path, const read_options
         for (std::size_t i = 0; i < batch.shapes.size(); ++i) {
             input.ids.push_back(batch.shapes[i].id);
             input.frames.push_back(batch.frames[i]);
-            if (keep_rings) input.rings.push_back(std::move(batch.shapes[i]));
         }
         batch.clear();
         if (progress) progress(input.ids.size());
     };
-    input.summary = read_shapes(path, options, [&](outline& shape, const shape_frame& frame) {
+    input.summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
         if (batch.add(shape, frame)) flush();
     });
     flush();

@@ -23,17 +23,20 @@ struct map_input {
     map_catalogue catalogue;
     map_shape_index index;  // ids and frames by map index, and the system
     read_summary summary;
+    // Only when asked for: whether any map shape came from a MultiPolygon
+    // (or a feature of several polygons), so a layer written beside the
+    // map is one too.
+    bool multipolygon = false;
 };
 
 struct candidate_input {
     std::vector<std::string> ids;
     std::vector<shape_descriptor> descriptors;
-    // Where each candidate's coordinates lie: a row's move is measured
-    // across frames.
+    // Only when asked for: each shape's whole geometry and frame from the
+    // read that described it, for a layer that writes the shapes back
+    // (never looked up again by id, which may repeat or change).
+    std::vector<shape_geometry> geometries;
     std::vector<shape_frame> frames;
-    // Only when asked for: the rings as read, for a layer written from a
-    // candidate file that can't be read a second time.
-    std::vector<outline> rings;
     read_summary summary;
 };
 
@@ -41,11 +44,12 @@ struct candidate_input {
 // `threads` threads (0: every core) a bounded batch at a time. Throws
 // fdmatch_error as read_shapes does.
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads, const read_progress& progress = {});
+                         unsigned threads, const read_progress& progress = {}, bool note_multipolygons = false);
 
-// Reads the candidate file the same way; `keep_rings` keeps every ring too.
+// Reads the candidate file the same way; `keep_geometry` keeps every
+// shape's whole geometry too.
 candidate_input read_candidate_input(const std::string& path, const read_options& options,
-                                     int harmonics, unsigned threads, bool keep_rings,
+                                     int harmonics, unsigned threads, bool keep_geometry,
                                      const read_progress& progress = {});
 
 }  // namespace fdmatch

@@ -9,7 +9,6 @@
 
 #include "catalog/match_result.h"
 #include "formats/match_writer.h"
-#include "formats/shape_reader.h"
 #include "formats/vector_format.h"
 #include "tools/match_inputs.h"
 
@@ -31,17 +30,11 @@ void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const m
 // fourier_score; null for a value that is absent or not finite.
 void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
 
-// The candidate file as the match read it, for a second reading.
-struct candidate_source {
-    const std::string& path;
-    const read_options& reading;
-};
-
-// A GIS layer at `path`: each candidate's ring from `candidates.rings` when
-// they were kept, else from reading the candidate file again (which must
-// give the same shapes). Throws fdmatch_error.
-void write_match_layer(const std::string& path, vector_format format, const map_input& maps,
-                       const candidate_input& candidates, const candidate_source& source,
+// A GIS layer at `destination`: each candidate's whole geometry as its read
+// kept it (`candidates.geometries`, one per row), a MultiPolygon layer when
+// any candidate or map shape is stored as one or has several polygons
+// (`maps.multipolygon`). Throws fdmatch_error.
+void write_match_layer(layer_destination destination, const map_input& maps, const candidate_input& candidates,
                        const std::vector<match_row>& rows);
 
 }  // namespace fdmatch

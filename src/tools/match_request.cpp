@@ -51,8 +51,13 @@ match_destination destination_of(const parsed_command_line& line) {
         else
             usage_error(command, "--format needs csv or json, not '" + format + "'");
     }
+    destination.overwrite = line.has("overwrite");
+    destination.layer_name = line.value_or("output-layer", "");
+    if (line.has("output-layer") && destination.layer_name.empty())
+        usage_error(command, "--output-layer needs a name");
     if (destination.path.empty() || destination.path == "-") {
         destination.table = asked.value_or(table_format::csv);
+        if (line.has("output-layer")) usage_error(command, "--output-layer names a layer of a GIS output file");
         return destination;
     }
     // A file's extension says what it holds; --format may only agree.
@@ -67,7 +72,11 @@ match_destination destination_of(const parsed_command_line& line) {
     if (by_name && asked && *by_name != *asked)
         usage_error(command, "--format " + line.value_or("format", "") + " disagrees with the output file " +
                                  destination.path);
+    destination.unknown_extension = !extension.empty() && !by_name && !destination.layer;
     destination.table = by_name ? *by_name : asked.value_or(table_format::csv);
+    if (!destination.layer && line.has("output-layer"))
+        usage_error(command, "--output-layer names a layer of a GIS output file, not of the table " +
+                                 destination.path);
     return destination;
 }
 
@@ -105,12 +114,22 @@ match_options matching_of(const parsed_command_line& line) {
 
 }  // namespace
 
+void refuse_unwritable_output(const match_destination& destination) {
+    if (destination.unknown_extension)
+        usage_error(command, "the output file " + destination.path +
+                                 " has an extension of no format written: use .csv, .json, .geojson, .gpkg, "
+                                 ".shp, .fgb, .kml or .gml");
+    if (destination.layer && !can_write(*destination.layer))
+        usage_error(command, std::string("this GDAL can't write ") + format_title(*destination.layer) +
+                                 ", the format of the output file " + destination.path);
+}
+
 match_request parse_match_request(const std::vector<std::string>& args) {
     std::vector<known_option> options{
         {"format", 0, true},    {"output", 'o', true},   {"assign", 0, true},
         {"max-score", 0, true}, {"orientation", 0, true}, {"mirror", 0, false},
         {"harmonics", 0, true}, {"threads", 0, true},     {"shortlist", 0, true},
-        {"svg", 0, true}};
+        {"svg", 0, true}, {"output-layer", 0, true}, {"overwrite", 0, false}};
     const std::vector<known_option> reading = input_option_list(true);
     options.insert(options.end(), reading.begin(), reading.end());
     const parsed_command_line line = parse_command_line(command, args, options);

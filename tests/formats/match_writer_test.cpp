@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <stdexcept>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -301,6 +303,144 @@ TEST(match_writer, refuses_a_file_cut_short_by_a_size_limit_in_every_format) {
         ASSERT_TRUE(WIFEXITED(status)) << c.file;
         EXPECT_EQ(WEXITSTATUS(status), 0) << c.file << " was reported as written";
     }
+}
+
+// The candidate is written whole: each polygon of it, each with its holes,
+// carried by the one transform, in a MultiPolygon layer.
+TEST(match_writer, carries_every_polygon_and_hole_of_a_candidate_onto_the_map) {
+    const fdmatch::similarity_transform t{2.0, 0.5, 300.0, -40.0};
+    const std::vector<std::vector<std::vector<point2>>> on_map = {
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{2, 2}, {2, 4}, {4, 4}, {4, 2}}},
+        {{{20, 0}, {26, 0}, {23, 5}}},
+    };
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as traced");
+        fdmatch::shape_geometry candidate;
+        candidate.multi = true;
+        for (const auto& polygon : on_map) {
+            candidate.polygons.emplace_back();
+            for (const auto& ring : polygon)
+                candidate.polygons.back().push_back(candidate_for({"", ring}, t, mirrored, "").points);
+        }
+        fdmatch::map_shape_index index;
+        index.ids = {"m"};
+        index.frames.resize(1);
+        scratch_directory dir;
+        const std::string path = dir.file("whole.gpkg");
+        fdmatch::layer_destination destination{path, fdmatch::vector_format::geopackage, "", false, true};
+        fdmatch::match_writer writer(destination, index, {});
+        writer.add(perfect_row(0, 0, t, mirrored), "c", candidate, shape_frame{});
+        writer.finish();
+
+        GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        ASSERT_NE(ds, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+        EXPECT_EQ(wkbFlatten(OGR_L_GetGeomType(layer)), wkbMultiPolygon);
+        OGRFeatureH feature = OGR_L_GetNextFeature(layer);
+        ASSERT_NE(feature, nullptr);
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        ASSERT_EQ(OGR_G_GetGeometryCount(geometry), 2);
+        for (int p = 0; p < 2; ++p) {
+            OGRGeometryH polygon = OGR_G_GetGeometryRef(geometry, p);
+            ASSERT_EQ(static_cast<std::size_t>(OGR_G_GetGeometryCount(polygon)), on_map[p].size()) << "holes kept";
+            for (int r = 0; r < OGR_G_GetGeometryCount(polygon); ++r) {
+                OGRGeometryH ring = OGR_G_GetGeometryRef(polygon, r);
+                std::vector<point2> points;
+                for (int i = 0; i < OGR_G_GetPointCount(ring); ++i) points.push_back({OGR_G_GetX(ring, i), OGR_G_GetY(ring, i)});
+                ASSERT_EQ(points.size(), on_map[p][r].size() + 1);
+                EXPECT_LT(relative_gap(points, on_map[p][r]), 1e-12) << "polygon " << p << " ring " << r;
+            }
+        }
+        OGR_F_Destroy(feature);
+        GDALClose(ds);
+    }
+}
+
+TEST(match_writer, refuses_several_polygons_in_a_polygon_layer) {
+    fdmatch::map_shape_index index;
+    index.ids = {"m"};
+    index.frames.resize(1);
+    scratch_directory dir;
+    fdmatch::match_writer writer(dir.file("one.geojson"), fdmatch::vector_format::geojson, index, {});
+    fdmatch::shape_geometry two;
+    two.polygons = {{{{0, 0}, {1, 0}, {0, 1}}}, {{{5, 0}, {6, 0}, {5, 1}}}};
+    EXPECT_THROW(writer.add(match_row{}, "c", two, shape_frame{}), std::invalid_argument);
+}
+
+// A writer that never finishes (a failure on the way) leaves the file it
+// was to replace as it was, and nothing of its own beside it.
+TEST(match_writer, unfinished_leaves_the_old_file_and_nothing_else) {
+    const format_case cases[] = {{fdmatch::vector_format::geojson, "old.geojson"},
+                                 {fdmatch::vector_format::shapefile, "old.shp"},
+                                 {fdmatch::vector_format::geopackage, "old.gpkg"}};
+    const shapes_read map = read_all(ogr_scratch::fixture("three_outlines.geojson"));
+    for (const format_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        scratch_directory dir;
+        {
+            fdmatch::match_writer first(dir.file(c.file), c.format, index_of(map), map.crs);
+            first.add(perfect_row(0, 0, {1, 0, 0, 0}, false), map.shapes[0], map.frames[0]);
+            first.finish();
+        }
+        std::vector<std::string> before;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            before.push_back(entry.path().filename().string() + ":" + test_support::read_file(entry.path()));
+        std::sort(before.begin(), before.end());
+        {
+            fdmatch::layer_destination destination{dir.file(c.file), c.format, "", true, false};
+            fdmatch::match_writer second(destination, index_of(map), map.crs);
+            for (std::size_t k = 0; k < map.shapes.size(); ++k)
+                second.add(perfect_row(k, k, {1, 0, 0, 0}, false), map.shapes[k], map.frames[k]);
+        }
+        std::vector<std::string> after;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            after.push_back(entry.path().filename().string() + ":" + test_support::read_file(entry.path()));
+        std::sort(after.begin(), after.end());
+        EXPECT_TRUE(after == before);
+        EXPECT_EQ(read_layer(dir.file(c.file)).candidates.size(), 1u);
+    }
+}
+
+TEST(match_writer, refuses_an_existing_file_or_layer_without_overwrite) {
+    const shapes_read map = read_all(ogr_scratch::fixture("three_outlines.geojson"));
+    scratch_directory dir;
+    for (const char* file : {"old.geojson", "old.gpkg"}) {
+        const fdmatch::vector_format format =
+            *fdmatch::vector_format_for(file);
+        fdmatch::match_writer writer(dir.file(file), format, index_of(map), map.crs);
+        writer.add(perfect_row(0, 0, {1, 0, 0, 0}, false), map.shapes[0], map.frames[0]);
+        writer.finish();
+    }
+    const struct {
+        fdmatch::layer_destination destination;
+        const char* message;
+    } cases[] = {
+        {{dir.file("old.geojson"), fdmatch::vector_format::geojson, "", false, false},
+         ": it exists; --overwrite replaces it\n"},
+        {{dir.file("old.gpkg"), fdmatch::vector_format::geopackage, "", false, false},
+         ": it holds a layer named 'old' already; --overwrite replaces that layer, or --output-layer names "
+         "another\n"},
+        {{dir.path().string(), fdmatch::vector_format::geojson, "", true, false},
+         ": it is a directory; name a file to write\n"},
+    };
+    for (const auto& c : cases) {
+        try {
+            fdmatch::match_writer writer(c.destination, index_of(map), map.crs);
+            ADD_FAILURE() << c.destination.path << " accepted";
+        } catch (const fdmatch::fdmatch_error& e) {
+            EXPECT_EQ(std::string(e.what()), "error creating output file " + c.destination.path + c.message);
+            EXPECT_EQ(e.exit_status(), 1);
+        }
+    }
+    // Another name joins the GeoPackage's layers.
+    fdmatch::layer_destination other{dir.file("old.gpkg"), fdmatch::vector_format::geopackage, "other", false, false};
+    fdmatch::match_writer writer(other, index_of(map), map.crs);
+    writer.add(perfect_row(0, 0, {1, 0, 0, 0}, false), map.shapes[0], map.frames[0]);
+    writer.finish();
+    GDALDatasetH ds = GDALOpenEx(dir.file("old.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(GDALDatasetGetLayerCount(ds), 2);
+    GDALClose(ds);
 }
 
 TEST(match_writer, refuses_standard_output_for_binary_formats_as_bad_usage) {

@@ -19,6 +19,8 @@ TEST(vector_format_for, picks_the_format_by_extension_in_any_case) {
         {"out.geojson", vector_format::geojson}, {"dir.v2/OUT.GPKG", vector_format::geopackage},
         {"m.shp", vector_format::shapefile},     {"m.Fgb", vector_format::flatgeobuf},
         {"m.csv", std::nullopt},                 {"m.json", std::nullopt},
+        {"m.KML", vector_format::kml},           {"m.gml", vector_format::gml},
+        {"m.kmz", std::nullopt},                 {"m.txt", std::nullopt},
         {"-", std::nullopt},                     {".gpkg", std::nullopt},
         {"dir/.shp", std::nullopt},              {"shp", std::nullopt},
     };
