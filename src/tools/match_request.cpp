@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
+#include "common/text_escaping.h"
+#include "formats/shape_reader.h"
 #include "tools/command_line.h"
 #include "tools/input_options.h"
 
@@ -153,6 +157,14 @@ match_request parse_match_request(const std::vector<std::string>& args) {
             usage_error(command, "--svg needs a file name: standard output holds the rows");
         if (request.map_path == "-" || request.candidate_path == "-")
             usage_error(command, "--svg reads MAP and CANDIDATES again, so neither can be standard input");
+        // A pipe or a device gives its bytes once; a path that is not there
+        // is left for the reading to refuse, with its own message.
+        for (const std::string* input : {&request.map_path, &request.candidate_path}) {
+            std::error_code failed;
+            if (std::filesystem::exists(*input, failed) && !can_read_again(*input))
+                usage_error(command, "--svg reads MAP and CANDIDATES again, so neither can be a pipe or a device ("
+                                         + shown_name(*input) + ")");
+        }
         if (request.svg_path == request.destination.path)
             usage_error(command, "--svg and --output name one file, " + request.svg_path);
     }

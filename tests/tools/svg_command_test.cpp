@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tools/tools_run.h"
 
 using namespace tools_run;
@@ -423,6 +425,9 @@ TEST(svg_command, from_match_refuses_a_table_of_other_files_and_options_that_do_
         {{"match", "l_shape_triangle_house.txt", "-", "--svg", "p.svg"}, 2,
          "fdmatch-tools match: --svg reads MAP and CANDIDATES again, so neither can be standard input "
          "(try 'fdmatch-tools match --help')\n"},
+        {{"match", "l_shape_triangle_house.txt", "pipe.txt", "--svg", "p.svg"}, 2,
+         "fdmatch-tools match: --svg reads MAP and CANDIDATES again, so neither can be a pipe or a device "
+         "(pipe.txt) (try 'fdmatch-tools match --help')\n"},
         {{"match", "l_shape_triangle_house.txt", "moved_copies.txt", "--svg", "p.svg", "-o", "p.svg"}, 2,
          "fdmatch-tools match: --svg and --output name one file, p.svg (try 'fdmatch-tools match --help')\n"},
         {{"match", "l_shape_triangle_house.txt", "moved_copies.txt", "--svg", "moved_copies.txt"}, 2,
@@ -430,6 +435,7 @@ TEST(svg_command, from_match_refuses_a_table_of_other_files_and_options_that_do_
          "(try 'fdmatch-tools match --help')\n"},
     };
     const std::string inputs = dir.read("moved_copies.txt");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.txt").c_str(), 0600), 0);
     expect_refused(dir, runs);
     EXPECT_EQ(dir.read("moved_copies.txt"), inputs);
     EXPECT_FALSE(fs::exists(dir.path() / "p.svg"));
