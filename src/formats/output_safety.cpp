@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/fdmatch_error.h"
+#include "common/part_file.h"
 #include "common/text_escaping.h"
 
 namespace fdmatch {
@@ -55,17 +57,6 @@ std::optional<file_identity> identity_of(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) return std::nullopt;
     return file_identity{status.st_dev, status.st_ino};
-}
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The set a file name belongs to: its family's tag and its stem, lower
@@ -179,33 +170,16 @@ bool is_directory(const std::string& path) {
 }
 
 replacement_file::replacement_file(const std::string& target, const std::string& label)
-    : target_(target), label_(label) {
-    // A link is followed: the file it names is the one replaced.
-    std::error_code failed;
-    if (fs::is_symlink(target, failed)) {
-        const fs::path resolved = fs::canonical(target, failed);
-        if (!failed) target_ = resolved.string();
-    }
-    struct stat old_status;
-    const bool replacing = ::stat(target_.c_str(), &old_status) == 0;
+    : label_(label) {
     // A file its owner may not write stays, as writing it in place would.
-    if (replacing && ::access(target_.c_str(), W_OK) != 0)
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
         throw fdmatch_error("error creating " + label_ + ": " + std::strerror(errno) + "\n");
-    // Hidden, and ending as the target does, so a driver that goes by the
-    // extension takes it for what it is.
-    const std::string base = directory_of(target_) + "/.part-" + std::to_string(::getpid());
-    int reason = 0;
-    for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-        temporary_ = base + "-" + std::to_string(attempt) + "-" + name_of(target_);
-        descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        reason = errno;
-        if (descriptor_ < 0 && reason != EEXIST) break;
-    }
-    if (descriptor_ < 0) {
-        temporary_.clear();
-        throw fdmatch_error("error creating " + label_ + ": " + std::strerror(reason) + "\n");
-    }
-    if (replacing) (void)::fchmod(descriptor_, old_status.st_mode & 07777);
+    part_file part = open_part_file(target);
+    if (part.descriptor < 0)
+        throw fdmatch_error("error creating " + label_ + ": " + std::strerror(part.reason) + "\n");
+    target_ = std::move(part.target);
+    temporary_ = std::move(part.temporary);
+    descriptor_ = part.descriptor;
 }
 
 replacement_file::~replacement_file() {

@@ -2,32 +2,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/fdmatch_error.h"
+#include "common/part_file.h"
 #include "common/text_escaping.h"
 
 namespace fdmatch {
-
-namespace {
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 output_file::output_file(const std::string& path) {
     if (path.empty() || path == "-") {
@@ -50,38 +35,22 @@ output_file::output_file(const std::string& path) {
     }
     // A file its owner may not write stays, as writing it in place would.
     if (exists && ::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
-    // A link is followed: the file it names is the one replaced.
-    target_ = path;
-    std::error_code failed;
-    if (std::filesystem::is_symlink(path, failed)) {
-        const std::filesystem::path resolved = std::filesystem::canonical(path, failed);
-        if (!failed) target_ = resolved.string();
-    }
-    int descriptor = -1;
-    int reason = 0;
-    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporary_ = directory_of(target_) + "/.part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
-                     "-" + name_of(target_);
-        descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        reason = errno;
-        if (descriptor < 0 && reason != EEXIST) break;
-    }
-    if (descriptor < 0) {
-        temporary_.clear();
+    part_file part = open_part_file(path);
+    if (part.descriptor < 0) {
         // A file one may write in a directory one may not add to is
         // written in place, as it always was.
-        if (!exists || (reason != EACCES && reason != EPERM)) refuse(std::strerror(reason));
-        target_.clear();
+        if (!exists || (part.reason != EACCES && part.reason != EPERM)) refuse(std::strerror(part.reason));
         stream_ = std::fopen(path.c_str(), "w");
         if (stream_ == nullptr) refuse(std::strerror(errno));
         owned_ = true;
         return;
     }
-    if (exists) (void)::fchmod(descriptor, status.st_mode & 07777);
-    stream_ = ::fdopen(descriptor, "w");
+    target_ = std::move(part.target);
+    temporary_ = std::move(part.temporary);
+    stream_ = ::fdopen(part.descriptor, "w");
     if (stream_ == nullptr) {
-        reason = errno;
-        ::close(descriptor);
+        const int reason = errno;
+        ::close(part.descriptor);
         ::unlink(temporary_.c_str());
         temporary_.clear();
         refuse(std::strerror(reason));
