@@ -1,5 +1,5 @@
-// Walks a geometry as outer_rings() does, so that part k of one is part k of
-// the other.
+// Every polygon of a geometry with its holes; outer_rings() keeps the first
+// ring of each, so that part k of one is part k of the other.
 #include "formats/polygon_parts.h"
 
 #include <memory>
