@@ -31,6 +31,9 @@ def _part_size(ring):
 
 
 def _polygon_parts(geometry, name):
+    # Tested first: shapely 1.8 calls every empty geometry a collection.
+    if geometry.is_empty:
+        raise ValueError(f"{name}: the geometry is empty")
     kind = geometry.geom_type
     if kind == "Polygon":
         polygons = [geometry]
@@ -38,8 +41,6 @@ def _polygon_parts(geometry, name):
         polygons = list(geometry.geoms)
     else:
         raise ValueError(f"{name}: a {kind}, not a Polygon or MultiPolygon")
-    if geometry.is_empty:
-        raise ValueError(f"{name}: the geometry is empty")
     return [None if p.is_empty else _ring_array(p.exterior.coords) for p in polygons]
 
 
