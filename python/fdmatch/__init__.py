@@ -3,6 +3,7 @@
     cat = fdmatch.Catalogue(maps)            # map shapes described once
     rows = cat.match(candidates)             # a pandas DataFrame, one row per candidate
     rows = fdmatch.match(maps, candidates)   # the same in one call
+    moved = fdmatch.carry(candidates, rows)  # the candidates laid onto their map shapes
 
 Shapes are (n, 2) float64 arrays of x, y (viewed, not copied), shapely
 Polygons and MultiPolygons (the outer ring; the largest part), or a
@@ -26,7 +27,7 @@ Error.__doc__ = ("Bad input or a refused operation, with the message fdmatch-too
 Cancelled = _core.Cancelled
 Cancelled.__doc__ = "A match stopped by its progress callback's false answer."
 
-__all__ = ["Catalogue", "match", "Error", "Cancelled", "COLUMN_NAMES"]
+__all__ = ["Catalogue", "match", "carry", "Error", "Cancelled", "COLUMN_NAMES"]
 
 COLUMN_NAMES = tuple(c[0] for c in COLUMNS)
 
@@ -203,6 +204,34 @@ def match(maps, candidates, map_ids=None, candidate_ids=None, *, harmonics=32, a
     return cat.match(candidates, candidate_ids, assign=assign, max_score=max_score,
                      orientation=orientation, mirror=mirror, shortlist=shortlist, parts=parts,
                      threads=threads, progress=progress)
+
+
+def carry(candidates, rows):
+    """Each candidate moved onto its map shape by its row's transform,
+    x' = scale R(rotation) (x, -y if mirrored) + shift; an unmatched one
+    where it lies. candidates: shapely geometries (a list, or a Series or
+    GeoSeries, whose type and index the result keeps) in the order of the
+    rows, one per row (as matched with parts="largest"). Returns a list of
+    shapely geometries, or a Series of the candidates' type."""
+    from shapely import affinity
+
+    framed = hasattr(candidates, "index") and hasattr(candidates, "values")
+    shapes = list(candidates.values) if framed else list(candidates)
+    if len(shapes) != len(rows):
+        raise ValueError(f"{len(shapes)} candidates but {len(rows)} rows")
+    moved = []
+    for shape, row in zip(shapes, rows.itertuples(index=False)):
+        if row.map is None:
+            moved.append(shape)
+            continue
+        flip = -1.0 if row.mirrored else 1.0
+        c = row.scale * math.cos(row.rotation)
+        s = row.scale * math.sin(row.rotation)
+        moved.append(affinity.affine_transform(
+            shape, [c, -s * flip, s, c * flip, row.shift_x, row.shift_y]))
+    if framed:
+        return type(candidates)(moved, index=candidates.index)
+    return moved
 
 
 del refuse_geographic, empty_rows

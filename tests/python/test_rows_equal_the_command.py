@@ -122,3 +122,27 @@ def test_multipolygons_give_the_parts_the_command_takes(tools, tmp_path, parts):
     assert_rows_equal(rows, expected)
     if parts == "all":
         assert list(rows["candidate"]) == ["0#0", "0#1", "1#0", "1#1", "2#0"]
+
+
+@pytest.mark.parametrize("mirror", [False, True])
+def test_carried_candidates_lie_on_their_map_shapes(mirror):
+    maps = [Polygon(a) for a in read_polygon_text(MATCH / "l_shape_triangle_house.txt")]
+    candidates = [Polygon(a) for a in read_polygon_text(MATCH / "moved_copies.txt")]
+    if mirror:
+        candidates = [Polygon([(x, -y) for x, y in c.exterior.coords]) for c in candidates]
+    rows = fdmatch.match(maps, candidates, mirror=mirror)
+    # The house is its own mirror image, so it may match either way.
+    assert rows["mirrored"].sum() == (3 if mirror else 0)
+    for moved, row in zip(fdmatch.carry(candidates, rows), rows.itertuples()):
+        target = maps[int(row.map)]
+        assert moved.hausdorff_distance(target) < 1e-9 * target.length
+
+
+def test_an_unmatched_candidate_is_carried_nowhere():
+    maps = [Polygon(a) for a in read_polygon_text(MATCH / "l_shape_triangle_house.txt")]
+    candidates = [Polygon(a) for a in read_polygon_text(MATCH / "l_shape_and_a_stranger.txt")]
+    rows = fdmatch.match(maps, candidates, max_score=0.05)
+    assert rows["map"].isna().any()
+    for moved, shape, row in zip(fdmatch.carry(candidates, rows), candidates, rows.itertuples()):
+        if row.map is None:
+            assert moved is shape
