@@ -2,6 +2,7 @@
 stops when asked (a false answer, an exception, Ctrl-C) without a partial
 result."""
 
+import os
 import signal
 import threading
 
@@ -96,6 +97,31 @@ def test_ctrl_c_stops_a_long_match_with_keyboard_interrupt(long_match):
 
     with pytest.raises(KeyboardInterrupt):
         cat.match(candidates, threads=2, progress=press_ctrl_c)
+    assert reports[-1] < len(candidates)
+
+
+def test_a_sigint_from_another_thread_stops_the_match(long_match):
+    # The signal arrives while the match runs, not inside the callback: the
+    # calling thread's next wake runs the handler.
+    cat, candidates = long_match
+    running = threading.Event()
+    reports = []
+
+    def watch(done, total):
+        reports.append(done)
+        running.set()
+
+    def press_ctrl_c():
+        running.wait(timeout=60)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    sender = threading.Thread(target=press_ctrl_c)
+    sender.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            cat.match(candidates, threads=1, progress=watch)
+    finally:
+        sender.join()
     assert reports[-1] < len(candidates)
 
 
