@@ -146,3 +146,34 @@ def test_an_unmatched_candidate_is_carried_nowhere():
     for moved, shape, row in zip(fdmatch.carry(candidates, rows), candidates, rows.itertuples()):
         if row.map is None:
             assert moved is shape
+
+
+@pytest.mark.parametrize("parts", ["largest", "all"])
+def test_geodataframes_read_from_the_files_give_the_command_s_rows(tools, tmp_path, parts):
+    gpd = pytest.importorskip("geopandas")
+    maps = [Polygon(a) for a in read_polygon_text(MATCH / "l_shape_triangle_house.txt")]
+    moved = [Polygon(a) for a in read_polygon_text(MATCH / "moved_copies.txt")]
+    candidates = [MultiPolygon([moved[2], moved[0]]), moved[1], moved[3]]
+    map_file, candidate_file = tmp_path / "maps.geojson", tmp_path / "candidates.geojson"
+    _geojson(map_file, maps)
+    _geojson(candidate_file, candidates)
+    expected = tool_rows(tools, map_file, candidate_file, ["--parts", parts, "--assign", "one-to-one"])
+    rows = fdmatch.match(gpd.read_file(map_file), gpd.read_file(candidate_file), parts=parts,
+                         assign="one-to-one")
+    assert_rows_equal(rows, expected)
+
+
+def test_a_geodataframe_in_longitude_and_latitude_is_refused():
+    gpd = pytest.importorskip("geopandas")
+    islands = gpd.read_file(ROOT / "examples" / "islands" / "islands_map.geojson")
+    with pytest.raises(ValueError, match="maps are in longitude and latitude"):
+        fdmatch.Catalogue(islands)
+
+
+def test_candidates_in_another_system_than_the_maps_are_refused():
+    gpd = pytest.importorskip("geopandas")
+    maps = [Polygon(a) for a in read_polygon_text(MATCH / "l_shape_triangle_house.txt")]
+    cat = fdmatch.Catalogue(gpd.GeoSeries(maps, crs="EPSG:32633"))
+    with pytest.raises(ValueError, match="bring them into one system first"):
+        cat.match(gpd.GeoSeries(maps, crs="EPSG:32634"))
+    assert len(cat.match(gpd.GeoSeries(maps, crs="EPSG:32633"))) == 3
