@@ -185,9 +185,9 @@ class Catalogue:
         at most every tenth of a second; a false answer (not None) stops the
         match with fdmatch.Cancelled.
 
-        The GIL is released while the match runs; Ctrl-C stops it within a
-        tenth of a second with KeyboardInterrupt. A stopped match returns
-        nothing.
+        The GIL is released while the match runs; Ctrl-C stops it with
+        KeyboardInterrupt once the candidates being searched are done (a
+        fraction of a second). A stopped match returns nothing.
         """
         options = _match_options(assign, max_score, orientation, mirror, shortlist, threads)
         arrays, candidate_ids = self._candidates(candidates, ids, parts)
