@@ -1,6 +1,7 @@
 // The columns of the rows handed to Python, named and ordered as the match
-// command's CSV writes them, fourier_score last: the one list a field of
-// match_row is added to.
+// command's CSV writes them, then fourier_score (which the CSV leaves out)
+// last: the one list a field of match_row is added to, and where a column
+// the CSV gains goes, before fourier_score.
 #pragma once
 
 #include <vector>

@@ -17,8 +17,12 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 FIXTURES = ROOT / "tests" / "fixtures"
 
+# The CSV's first columns, as the guide lists them; the command may add more
+# after them, which the rows must then have too.
 CSV_COLUMNS = ["candidate", "map", "score", "second_map", "second_score", "scale", "rotation",
                "shift_x", "shift_y", "reversed", "mirrored", "rms_distance"]
+ID_COLUMNS = ("candidate", "map", "second_map")
+FLAG_COLUMNS = ("reversed", "mirrored")
 
 
 @pytest.fixture(scope="session")
@@ -56,8 +60,9 @@ def tool_rows(tools, map_path, candidate_path, options=()):
     from its CSV, each with the fourier_score of its JSON."""
     text = run_tools(tools, "match", map_path, candidate_path, *options)
     reader = csv.reader(io.StringIO(text))
-    assert next(reader) == CSV_COLUMNS
-    rows = [dict(zip(CSV_COLUMNS, line)) for line in reader]
+    header = next(reader)
+    assert header[:len(CSV_COLUMNS)] == CSV_COLUMNS
+    rows = [dict(zip(header, line)) for line in reader]
     matches = json.loads(run_tools(tools, "match", map_path, candidate_path, "--format", "json",
                                    *options))["matches"]
     assert len(matches) == len(rows)
@@ -74,20 +79,23 @@ def _same_real(text, value):
 
 
 def assert_rows_equal(frame, expected):
-    """Every field of the frame equals the command's, reals bit for bit (17
+    """The frame has the command's columns in its order and fourier_score
+    after them, and every field equals the command's, reals bit for bit (17
     significant digits read back exactly)."""
-    assert list(frame.columns[:len(CSV_COLUMNS)]) == CSV_COLUMNS
-    assert frame.columns[len(CSV_COLUMNS)] == "fourier_score"
     assert len(frame) == len(expected)
+    if not expected:
+        return
+    columns = list(expected[0])
+    assert list(frame.columns) == columns
     for i, want in enumerate(expected):
         got = frame.iloc[i]
-        for name in CSV_COLUMNS + ["fourier_score"]:
+        for name in columns:
             text = want[name]
             value = got[name]
             where = f"row {i} column {name}: {text!r} from the command, {value!r} here"
-            if name in ("candidate", "map", "second_map"):
+            if name in ID_COLUMNS:
                 assert (value if value is not None else "") == text, where
-            elif name in ("reversed", "mirrored"):
+            elif name in FLAG_COLUMNS:
                 assert ("" if value is pd.NA else ("true" if value else "false")) == text, where
             elif name == "fourier_score":
                 assert (math.isnan(value) if text is None else text == value), where
