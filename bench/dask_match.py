@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""A synthetic catalogue matched on a Dask LocalCluster against one process
+on one thread: prints both times, the speed-up, and whether the rows are
+identical.
+
+    PYTHONPATH=build/python/site /usr/bin/python3 bench/dask_match.py \
+        [--maps 5000] [--candidates 20000] [--workers 3] [--assign best|one-to-one]
+
+Each worker is a process of one thread, each task matches on one thread.
+The catalogue is built once, before either clock starts; the cluster's
+time counts scattering it and shipping the candidates.
+"""
+
+import argparse
+import time
+
+import numpy as np
+import pandas as pd
+from shapely.geometry import Polygon
+
+import dask.dataframe as dd
+from distributed import Client, LocalCluster
+
+import fdmatch
+import fdmatch.dask
+
+
+def synthetic(map_count, candidate_count, seed=1, points=64):
+    """Wobbly rings, and candidates each a turned, rescaled, moved and
+    slightly noisy copy of one of them, some traced the other way round."""
+    rng = np.random.default_rng(seed)
+    maps = []
+    for _ in range(map_count):
+        angles = np.sort(rng.uniform(0, 2 * np.pi, points))
+        radii = 1 + 0.25 * rng.standard_normal(points).clip(-2, 2)
+        ring = np.column_stack([radii * np.cos(angles), radii * np.sin(angles)])
+        maps.append(np.ascontiguousarray(ring * rng.uniform(50, 500) + rng.uniform(-1e5, 1e5, 2)))
+    candidates = []
+    for _ in range(candidate_count):
+        source = maps[int(rng.integers(map_count))]
+        turn = rng.uniform(-np.pi, np.pi)
+        rotation = np.array([[np.cos(turn), -np.sin(turn)], [np.sin(turn), np.cos(turn)]])
+        moved = source @ rotation.T * rng.uniform(0.5, 2) + rng.uniform(-1e3, 1e3, 2)
+        moved = np.roll(moved, int(rng.integers(points)), axis=0)
+        if rng.uniform() < 0.5:
+            moved = moved[::-1]
+        candidates.append(Polygon(moved + rng.normal(0, 0.2, moved.shape)))
+    return maps, candidates
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--maps", type=int, default=5000)
+    parser.add_argument("--candidates", type=int, default=20000)
+    parser.add_argument("--workers", type=int, default=3)
+    parser.add_argument("--partitions", type=int, default=0,
+                        help="candidate partitions (default: 8 per worker)")
+    parser.add_argument("--assign", choices=["best", "one-to-one"], default="best")
+    args = parser.parse_args()
+
+    maps, candidates = synthetic(args.maps, args.candidates)
+    cat = fdmatch.Catalogue(maps)
+    frame = pd.DataFrame({"geometry": candidates},
+                         index=[f"c{k}" for k in range(len(candidates))])
+    print(f"{args.maps} map shapes x {args.candidates} candidates, assign {args.assign}")
+
+    start = time.perf_counter()
+    alone = cat.match(frame, assign=args.assign, threads=1)
+    one_process = time.perf_counter() - start
+    print(f"one process, one thread: {one_process:.2f} s")
+
+    partitions = args.partitions or 8 * args.workers
+    with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                      host="127.0.0.1", dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        client.wait_for_workers(args.workers)
+        start = time.perf_counter()
+        sharded = dd.from_pandas(frame, npartitions=partitions, sort=False)
+        rows = fdmatch.dask.match(cat, sharded, assign=args.assign, threads=1,
+                                  client=client).compute()
+        on_cluster = time.perf_counter() - start
+    print(f"LocalCluster of {args.workers} processes x 1 thread, {partitions} partitions: "
+          f"{on_cluster:.2f} s")
+    print(f"speed-up: {one_process / on_cluster:.2f}x")
+    identical = rows.reset_index(drop=True).equals(alone)
+    print(f"rows identical: {'yes' if identical else 'NO'}")
+    return 0 if identical else 1
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())

@@ -1,0 +1,237 @@
+"""fdmatch: outlines matched by Fourier descriptors.
+
+    cat = fdmatch.Catalogue(maps)            # map shapes described once
+    rows = cat.match(candidates)             # a pandas DataFrame, one row per candidate
+    rows = fdmatch.match(maps, candidates)   # the same in one call
+    moved = fdmatch.carry(candidates, rows)  # the candidates laid onto their map shapes
+
+Shapes are (n, 2) float64 arrays of x, y (viewed, not copied), shapely
+Polygons and MultiPolygons (the outer ring; the largest part), or a
+GeoSeries or GeoDataFrame in a projected system. The rows have the columns
+of `fdmatch-tools match`'s CSV and fourier_score, and equal its rows for the
+same shapes. A catalogue pickles (through Catalogue.to_bytes), so that it
+ships once to the processes of a cluster; see fdmatch.dask.
+"""
+
+import json
+import math
+import struct
+
+from . import _core
+from ._frames import COLUMNS, empty_rows, rows_frame
+from ._inputs import outlines, refuse_geographic
+
+Error = _core.Error
+Error.__doc__ = ("Bad input or a refused operation, with the message fdmatch-tools "
+                 "prints for it.")
+Cancelled = _core.Cancelled
+Cancelled.__doc__ = "A match stopped by its progress callback's false answer."
+
+__all__ = ["Catalogue", "match", "carry", "Error", "Cancelled", "COLUMN_NAMES"]
+
+COLUMN_NAMES = tuple(c[0] for c in COLUMNS)
+
+_ASSIGN = {"best": False, "one-to-one": True}
+_ORIENTATION = {"any": True, "same": False}
+MAX_HARMONICS = 128
+MAX_SHORTLIST = 1000
+MAX_THREADS = 1024
+DEFAULT_SHORTLIST = 8
+
+# A saved catalogue's ids travel after the library's bytes: this magic, the
+# length of those bytes, the bytes, then the ids as JSON.
+_IDS_MAGIC = b"FDMPYID1"
+
+
+def _whole_number(name, value, low, high):
+    if isinstance(value, bool) or not isinstance(value, int) and not hasattr(value, "__index__"):
+        raise ValueError(f"{name} needs a whole number from {low} to {high}, not {value!r}")
+    value = int(value)
+    if not low <= value <= high:
+        raise ValueError(f"{name} needs a whole number from {low} to {high}, not {value}")
+    return value
+
+
+def _threads(threads):
+    return 0 if threads is None else _whole_number("threads", threads, 1, MAX_THREADS)
+
+
+def _choice(name, value, choices):
+    if value not in choices:
+        names = " or ".join(choices)
+        raise ValueError(f"{name} needs {names}, not {value!r}")
+    return choices[value]
+
+
+def _match_options(assign, max_score, orientation, mirror, shortlist, threads):
+    """The checked options as the core takes them (a dict of its keywords)."""
+    if max_score is None:
+        limit = math.inf
+    else:
+        try:
+            limit = float(max_score)
+        except (TypeError, ValueError):
+            raise ValueError(f"max_score needs a number not below 0, not {max_score!r}") from None
+        if not limit >= 0:
+            raise ValueError(f"max_score needs a number not below 0, not {max_score!r}")
+    return {
+        "one_to_one": _choice("assign", assign, _ASSIGN),
+        "max_score": limit,
+        "any_orientation": _choice("orientation", orientation, _ORIENTATION),
+        "mirror": bool(mirror),
+        "shortlist": DEFAULT_SHORTLIST if shortlist is None
+        else _whole_number("shortlist", shortlist, 0, MAX_SHORTLIST),
+        "threads": _threads(threads),
+    }
+
+
+class Catalogue:
+    """Map shapes described once, to be matched against any number of
+    candidates, on any thread, in any process.
+
+    Catalogue(maps, ids=None, *, harmonics=32, threads=None, parts="largest")
+
+    maps: a list of (n, 2) float64 arrays or shapely (Multi)Polygons, or a
+    GeoSeries/GeoDataFrame in a projected system. ids: one per shape (text;
+    default the frame's index, else 0, 1, ...). harmonics: Fourier harmonics
+    per shape, 1 to 128. threads: the threads describing them (None: every
+    core the process may use); the catalogue is the same for every count.
+    parts: a multipolygon gives its largest part, or "all" every part, its
+    id suffixed #k.
+    """
+
+    def __init__(self, maps, ids=None, *, harmonics=32, threads=None, parts="largest"):
+        harmonics = _whole_number("harmonics", harmonics, 1, MAX_HARMONICS)
+        arrays, self._ids, self._crs = outlines(maps, ids, "map", parts)
+        self._core = _core.Catalogue.build(arrays, self._ids, harmonics, _threads(threads))
+
+    @classmethod
+    def _of(cls, core, ids, crs=None):
+        cat = cls.__new__(cls)
+        cat._core = core
+        cat._ids = list(ids)
+        cat._crs = crs
+        return cat
+
+    @property
+    def ids(self):
+        """The map shapes' ids, by map index."""
+        return list(self._ids)
+
+    @property
+    def harmonics(self):
+        return self._core.harmonics
+
+    def __len__(self):
+        return self._core.size
+
+    def __repr__(self):
+        return f"<fdmatch.Catalogue of {len(self)} map shapes, {self.harmonics} harmonics>"
+
+    def to_bytes(self):
+        """The catalogue as bytes: the library's saved catalogue, every
+        description bit for bit, then the ids."""
+        saved = self._core.save()
+        ids = json.dumps(self._ids, ensure_ascii=False).encode("utf-8")
+        return _IDS_MAGIC + struct.pack("<Q", len(saved)) + saved + ids
+
+    @classmethod
+    def from_bytes(cls, data):
+        """The catalogue to_bytes gave (or one a program saved through the
+        library, its ids then 0, 1, ...). Raises fdmatch.Error, naming the
+        fault, for bytes that are not a saved catalogue."""
+        data = bytes(data)
+        head = len(_IDS_MAGIC) + 8
+        if data[:len(_IDS_MAGIC)] == _IDS_MAGIC and len(data) >= head:
+            (size,) = struct.unpack("<Q", data[len(_IDS_MAGIC):head])
+            core = _core.Catalogue.load(data[head:head + size])
+            try:
+                ids = json.loads(data[head + size:].decode("utf-8"))
+            except (UnicodeDecodeError, ValueError):
+                ids = None
+            if not isinstance(ids, list) or len(ids) != core.size or \
+                    not all(isinstance(i, str) for i in ids):
+                raise Error("error loading map catalogue: its ids are damaged")
+            return cls._of(core, ids)
+        core = _core.Catalogue.load(data)
+        return cls._of(core, [str(i) for i in range(core.size)])
+
+    def __reduce__(self):
+        return (Catalogue.from_bytes, (self.to_bytes(),))
+
+    def _candidates(self, candidates, ids, parts):
+        arrays, candidate_ids, crs = outlines(candidates, ids, "candidate", parts)
+        if crs is not None and self._crs is not None and crs != self._crs:
+            raise ValueError(f"the candidates are in {crs}, the maps in {self._crs}: "
+                             "bring them into one system first (to_crs)")
+        return arrays, candidate_ids
+
+    def match(self, candidates, ids=None, *, assign="best", max_score=None, orientation="any",
+              mirror=False, shortlist=None, parts="largest", threads=None, progress=None):
+        """Which map shape each candidate is: a pandas DataFrame, one row per
+        candidate in order, with the columns of `fdmatch-tools match`'s CSV
+        (candidate, map, score, second_map, second_score, scale, rotation,
+        shift_x, shift_y, reversed, mirrored, rms_distance) and
+        fourier_score. An unmatched candidate's fields are None, NaN and <NA>.
+
+        assign: "best" (each candidate its own best) or "one-to-one" (each
+        map shape to at most one candidate, the least total score).
+        max_score: leave a candidate unmatched when nothing scores below it.
+        orientation: "any" or "same" (only as traced). mirror: allow
+        reflections. shortlist: map shapes re-ranked per candidate (default
+        8; 0 ranks by the Fourier score alone). threads: None for every core
+        the process may use; the rows are the same for every count.
+        progress: None or a callable (done, total), told from this thread
+        at most every tenth of a second; a false answer (not None) stops the
+        match with fdmatch.Cancelled.
+
+        The GIL is released while the match runs; Ctrl-C stops it with
+        KeyboardInterrupt once the candidates being searched are done (a
+        fraction of a second). A stopped match returns nothing.
+        """
+        options = _match_options(assign, max_score, orientation, mirror, shortlist, threads)
+        arrays, candidate_ids = self._candidates(candidates, ids, parts)
+        columns = self._core.match(arrays, candidate_ids, progress=progress, **options)
+        return rows_frame(columns, candidate_ids, self._ids)
+
+
+def match(maps, candidates, map_ids=None, candidate_ids=None, *, harmonics=32, assign="best",
+          max_score=None, orientation="any", mirror=False, shortlist=None, parts="largest",
+          threads=None, progress=None):
+    """Catalogue(maps, map_ids, ...).match(candidates, candidate_ids, ...) in
+    one call: the rows of `fdmatch-tools match MAP CANDIDATES`."""
+    cat = Catalogue(maps, map_ids, harmonics=harmonics, threads=threads, parts=parts)
+    return cat.match(candidates, candidate_ids, assign=assign, max_score=max_score,
+                     orientation=orientation, mirror=mirror, shortlist=shortlist, parts=parts,
+                     threads=threads, progress=progress)
+
+
+def carry(candidates, rows):
+    """Each candidate moved onto its map shape by its row's transform,
+    x' = scale R(rotation) (x, -y if mirrored) + shift; an unmatched one
+    where it lies. candidates: shapely geometries (a list, or a Series or
+    GeoSeries, whose type and index the result keeps) in the order of the
+    rows, one per row (as matched with parts="largest"). Returns a list of
+    shapely geometries, or a Series of the candidates' type."""
+    from shapely import affinity
+
+    framed = hasattr(candidates, "index") and hasattr(candidates, "values")
+    shapes = list(candidates.values) if framed else list(candidates)
+    if len(shapes) != len(rows):
+        raise ValueError(f"{len(shapes)} candidates but {len(rows)} rows")
+    moved = []
+    for shape, row in zip(shapes, rows.itertuples(index=False)):
+        if row.map is None:
+            moved.append(shape)
+            continue
+        flip = -1.0 if row.mirrored else 1.0
+        c = row.scale * math.cos(row.rotation)
+        s = row.scale * math.sin(row.rotation)
+        moved.append(affinity.affine_transform(
+            shape, [c, -s * flip, s, c * flip, row.shift_x, row.shift_y]))
+    if framed:
+        return type(candidates)(moved, index=candidates.index)
+    return moved
+
+
+del refuse_geographic, empty_rows

@@ -1,0 +1,181 @@
+// fdmatch._core: the library's public face for the Python package. It holds
+// no matching of its own: outlines in as views of numpy arrays, rows and
+// shortlists out as columns, every long call made with the GIL released.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "fdmatch/fdmatch.h"
+#include "outline_batch.h"
+#include "row_columns.h"
+#include "shortlist_columns.h"
+#include "watched_call.h"
+
+namespace py = pybind11;
+
+namespace fdmatch_python {
+
+namespace {
+
+// The options as the package has checked them.
+fdmatch::match_options options_of(bool one_to_one, double max_score, bool any_orientation,
+                                  bool mirror, std::size_t shortlist, unsigned threads) {
+    fdmatch::match_options options;
+    options.assign = one_to_one ? fdmatch::assign_mode::one_to_one : fdmatch::assign_mode::best;
+    options.max_score = max_score;
+    options.any_orientation = any_orientation;
+    options.allow_mirror = mirror;
+    options.shortlist = shortlist;
+    options.threads = threads;
+    return options;
+}
+
+// The library's messages end with the line end a program prints them with.
+std::string message_of(const std::exception& e) {
+    std::string text = e.what();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+void raise_as(const char* name, const std::exception& e) {
+    const py::object type = py::module_::import("fdmatch._core").attr(name);
+    PyErr_SetString(type.ptr(), message_of(e).c_str());
+}
+
+py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
+                    const py::sequence& ids, bool one_to_one, double max_score,
+                    bool any_orientation, bool mirror, std::size_t shortlist, unsigned threads,
+                    const py::object& progress) {
+    const outline_batch candidates(arrays, ids, "candidate");
+    const fdmatch::match_options options =
+        options_of(one_to_one, max_score, any_orientation, mirror, shortlist, threads);
+    std::vector<fdmatch::match_row> rows;
+    run_watched(
+        [&](const fdmatch::match_progress& told) {
+            rows = fdmatch::match_catalogue(maps, candidates.views(), options, told);
+        },
+        progress);
+    return row_columns(rows);
+}
+
+py::dict search(const fdmatch::catalogue& maps, const py::sequence& arrays, const py::sequence& ids,
+                std::size_t first, double max_score, bool any_orientation, bool mirror,
+                std::size_t shortlist, unsigned threads, const py::object& progress) {
+    const outline_batch candidates(arrays, ids, "candidate");
+    const fdmatch::match_options options =
+        options_of(false, max_score, any_orientation, mirror, shortlist, threads);
+    std::vector<fdmatch::shortlist> lists;
+    run_watched(
+        [&](const fdmatch::match_progress& told) {
+            lists = fdmatch::find_shortlists(maps, candidates.views(), options, told);
+        },
+        progress);
+    return shortlist_columns(lists, first);
+}
+
+// Each candidate's row for the entry chosen of its shortlist (-1: none).
+py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arrays,
+                         const py::sequence& ids, std::size_t first, const py::dict& entries,
+                         const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& chosen) {
+    const outline_batch candidates(arrays, ids, "candidate");
+    const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, first, candidates.size());
+    if (chosen.ndim() != 1 || static_cast<std::size_t>(chosen.shape(0)) != candidates.size())
+        throw py::value_error("rows_of_entries: needs one chosen entry per candidate");
+    const auto pick = chosen.unchecked<1>();
+    std::vector<fdmatch::match_row> rows(candidates.size());
+    {
+        py::gil_scoped_release unlocked;
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const std::int64_t j = pick(static_cast<py::ssize_t>(c));
+            const std::size_t entry = j < 0 ? lists[c].size() : static_cast<std::size_t>(j);
+            rows[c] = fdmatch::row_of_entry(maps, candidates.views()[c], first + c, lists[c], entry);
+        }
+    }
+    return row_columns(rows);
+}
+
+// The one-to-one assignment over the shortlists of every candidate, and
+// for each the entry of its shortlist that holds the map it was given (-1:
+// none), chosen as the library's one-to-one match chooses it.
+py::array_t<std::int64_t> assign_entries(std::size_t candidate_count, std::size_t map_count,
+                                         const py::dict& entries, double unmatched_cost) {
+    const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, 0, candidate_count);
+    std::vector<std::int64_t> chosen(candidate_count, -1);
+    {
+        py::gil_scoped_release unlocked;
+        std::vector<fdmatch::assignment_edge> edges;
+        for (std::size_t c = 0; c < candidate_count; ++c)
+            for (const fdmatch::shortlist_entry& e : lists[c]) edges.push_back({c, e.map, e.score});
+        const std::vector<std::size_t> assigned =
+            fdmatch::assign_one_to_one(candidate_count, map_count, edges, unmatched_cost);
+        for (std::size_t c = 0; c < candidate_count; ++c)
+            for (std::size_t j = 0; j < lists[c].size(); ++j)
+                if (lists[c][j].map == assigned[c]) chosen[c] = static_cast<std::int64_t>(j);
+    }
+    return py::array_t<std::int64_t>(static_cast<py::ssize_t>(chosen.size()), chosen.data());
+}
+
+}  // namespace
+
+}  // namespace fdmatch_python
+
+PYBIND11_MODULE(_core, m) {
+    using namespace fdmatch_python;
+    m.doc() = "The fdmatch library's public calls, for the fdmatch package.";
+
+    const py::object error = py::reinterpret_steal<py::object>(
+        PyErr_NewException("fdmatch.Error", PyExc_Exception, nullptr));
+    m.attr("Error") = error;
+    m.attr("Cancelled") = py::reinterpret_steal<py::object>(
+        PyErr_NewException("fdmatch.Cancelled", error.ptr(), nullptr));
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const fdmatch::cancelled& e) {
+            raise_as("Cancelled", e);
+        } catch (const fdmatch::fdmatch_error& e) {
+            raise_as("Error", e);
+        }
+    });
+
+    py::class_<fdmatch::catalogue>(m, "Catalogue")
+        .def_static(
+            "build",
+            [](const py::sequence& arrays, const py::sequence& ids, int harmonics, unsigned threads) {
+                const outline_batch maps(arrays, ids, "map");
+                py::gil_scoped_release unlocked;
+                return fdmatch::catalogue::build(maps.views(), harmonics, threads);
+            },
+            py::arg("arrays"), py::arg("ids"), py::arg("harmonics"), py::arg("threads"))
+        .def_static("load",
+                    [](const py::bytes& bytes) {
+                        char* data = nullptr;
+                        py::ssize_t size = 0;
+                        if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0)
+                            throw py::error_already_set();
+                        return fdmatch::catalogue::load(reinterpret_cast<const unsigned char*>(data),
+                                                        static_cast<std::size_t>(size));
+                    })
+        .def("save",
+             [](const fdmatch::catalogue& c) {
+                 const std::vector<unsigned char> bytes = c.save();
+                 return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+             })
+        .def_property_readonly("size", &fdmatch::catalogue::size)
+        .def_property_readonly("harmonics", &fdmatch::catalogue::harmonics)
+        .def("match", &match_rows, py::arg("arrays"), py::arg("ids"), py::arg("one_to_one"),
+             py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
+             py::arg("shortlist"), py::arg("threads"), py::arg("progress"))
+        .def("shortlists", &search, py::arg("arrays"), py::arg("ids"), py::arg("first"),
+             py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
+             py::arg("shortlist"), py::arg("threads"), py::arg("progress"))
+        .def("rows_of_entries", &rows_of_entries, py::arg("arrays"), py::arg("ids"),
+             py::arg("first"), py::arg("entries"), py::arg("chosen"));
+
+    m.def("assign_entries", &assign_entries, py::arg("candidate_count"), py::arg("map_count"),
+          py::arg("entries"), py::arg("unmatched_cost"));
+    m.def("row_column_kinds", &row_column_kinds);
+}
