@@ -50,6 +50,9 @@ constexpr column all_columns[] = {
     flag_column("reversed", "map", [](const match_row& r) { return r.reversed; }),
     flag_column("mirrored", "map", [](const match_row& r) { return r.mirrored; }),
     real_column("rms_distance", "map", [](const match_row& r) { return r.rms_distance; }),
+    real_column("centroid_dx", "map", [](const match_row& r) { return r.centroid_dx; }),
+    real_column("centroid_dy", "map", [](const match_row& r) { return r.centroid_dy; }),
+    real_column("centroid_distance", "map", [](const match_row& r) { return r.centroid_distance; }),
     real_column("fourier_score", "map", [](const match_row& r) { return r.fourier_score; }),
 };
 

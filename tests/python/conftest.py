@@ -78,10 +78,11 @@ def _same_real(text, value):
     return expected == value and math.copysign(1, expected) == math.copysign(1, value)
 
 
-def assert_rows_equal(frame, expected):
+def assert_rows_equal(frame, expected, unchecked=()):
     """The frame has the command's columns in its order and fourier_score
     after them, and every field equals the command's, reals bit for bit (17
-    significant digits read back exactly)."""
+    significant digits read back exactly), but for the columns named in
+    `unchecked`."""
     assert len(frame) == len(expected)
     if not expected:
         return
@@ -90,6 +91,8 @@ def assert_rows_equal(frame, expected):
     for i, want in enumerate(expected):
         got = frame.iloc[i]
         for name in columns:
+            if name in unchecked:
+                continue
             text = want[name]
             value = got[name]
             where = f"row {i} column {name}: {text!r} from the command, {value!r} here"
