@@ -103,7 +103,32 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
     index.reach(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(), box.max_corner().y(),
                 radius, reach_scratch);
     const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
+    const auto scored = [&](std::size_t m, const ring_alignment& fit) {
+        const shape_descriptor& map = maps.shape(0, m);
+        const cplx landed = cplx(map.centroid.x, map.centroid.y) + map.size * fit.shift;
+        const double move = std::abs(landed - candidate_centre) / candidate.size;
+        shortlist_entry e;
+        e.map = m;
+        e.level = 0;
+        e.score = fit.distance + options.position_weight * move;
+        e.fourier_score = std::numeric_limits<double>::quiet_NaN();
+        e.ratio = fit.ratio;
+        e.shift = fit.shift;
+        return e;
+    };
+    // Every map outline in reach measured coarsely where the identity puts
+    // it: the centroids on each other, no rounds, every other sample.
     for (std::size_t m : reach_scratch) {
+        const double to_map = candidate.size / maps.shape(0, m).size;
+        entries.push_back(scored(m, align_rings(candidate.ring, maps.ring(0, m, ring_scratch), cplx(to_map, 0),
+                                                false, 0, SAME_FRAME_COARSE_STRIDE)));
+    }
+    std::sort(entries.begin(), entries.end(), [](const shortlist_entry& a, const shortlist_entry& b) {
+        return a.score != b.score ? a.score < b.score : a.map < b.map;
+    });
+    entries.resize(std::min(entries.size(), std::min(SAME_FRAME_REFINED, std::max<std::size_t>(options.shortlist, 2))));
+    for (shortlist_entry& e : entries) {
+        const std::size_t m = e.map;
         const shape_descriptor& map = maps.shape(0, m);
         const std::vector<std::complex<float>>& map_ring = maps.ring(0, m, ring_scratch);
         // map_normalised ~ ratio * candidate_normalised + shift: the
@@ -120,21 +145,11 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
             fit = align_rings(candidate.ring, map_ring, std::polar(bounded_scale * to_map, bounded_rotation),
                               false, 0);
         }
-        const cplx landed = cplx(map.centroid.x, map.centroid.y) + map.size * fit.shift;
-        const double move = std::abs(landed - candidate_centre) / candidate.size;
-        shortlist_entry e;
-        e.map = m;
-        e.level = 0;
-        e.score = fit.distance + options.position_weight * move;
-        e.fourier_score = std::numeric_limits<double>::quiet_NaN();
-        e.ratio = fit.ratio;
-        e.shift = fit.shift;
-        entries.push_back(e);
+        e = scored(m, fit);
     }
     std::sort(entries.begin(), entries.end(), [](const shortlist_entry& a, const shortlist_entry& b) {
         return a.score != b.score ? a.score < b.score : a.map < b.map;
     });
-    entries.resize(std::min(entries.size(), std::max<std::size_t>(options.shortlist, 2)));
     return entries;
 }
 

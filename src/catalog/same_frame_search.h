@@ -34,10 +34,16 @@ private:
     std::unique_ptr<tree> tree_;
 };
 
+// Every map outline in reach is first measured coarsely (the identity fit,
+// every SAME_FRAME_COARSE_STRIDE-th sample, no rounds, scored as below);
+// the best min(SAME_FRAME_REFINED, max(options.shortlist, 2)) of those are
+// aligned in full and kept.
+constexpr std::size_t SAME_FRAME_COARSE_STRIDE = 2;
+constexpr std::size_t SAME_FRAME_REFINED = 3;
+
 // The candidate's shortlist in same-frame mode (match_options::same_frame
-// says how each entry is fitted and scored): sorted by (score, map), the
-// best max(options.shortlist, 2) kept; empty for an unusable candidate or
-// one with no map outline in reach.
+// says how each entry is fitted and scored): sorted by (score, map); empty
+// for an unusable candidate or one with no map outline in reach.
 shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& index,
                                const shape_descriptor& candidate, const match_options& options,
                                std::vector<std::size_t>& reach_scratch,
