@@ -95,9 +95,10 @@ struct match_options {
     // and the candidates share one coordinate system, so a candidate is
     // compared only with the map outlines near it, under a fit started
     // from the identity (the centroids laid on each other) and bounded by
-    // the scale and rotation limits below. Every map outline in reach is
-    // aligned (no Fourier search: the shortlist caps only how many are
-    // kept), orientation and reflection are not tried (a ring's
+    // the scale and rotation limits below. There is no Fourier search:
+    // every map outline in reach is measured coarsely at the identity, and
+    // the best three (fewer with a shortlist below 3) are aligned in full
+    // and kept. Orientation and reflection are not tried (a ring's
     // closest-point distance does not depend on its tracing direction), and
     // the score is
     //     alignment distance + position_weight * |centroid move| / size,
