@@ -132,9 +132,9 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
         const shape_descriptor& map = maps.shape(0, m);
         const std::vector<std::complex<float>>& map_ring = maps.ring(0, m, ring_scratch);
         // map_normalised ~ ratio * candidate_normalised + shift: the
-        // identity is ratio = candidate size / map size, with a shift that
-        // the centroids' offset would give; the fit starts from the
-        // centroids laid on each other and finds the offset itself.
+        // identity's ratio is candidate size / map size, and the fit starts
+        // there with the centroids laid on each other (both rings are
+        // centred), so the shift it ends with is the move the score counts.
         const double to_map = candidate.size / map.size;
         ring_alignment fit = align_rings(candidate.ring, map_ring, cplx(to_map, 0), false);
         const double scale = std::abs(fit.ratio) / to_map;
