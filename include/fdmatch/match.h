@@ -55,6 +55,14 @@ struct match_row {
     double centroid_dx = std::numeric_limits<double>::quiet_NaN();
     double centroid_dy = std::numeric_limits<double>::quiet_NaN();
     double centroid_distance = std::numeric_limits<double>::quiet_NaN();
+    // Same-frame matching only (NaN otherwise): the intersection over union
+    // of the candidate as given (not transformed) and the map outline, and
+    // the discrete Hausdorff distance between the candidate's vertices and
+    // the map outline's samples, in map units. The map outline is its
+    // RING_SAMPLES arc-length samples, which cut a corner between two of
+    // them: an exact copy measures an iou a little under 1.
+    double iou = std::numeric_limits<double>::quiet_NaN();
+    double hausdorff_distance = std::numeric_limits<double>::quiet_NaN();
 };
 
 // best: each candidate its best map outline (several may share one);
@@ -82,7 +90,43 @@ struct match_options {
     // walk reads a shrinking share of the rows as catalogues grow but costs
     // more per row, so the index waits for catalogues of millions.
     std::size_t index_above = 1000000;
+
+    // Same-frame matching, for conflating two layers of one area: the map
+    // and the candidates share one coordinate system, so a candidate is
+    // compared only with the map outlines near it, under a fit started
+    // from the identity (the centroids laid on each other) and bounded by
+    // the scale and rotation limits below. There is no Fourier search:
+    // every map outline in reach is measured coarsely at the identity, and
+    // the best three (fewer with a shortlist below 3) are aligned in full
+    // and kept. Orientation and reflection are not tried (a ring's
+    // closest-point distance does not depend on its tracing direction), and
+    // the score is
+    //     alignment distance + position_weight * |centroid move| / size,
+    // the alignment distance as with a shortlist, the move that of the
+    // candidate's arc-length centroid under the fit, size the candidate's
+    // (the root mean square distance of its outline from that centroid).
+    // fourier_score is NaN; iou and hausdorff_distance are filled.
+    bool same_frame = false;
+    // A map outline is in reach when its bounding box comes within this
+    // distance (map units, on each axis) of the candidate's; 0: the
+    // length of the candidate's bounding box diagonal.
+    double search_radius = 0;
+    double position_weight = 1.0;
+    // Bounds on a fit's scale and on |rotation| (radians). Same-frame mode:
+    // a fit outside them is refitted at the nearest bound (scale and
+    // rotation clamped, the centroids on each other, measured without
+    // further rounds). Otherwise, where the fit comes from the global
+    // Fourier search and a clamped one would fit nothing: a shortlisted map
+    // outline whose fit lies outside is dropped. The defaults bound nothing;
+    // SAME_FRAME_* are the bounds suited to two layers of one area.
+    double min_scale = 0;
+    double max_scale = std::numeric_limits<double>::infinity();
+    double max_rotation = std::numeric_limits<double>::infinity();
 };
+
+constexpr double SAME_FRAME_MIN_SCALE = 0.8;
+constexpr double SAME_FRAME_MAX_SCALE = 1.25;
+constexpr double SAME_FRAME_MAX_ROTATION_DEGREES = 20;
 
 // Told how many candidates are done of how many, as they finish: from any
 // of the match's threads, never two calls at once, `done` rising by one a

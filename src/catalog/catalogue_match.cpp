@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "catalog/candidate_search.h"
 #include "catalog/map_catalogue.h"
 #include "catalog/match_distance.h"
+#include "catalog/same_frame_search.h"
 #include "catalog/shape_descriptor.h"
 #include "common/executor.h"
 #include "common/fdmatch_error.h"
@@ -37,6 +39,24 @@ similarity_transform transform_of(const shortlist_entry& e, const shape_descript
     double rotation = std::arg(linear);
     if (rotation <= -pi) rotation = pi;
     return {std::abs(linear), rotation, shift.real(), shift.imag()};
+}
+
+bool bounds_fit(const match_options& options) {
+    return options.min_scale > 0 || options.max_scale < std::numeric_limits<double>::infinity() ||
+           options.max_rotation < std::numeric_limits<double>::infinity();
+}
+
+// Outside same-frame mode a fit comes from the global Fourier search, and
+// one outside the bounds is no fit of the shape within them: dropped.
+void drop_out_of_bounds(shortlist& entries, const shape_descriptor& candidate, const map_catalogue& maps,
+                        const match_options& options) {
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const shortlist_entry& e) {
+                                     const similarity_transform t =
+                                         transform_of(e, candidate, maps.shape(e.level, e.map));
+                                     return !within_bounds(t.scale, t.rotation, options);
+                                 }),
+                  entries.end());
 }
 
 }  // namespace
@@ -103,8 +123,12 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
                                          const match_progress& progress) {
     std::vector<std::vector<shortlist_entry>> results(candidates.size());
     std::unique_ptr<magnitude_index> index;
-    if (maps.size() > options.index_above && !candidates.empty())
+    std::unique_ptr<map_box_index> boxes;
+    if (options.same_frame && !candidates.empty())
+        boxes = std::make_unique<map_box_index>(maps);
+    else if (maps.size() > options.index_above && !candidates.empty())
         index = std::make_unique<magnitude_index>(maps, options.threads);
+    const bool bounded = bounds_fit(options);
     std::size_t done = 0;
     std::mutex progress_lock;
     // Set when the progress callback asks to stop: the threads then take no
@@ -114,7 +138,13 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
         candidates.size(), options.threads, [&] { return search_workspace(maps.harmonics()); },
         [&](std::size_t c, search_workspace& workspace) {
             if (stopping.load()) return;
-            results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index.get());
+            if (boxes) {
+                results[c] = same_frame_shortlist(maps, *boxes, candidates[c], options, workspace.reach,
+                                                  workspace.map_ring);
+            } else {
+                results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index.get());
+                if (bounded) drop_out_of_bounds(results[c], candidates[c], maps, options);
+            }
             if (progress) {
                 std::lock_guard<std::mutex> hold(progress_lock);
                 if (!stopping.load() && !progress(++done, candidates.size())) stopping.store(true);
@@ -141,6 +171,8 @@ std::vector<match_row> match_described(const map_catalogue& maps,
             const shortlist& entries = results[c];
             const bool under_limit = !entries.empty() && entries[0].score < options.max_score;
             rows[c] = row_of(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps);
+            if (options.same_frame && rows[c].map != NO_MATCH)
+                set_overlap(rows[c], candidates[c], maps.shape(0, rows[c].map));
         });
         return rows;
     }
@@ -157,6 +189,8 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         for (std::size_t j = 0; j < results[c].size(); ++j)
             if (results[c][j].map == assigned[c]) chosen = j;
         rows[c] = row_of(c, results[c], chosen, candidates[c], maps);
+        if (options.same_frame && rows[c].map != NO_MATCH)
+            set_overlap(rows[c], candidates[c], maps.shape(0, rows[c].map));
     });
     return rows;
 }

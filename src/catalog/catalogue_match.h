@@ -23,9 +23,10 @@ std::vector<match_row> match_described(const map_catalogue& maps,
                                        const match_options& options,
                                        const match_progress& progress = {});
 
-// Each candidate's shortlist (candidate_search.h's ranked_shortlist) on
-// options.threads threads, in candidate order. Throws `cancelled` when
-// `progress` asks to stop.
+// Each candidate's shortlist (candidate_search.h's ranked_shortlist, less
+// the entries whose fit breaks the options' scale or rotation bounds; in
+// same-frame mode same_frame_search.h's) on options.threads threads, in
+// candidate order. Throws `cancelled` when `progress` asks to stop.
 std::vector<shortlist> search_shortlists(const map_catalogue& maps,
                                          const std::vector<shape_descriptor>& candidates,
                                          const match_options& options,

@@ -1,5 +1,6 @@
 // fdmatch-tools match: which map polygon each candidate is, with the
 // transform that carries it there, for catalogues of any size.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -67,6 +68,25 @@ constexpr char help[] =
     "  --harmonics K           Fourier harmonics per shape, 1 to 128 (default 32)\n"
     "  --shortlist N           map shapes re-ranked per candidate, 1 to 1000\n"
     "                          (default 8)\n"
+    "  --same-frame            conflation: MAP and CANDIDATES lie in one planar\n"
+    "                          frame, so each candidate is compared only with the\n"
+    "                          map shapes near it, under a fit started from the\n"
+    "                          identity and bounded by --scale-range and\n"
+    "                          --max-rotation; score adds the move (see below)\n"
+    "                          and the rows end in iou,hausdorff_distance.\n"
+    "                          Refuses longitude and latitude: reproject first\n"
+    "  --search-radius R       with --same-frame: only map shapes whose bounding\n"
+    "                          box comes within R map units of the candidate's\n"
+    "                          (on each axis) are compared (default: the length\n"
+    "                          of the candidate's bounding box diagonal); a\n"
+    "                          candidate with none in reach is unmatched\n"
+    "  --scale-range MIN:MAX   bounds on the fitted scale, 0 < MIN <= MAX\n"
+    "                          (default 0.8:1.25 with --same-frame, else none)\n"
+    "  --max-rotation DEG      bound on the fitted |rotation|, 0 to 180 degrees\n"
+    "                          (default 20 with --same-frame, else none). With\n"
+    "                          --same-frame a fit beyond a bound is refitted at\n"
+    "                          it; without, a map shape whose fit lies beyond\n"
+    "                          is dropped from the candidate's shortlist\n"
     "  --threads N             worker threads, 1 to 1024 (default: every core); the\n"
     "                          output is the same for every count\n"
     "  --layer NAME            the layer to read (default: the first)\n"
@@ -102,7 +122,15 @@ constexpr char help[] =
     "the centroid columns are in map units; for lon/lat data, metres of the\n"
     "projection about the map shape's centre the match works in. map and the\n"
     "fields after it are empty when nothing scores under --max-score. Reals carry\n"
-    "17 significant digits.\n";
+    "17 significant digits.\n"
+    "\n"
+    "With --same-frame, score is the aligned outlines' distance as above plus\n"
+    "the distance the fit moved the candidate's centre over the candidate's size\n"
+    "(the root mean square distance of its outline from its centre), weight 1;\n"
+    "--shortlist caps the map shapes kept per candidate. iou is the intersection\n"
+    "over union of the candidate as given and the map shape (as 128 samples along\n"
+    "its outline), hausdorff_distance the discrete Hausdorff distance between the\n"
+    "candidate's vertices and those samples, in map units.\n";
 
 void report_skipped(const read_summary& summary, const std::string& path) {
     if (summary.skipped == 0) return;
@@ -187,6 +215,20 @@ void measure_moves_across_frames(std::vector<match_row>& rows, const map_input& 
     }
 }
 
+// Same-frame matching compares where shapes lie, which needs them in one
+// planar frame; a geographic layer's shapes come each in metres about its
+// own centre, and carrying them into one projection about the map's centre
+// would stretch a wide layer's far shapes out of the bounds they are
+// matched under. A projected system keeps the user's choice of frame.
+void refuse_separate_frames(const map_input& maps, const candidate_input& candidates) {
+    const auto local = [](const std::vector<shape_frame>& frames) {
+        return std::any_of(frames.begin(), frames.end(), [](const shape_frame& f) { return f.local; });
+    };
+    if (local(maps.index.frames) || local(candidates.frames))
+        throw fdmatch_error("--same-frame needs planar coordinates, and the shapes are longitude and latitude; "
+                            "reproject them into one projected coordinate system first\n");
+}
+
 int run_match(match_request& request) {
     refuse_unsafe_output(request);
     refuse_picture_over_an_input(request);
@@ -211,6 +253,7 @@ int run_match(match_request& request) {
     reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
 
+    if (request.matching.same_frame) refuse_separate_frames(maps, candidates);
     progress_bar bar(stderr, "matching");
     std::vector<match_row> rows =
         match_described(maps.catalogue, candidates.descriptors, request.matching,
@@ -221,7 +264,7 @@ int run_match(match_request& request) {
     if (request.destination.layer)
         write_match_layer(layer_destination_of(request), maps, candidates, rows);
     else
-        write_table(request, rows, {candidates.ids, maps.index.ids});
+        write_table(request, rows, {candidates.ids, maps.index.ids, request.matching.same_frame});
     if (!request.svg_path.empty()) write_picture(request, rows);
     return 0;
 }

@@ -18,6 +18,8 @@ namespace fdmatch {
 struct match_ids {
     const std::vector<std::string>& candidates;
     const std::vector<std::string>& maps;
+    // Same-frame matching: the rows end in iou and hausdorff_distance.
+    bool same_frame;
 };
 
 // CSV: the header, then one line per row, written by the common table

@@ -11,17 +11,23 @@ constexpr char header[] =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
     "rms_distance,centroid_dx,centroid_dy,centroid_distance\n";
 
+constexpr char same_frame_header[] =
+    "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
+    "rms_distance,centroid_dx,centroid_dy,centroid_distance,iou,hausdorff_distance\n";
+
 constexpr int fields_after_candidate = 14;
+constexpr int same_frame_fields = 2;
 
 }  // namespace
 
 void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
-    std::fputs(header, out);
+    std::fputs(ids.same_frame ? same_frame_header : header, out);
     csv_row line;
     for (const match_row& row : rows) {
         line.text(ids.candidates.at(row.candidate));
         if (row.map == NO_MATCH) {
-            for (int k = 0; k < fields_after_candidate; ++k) line.empty();
+            const int empty = fields_after_candidate + (ids.same_frame ? same_frame_fields : 0);
+            for (int k = 0; k < empty; ++k) line.empty();
             line.write(out);
             continue;
         }
@@ -44,6 +50,10 @@ void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const m
         line.real(row.centroid_dx);
         line.real(row.centroid_dy);
         line.real(row.centroid_distance);
+        if (ids.same_frame) {
+            line.real(row.iou);
+            line.real(row.hausdorff_distance);
+        }
         line.write(out);
     }
 }

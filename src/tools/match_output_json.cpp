@@ -29,6 +29,10 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
                                      "shift_y", "reversed", "mirrored", "rms_distance", "fourier_score",
                                      "centroid_dx", "centroid_dy", "centroid_distance"})
                 json_null(text, name);
+            if (ids.same_frame) {
+                json_null(text, "iou");
+                json_null(text, "hausdorff_distance");
+            }
         } else {
             json_real(text, "score", row.score);
             id_member(text, "second_map", ids.maps, row.second_map);
@@ -47,6 +51,10 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
             json_real(text, "centroid_dx", row.centroid_dx);
             json_real(text, "centroid_dy", row.centroid_dy);
             json_real(text, "centroid_distance", row.centroid_distance);
+            if (ids.same_frame) {
+                json_real(text, "iou", row.iou);
+                json_real(text, "hausdorff_distance", row.hausdorff_distance);
+            }
         }
         text.push_back('}');
         std::fwrite(text.data(), 1, text.size(), out);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "common/text_escaping.h"
 #include "formats/shape_reader.h"
+#include "tools/angle_conversion.h"
 #include "tools/command_line.h"
 #include "tools/input_options.h"
 
@@ -84,6 +86,50 @@ match_destination destination_of(const parsed_command_line& line) {
     return destination;
 }
 
+// A finite real above 0 for --NAME.
+double positive_real(const parsed_command_line& line, const std::string& name) {
+    const std::string text = line.value_or(name, "");
+    const double value = real_option(command, name, text);
+    if (!(value > 0) || !std::isfinite(value))
+        usage_error(command, "--" + name + " needs a number above 0, not '" + text + "'");
+    return value;
+}
+
+// --same-frame, its search radius, and the fit's bounds, which same-frame
+// matching sets unless told otherwise.
+void bounds_of(const parsed_command_line& line, match_options& options) {
+    options.same_frame = line.has("same-frame");
+    if (line.has("search-radius")) {
+        if (!options.same_frame) usage_error(command, "--search-radius needs --same-frame");
+        options.search_radius = positive_real(line, "search-radius");
+    }
+    if (options.same_frame) {
+        options.min_scale = SAME_FRAME_MIN_SCALE;
+        options.max_scale = SAME_FRAME_MAX_SCALE;
+        options.max_rotation = deg_to_radian(SAME_FRAME_MAX_ROTATION_DEGREES);
+    }
+    if (line.has("scale-range")) {
+        const std::string text = line.value_or("scale-range", "");
+        const std::size_t colon = text.find(':');
+        if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos)
+            usage_error(command, "--scale-range needs MIN:MAX, two numbers above 0, not '" + text + "'");
+        const std::string low_text = text.substr(0, colon), high_text = text.substr(colon + 1);
+        const double low = real_option(command, "scale-range", low_text);
+        const double high = real_option(command, "scale-range", high_text);
+        if (!(low > 0) || !std::isfinite(low) || !std::isfinite(high) || !(low <= high))
+            usage_error(command, "--scale-range needs MIN:MAX with 0 < MIN <= MAX, not '" + text + "'");
+        options.min_scale = low;
+        options.max_scale = high;
+    }
+    if (line.has("max-rotation")) {
+        const std::string text = line.value_or("max-rotation", "");
+        const double degrees = real_option(command, "max-rotation", text);
+        if (!(degrees >= 0) || !(degrees <= 180))
+            usage_error(command, "--max-rotation needs degrees from 0 to 180, not '" + text + "'");
+        options.max_rotation = deg_to_radian(degrees);
+    }
+}
+
 match_options matching_of(const parsed_command_line& line) {
     match_options options;
     const std::string assign = line.value_or("assign", "best");
@@ -113,6 +159,7 @@ match_options matching_of(const parsed_command_line& line) {
     options.threads = static_cast<unsigned>(bounded_int(line, "threads", 1, MAX_THREADS, 0));
     options.shortlist = static_cast<std::size_t>(
         bounded_int(line, "shortlist", 1, MAX_SHORTLIST, static_cast<int>(options.shortlist)));
+    bounds_of(line, options);
     return options;
 }
 
@@ -133,7 +180,9 @@ match_request parse_match_request(const std::vector<std::string>& args) {
         {"format", 0, true},    {"output", 'o', true},   {"assign", 0, true},
         {"max-score", 0, true}, {"orientation", 0, true}, {"mirror", 0, false},
         {"harmonics", 0, true}, {"threads", 0, true},     {"shortlist", 0, true},
-        {"svg", 0, true}, {"output-layer", 0, true}, {"overwrite", 0, false}};
+        {"svg", 0, true}, {"output-layer", 0, true}, {"overwrite", 0, false},
+        {"same-frame", 0, false}, {"search-radius", 0, true}, {"scale-range", 0, true},
+        {"max-rotation", 0, true}};
     const std::vector<known_option> reading = input_option_list(true);
     options.insert(options.end(), reading.begin(), reading.end());
     const parsed_command_line line = parse_command_line(command, args, options);

@@ -503,6 +503,18 @@ TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
         {{"--format", "json", "-o", "out.csv"}, "--format"},
         {{"--format", "csv", "-o", "out.gpkg"}, "--format"},
         {{"--harmonics"}, "--harmonics"},
+        {{"--same-frame", "--search-radius", "0"}, "--search-radius needs a number above 0"},
+        {{"--same-frame", "--search-radius", "-5"}, "--search-radius needs a number above 0"},
+        {{"--same-frame", "--search-radius", "inf"}, "--search-radius"},
+        {{"--search-radius", "5"}, "--search-radius needs --same-frame"},
+        {{"--scale-range", "1.25"}, "--scale-range needs MIN:MAX"},
+        {{"--scale-range", "1:2:3"}, "--scale-range needs MIN:MAX"},
+        {{"--scale-range", "1.25:0.8"}, "--scale-range needs MIN:MAX with 0 < MIN <= MAX"},
+        {{"--scale-range", "0:2"}, "--scale-range needs MIN:MAX with 0 < MIN <= MAX"},
+        {{"--scale-range", "a:2"}, "--scale-range"},
+        {{"--max-rotation", "-1"}, "--max-rotation needs degrees from 0 to 180"},
+        {{"--max-rotation", "181"}, "--max-rotation needs degrees from 0 to 180"},
+        {{"--max-rotation", "nan"}, "--max-rotation"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"match", "l_shape_triangle_house.txt", "moved_copies.txt"};
@@ -517,6 +529,67 @@ TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
         tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "-o", "./moved_copies.txt"}), 2,
         "the output file ./moved_copies.txt is the input moved_copies.txt");
     EXPECT_EQ(dir.read("moved_copies.txt"), candidates_before) << "an input is never written over";
+}
+
+// Three identical rectangles in a row; the survey has one shifted a little
+// off the middle one, an exact copy of the last, and one far from all.
+std::string rectangles_text(const std::vector<std::pair<double, double>>& corners) {
+    std::string text = std::to_string(corners.size()) + "\n";
+    for (const auto& [x, y] : corners)
+        text += "4\n" + std::to_string(x) + " " + std::to_string(y) + "\n" + std::to_string(x + 10) + " " +
+                std::to_string(y) + "\n" + std::to_string(x + 10) + " " + std::to_string(y + 6) + "\n" +
+                std::to_string(x) + " " + std::to_string(y + 6) + "\n";
+    return text;
+}
+
+TEST(match_command, same_frame_names_the_map_shape_in_place_and_ends_rows_in_the_overlap) {
+    scratch_directory dir;
+    dir.write("block.txt", rectangles_text({{1000, 500}, {1016, 500}, {1032, 500}}));
+    dir.write("survey.txt", rectangles_text({{1018, 501}, {1032, 500}, {1500, 500}}));
+    const run_result run = tools(dir, {"match", "block.txt", "survey.txt", "--same-frame"});
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], header + ",iou,hausdorff_distance");
+    const std::vector<std::string> shifted = fields_of(lines[1]);
+    ASSERT_EQ(shifted.size(), 17u);
+    EXPECT_EQ(shifted[1], "1");
+    // Moved by (2, 1) off a 10 by 6 rectangle: the overlap is 8 by 5.
+    EXPECT_NEAR(real_of(shifted[15]), 40.0 / (60 + 60 - 40), 0.02);
+    EXPECT_NEAR(real_of(shifted[12]), -2, 0.05);
+    EXPECT_NEAR(real_of(shifted[13]), -1, 0.05);
+    const std::vector<std::string> copy = fields_of(lines[2]);
+    EXPECT_EQ(copy[1], "2");
+    EXPECT_GT(real_of(copy[15]), 0.99);
+    EXPECT_LT(real_of(copy[16]), 0.2);
+    EXPECT_EQ(lines[3], "2" + std::string(16, ','));
+
+    // Without the mode the rectangles are one shape, and the rows keep
+    // their columns.
+    const run_result shape_only = tools(dir, {"match", "block.txt", "survey.txt"});
+    ASSERT_EQ(shape_only.exit_status, 0) << shape_only.err;
+    EXPECT_EQ(split(shape_only.out, '\n')[0], header);
+
+    const run_result json = tools(dir, {"match", "block.txt", "survey.txt", "--same-frame", "--format", "json"});
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"hausdorff_distance\": null"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"iou\": 1,"), std::string::npos) << json.out;
+
+    for (const char* threads : {"1", "3"})
+        EXPECT_EQ(tools(dir, {"match", "block.txt", "survey.txt", "--same-frame", "--threads", threads}).out,
+                  run.out);
+    // A radius that reaches the far rectangle's neighbours matches it too.
+    const run_result wide = tools(dir, {"match", "block.txt", "survey.txt", "--same-frame", "--search-radius", "500"});
+    ASSERT_EQ(wide.exit_status, 0) << wide.err;
+    EXPECT_EQ(fields_of(split(wide.out, '\n')[3])[1], "2");
+}
+
+TEST(match_command, same_frame_refuses_longitude_and_latitude_in_one_line) {
+    const fs::path islands = fixture("../../examples/islands");
+    scratch_directory dir;
+    for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
+    expect_one_line_refusal(tools(dir, {"match", "islands_map.geojson", "islands_candidates.gpkg", "--same-frame"}),
+                            1, "--same-frame needs planar coordinates");
 }
 
 TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1) {
