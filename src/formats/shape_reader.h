@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ struct read_options {
     // read: a layer without a system whose coordinates could all be
     // longitude and latitude. Unset: no note is made.
     std::function<void(const std::string& line)> note;
+    // The most bytes of a stream (standard input, a FIFO) copied for OGR to
+    // read; a longer one is refused, naming --max-input-size.
+    std::uint64_t max_input_size = std::uint64_t{1} << 32;
 };
 
 struct read_summary {
