@@ -165,8 +165,7 @@ bool may_be_vector_data(std::string_view start, const std::string& copy_name) {
     if (file == nullptr) return true;
     VSIFCloseL(file);
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    const char* const vector_only[] = {nullptr};
-    GDALDriverH driver = GDALIdentifyDriverEx(probe.c_str(), GDAL_OF_VECTOR, vector_only, nullptr);
+    GDALDriverH driver = GDALIdentifyDriverEx(probe.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
     CPLPopErrorHandler();
     VSIUnlink(probe.c_str());
     return driver != nullptr;

@@ -317,6 +317,46 @@ TEST(hostile_input, every_case_ends_as_stated_leaving_inputs_and_tmpdir_as_they_
     }
 }
 
+// Binary formats OGR reads from a stream, each made by
+// match from polygon text, then read from standard input.
+TEST(hostile_input, vector_files_on_standard_input_are_read_and_leave_tmpdir_empty) {
+    const std::string far_square = "1\n5\n1000 1000\n1300 1000\n1300 1100\n1000 1200\n1000 1000\n";
+    const std::string far_candidate = "1\n5\n2000 2000\n2600 2000\n2600 2200\n2000 2400\n2000 2000\n";
+    for (const char* layer : {"o.gpkg", "o.fgb"}) {
+        SCOPED_TRACE(layer);
+        scratch_directory dir;
+        scratch_directory tmp;
+        scratch_directory streams;
+        dir.write("map.txt", far_square);
+        dir.write("cand.txt", far_candidate);
+        const int no_input = ::open("/dev/null", O_RDONLY);
+        ASSERT_GE(no_input, 0);
+        const finished_run made = wait_for(
+            start_tools(dir.path(), tmp.path(), streams.path(), no_input, {"match", "map.txt", "cand.txt", "-o", layer}),
+            streams.path());
+        ::close(no_input);
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::map<std::string, std::string> before = contents(dir.path());
+
+        // A pipe, not the file: the bytes can be read once only, as a stream.
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+        const pid_t pid = start_tools(dir.path(), tmp.path(), streams.path(), pipe_fds[0], {"scores", "-", "cand.txt"});
+        ::close(pipe_fds[0]);
+        const std::string bytes = before.at(layer);
+        ::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(::write(pipe_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(pipe_fds[1]);
+        const finished_run run = wait_for(pid, streams.path());
+
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("record,pass,candidate,map,", 0), 0u) << run.out;
+        EXPECT_TRUE(contents(dir.path()) == before) << "the scratch directory changed";
+        EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{});
+    }
+}
+
 // Pours "y" lines into `fd` until the reader goes away.
 void pour_endless_text(int fd, const std::atomic<bool>& stop) {
     const std::string block(1 << 16, 'y');
@@ -344,7 +384,7 @@ TEST(hostile_input, a_run_killed_while_copying_an_endless_stream_leaves_tmpdir_e
         scratch_directory streams;
         dir.write("cand.txt", larger_square);
         int pipe_fds[2];
-        ASSERT_EQ(::pipe(pipe_fds), 0);
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
         const pid_t pid = start_tools(dir.path(), tmp.path(), streams.path(), pipe_fds[0], {"match", "-", "cand.txt"});
         ::close(pipe_fds[0]);
         std::atomic<bool> stop{false};
