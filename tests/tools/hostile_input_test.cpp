@@ -418,3 +418,62 @@ TEST(hostile_input, a_run_killed_while_copying_an_endless_stream_leaves_tmpdir_e
 }
 
 }  // namespace
+
+namespace {
+
+// A GML long enough for OGR to be still reading it when the signal comes.
+std::string long_gml(int features) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+        "<ogr:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ogr=\"http://ogr.maptools.org/\">\n";
+    for (int i = 0; i < features; ++i) {
+        const std::string x = std::to_string(1000 + 10 * i);
+        const std::string x3 = std::to_string(1003 + 10 * i);
+        text += "<gml:featureMember><ogr:a fid=\"a." + std::to_string(i) +
+                "\"><ogr:geometryProperty><gml:Polygon><gml:outerBoundaryIs><gml:LinearRing><gml:coordinates>" + x +
+                ",1000 " + x3 + ",1000 " + x3 + ",1001 " + x + ",1002 " + x +
+                ",1000</gml:coordinates></gml:LinearRing></gml:outerBoundaryIs></gml:Polygon>"
+                "</ogr:geometryProperty></ogr:a></gml:featureMember>\n";
+    }
+    return text + "</ogr:FeatureCollection>\n";
+}
+
+TEST(hostile_input, a_run_stopped_while_ogr_reads_a_named_copy_removes_it) {
+    const std::string gml_text = long_gml(100000);
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        scratch_directory dir;
+        scratch_directory tmp;
+        scratch_directory streams;
+        dir.write("cand.txt", larger_square);
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+        const pid_t pid = start_tools(dir.path(), tmp.path(), streams.path(), pipe_fds[0], {"match", "-", "cand.txt"});
+        ::close(pipe_fds[0]);
+        ::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(::write(pipe_fds[1], gml_text.data(), gml_text.size()), static_cast<ssize_t>(gml_text.size()));
+        ::close(pipe_fds[1]);
+
+        // The copy is named once the stream has ended; a run that reads it
+        // all before the directory is seen has only its ordinary exit to
+        // check.
+        bool ended = false;
+        int wait_status = 0;
+        while (names_in(tmp.path()).empty()) {
+            if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            ::usleep(1000);
+        }
+        if (!ended) {
+            ASSERT_EQ(::kill(pid, signal_number), 0);
+            ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(wait_status));
+            EXPECT_EQ(WTERMSIG(wait_status), signal_number);
+        }
+        EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
