@@ -6,7 +6,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
