@@ -18,6 +18,7 @@
 #include <gdal.h>
 
 #include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
 #include "formats/polygon_text_reader.h"
 
 namespace fdmatch {
@@ -171,6 +172,80 @@ bool may_be_vector_data(std::string_view start, const std::string& copy_name) {
     return driver != nullptr;
 }
 
+bool is_group_code(const std::string& line) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i < line.size() && line[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i == digits) return false;
+    while (i < line.size() && line[i] == ' ') ++i;
+    return i == line.size();
+}
+
+std::string trimmed_value(const std::string& line) {
+    const std::size_t begin = line.find_first_not_of(' ');
+    if (begin == std::string::npos) return "";
+    return line.substr(begin, line.find_last_not_of(' ') - begin + 1);
+}
+
+// OGR's DXF reader can loop without end on a file whose group codes are not
+// numbers, so a file that begins as DXF is checked first: every other
+// line, up to the end-of-file record, is a whole number. Lines end as that
+// reader ends them: at CR LF, LF CR, LF or CR.
+void check_dxf_group_codes(const std::string& path, const std::string& label) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return;  // OGR opens it, and says why it can't
+    constexpr std::size_t kept = 64;  // more than any group code or EOF takes
+    std::vector<char> block(1 << 16);
+    std::string line;
+    std::size_t line_length = 0;
+    long long line_number = 1;
+    bool code_line = true;
+    bool end_record = false;
+    char pending = 0;
+    std::string fault;
+    const auto end_line = [&]() {
+        if (code_line) {
+            if (line_length > kept || !is_group_code(line)) {
+                fault = "line " + std::to_string(line_number) + " holds '" + shown_name(line.substr(0, 40)) +
+                        (line_length > 40 ? "..." : "") + "' where a group code (a whole number) belongs";
+                return false;
+            }
+            end_record = trimmed_value(line) == "0";
+        } else if (end_record && line_length <= kept && trimmed_value(line) == "EOF") {
+            return false;
+        }
+        code_line = !code_line;
+        ++line_number;
+        line.clear();
+        line_length = 0;
+        return true;
+    };
+    bool going = true;
+    while (going) {
+        const std::size_t n = std::fread(block.data(), 1, block.size(), in);
+        if (n == 0) break;
+        for (std::size_t i = 0; i < n && going; ++i) {
+            const char c = block[i];
+            if (pending != 0) {
+                const char expected = pending;
+                pending = 0;
+                if (c == expected) continue;
+            }
+            if (c == '\n' || c == '\r') {
+                pending = c == '\n' ? '\r' : '\n';
+                going = end_line();
+            } else {
+                if (line.size() <= kept) line += c;
+                ++line_length;
+            }
+        }
+    }
+    std::fclose(in);
+    if (!fault.empty()) throw fdmatch_error("error in " + label + ": not DXF OGR can read: " + fault + "\n");
+}
+
 }  // namespace
 
 ogr_input::ogr_input(const std::string& path, const std::string& role, std::uint64_t max_input_size)
@@ -208,6 +283,7 @@ bool ogr_input::holds_polygon_text() {
 
 const std::string& ogr_input::ogr_name() {
     if (!ogr_name_.empty()) return ogr_name_;
+    const bool dxf = !source_.is_directory() && looks_like_dxf(source_.start());
     if (source_.is_directory() || source_.is_regular()) {
         ogr_name_ = source_.path();
         // Release the descriptor now: OGR opens the file by its own means.
@@ -216,6 +292,7 @@ const std::string& ogr_input::ogr_name() {
         copy_stream();
         ogr_name_ = copy_path_;
     }
+    if (dxf) check_dxf_group_codes(ogr_name_, label());
     return ogr_name_;
 }
 

@@ -24,6 +24,8 @@ namespace fdmatch {
 // names, binary magic). Polygon text refused for its second line ("1",
 // then "five") still goes to the polygon reader and gets its message.
 bool looks_like_polygon_text(std::string_view start);
+// Whether it begins as DXF does, by the test above.
+bool looks_like_dxf(std::string_view start);
 
 // Hands each polygon, with its 0-based index, to `sink` in file order; the
 // vector is reused for the next polygon. Refuses with an fdmatch_error

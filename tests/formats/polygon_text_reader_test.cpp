@@ -192,6 +192,8 @@ TEST(polygon_text_recognition, takes_dxf_for_dxf_and_a_bad_second_line_for_polyg
         {"2.5\nSECTION\n", true},
         {"0 0\nSECTION\n", true},
         {"1\n  -5\n", true},
+        {"\f\v1\n5\n", true},
+        {"\r1\n5\n", true},
     };
     for (const start_case& c : cases)
         EXPECT_EQ(fdmatch::looks_like_polygon_text(c.start), c.polygon_text) << "'" << c.start << "'";

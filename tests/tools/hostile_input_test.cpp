@@ -123,11 +123,18 @@ struct hostile_case {
 const std::string huge_coordinates = "1\n5\n0 0\n1e300 0\n1e300 1e300\n0 1e300\n0 0\n";
 const std::string coinciding = "1\n5\n3 3\n3 3\n3 3\n3 3\n3 3\n";
 
+// A DXF whose lone carriage returns end lines where no group code follows,
+// which OGR's DXF reader would read without end.
+const char* const broken_dxf =
+    "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\n!\n 66\n     1\n 70\n     1\n  00\nVERTEX\n"
+    "  0\n1.0\n  0\nSEQEND\n01\n   \r\r\r\r\r\r\r\r\r\r\r\r  0\nENDSEC\n \r\r 0\r";
+
 const std::map<std::string, std::string> inputs{
     {"map.txt", square},
     {"cand.txt", larger_square},
     {"a.gml", gml},
     {"o.dxf", dxf},
+    {"broken.dxf", broken_dxf},
     {"huge.txt", huge_coordinates},
     {"coinciding.txt", coinciding},
     {"overflowing.txt", "1\n0 0 1e308 1e308 0 0\n"},
@@ -250,6 +257,14 @@ const hostile_case cases[] = {
      nullptr,
      1,
      "error in map file o.dxf: no polygon in layer 'entities' (1 feature, none with a polygon geometry)\n",
+     output::none,
+     {}},
+    {"a dxf whose group codes are not all numbers",
+     {"match", "broken.dxf", "cand.txt"},
+     nullptr,
+     1,
+     "error in map file broken.dxf: not DXF OGR can read: line 21 holds '' where a group code (a whole number) "
+     "belongs\n",
      output::none,
      {}},
     {"dxf on standard input is read by OGR too",
