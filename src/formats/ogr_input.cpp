@@ -190,8 +190,9 @@ std::string trimmed_value(const std::string& line) {
 }
 
 // OGR's DXF reader can loop without end on a file whose group codes are not
-// numbers, so a file that begins as DXF is checked first: every other
-// line, up to the end-of-file record, is a whole number. Lines end as that
+// numbers or that ends early, so a file that begins as DXF is checked
+// first: every other line, up to the end-of-file record, is a whole number,
+// and that record is there. Lines end as that
 // reader ends them: at CR LF, LF CR, LF or CR.
 void check_dxf_group_codes(const std::string& path, const std::string& label) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -203,6 +204,7 @@ void check_dxf_group_codes(const std::string& path, const std::string& label) {
     long long line_number = 1;
     bool code_line = true;
     bool end_record = false;
+    bool ended = false;
     char pending = 0;
     std::string fault;
     const auto end_line = [&]() {
@@ -214,6 +216,7 @@ void check_dxf_group_codes(const std::string& path, const std::string& label) {
             }
             end_record = trimmed_value(line) == "0";
         } else if (end_record && line_length <= kept && trimmed_value(line) == "EOF") {
+            ended = true;
             return false;
         }
         code_line = !code_line;
@@ -243,6 +246,8 @@ void check_dxf_group_codes(const std::string& path, const std::string& label) {
         }
     }
     std::fclose(in);
+    // The reader can loop at a file's end that comes before its EOF record.
+    if (fault.empty() && !ended) fault = "it ends before its EOF record (group 0, EOF)";
     if (!fault.empty()) throw fdmatch_error("error in " + label + ": not DXF OGR can read: " + fault + "\n");
 }
 
