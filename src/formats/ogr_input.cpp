@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cpl_error.h>
@@ -339,11 +340,23 @@ void ogr_input::copy_stream() {
     }
 
     // The stream has ended: the copy gets its name, in a directory of its own.
+    // The signals that remove it wait until the directory is in the table,
+    // so none comes between its making and its arming.
+    sigset_t stopping;
+    sigset_t previous;
+    sigemptyset(&stopping);
+    for (const int signal_number : cleanup_signals) sigaddset(&stopping, signal_number);
+    pthread_sigmask(SIG_BLOCK, &stopping, &previous);
     std::string directory = tmp + "/fdmatch-input-XXXXXX";
-    if (::mkdtemp(directory.data()) == nullptr) throw copy_error(errno);
-    copy_directory_ = directory;
+    const bool made = ::mkdtemp(directory.data()) != nullptr;
+    const int made_error = errno;
     const std::string path = directory + "/" + copy_name;
-    cleanup_slot_ = arm_cleanup(directory, path, directory + "/" + gfs_name_for(copy_name));
+    if (made) {
+        copy_directory_ = directory;
+        cleanup_slot_ = arm_cleanup(directory, path, directory + "/" + gfs_name_for(copy_name));
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!made) throw copy_error(made_error);
     bool named = false;
     if (linkable) {
         const std::string self = "/proc/self/fd/" + std::to_string(copy_fd_);
