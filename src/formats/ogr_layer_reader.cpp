@@ -51,6 +51,14 @@ GDALDatasetUniquePtr open_source(ogr_input& input, gdal_session& session, const 
     const std::string& name = input.ogr_name();
     std::vector<const char*> option_list;
     for (const std::string& option : open_options) option_list.push_back(option.c_str());
+    // GML's reader writes a .gfs beside the file it reads, changing the
+    // user's folder; it is told not to, unless the user says otherwise.
+    bool gfs_stated = false;
+    for (const std::string& option : open_options) gfs_stated = gfs_stated || option.rfind("WRITE_GFS=", 0) == 0;
+    GDALDriverH identified = GDALIdentifyDriverEx(name.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
+    session.clear();
+    if (!gfs_stated && identified != nullptr && std::string(GDALGetDriverShortName(identified)) == "GML")
+        option_list.push_back("WRITE_GFS=NO");
     option_list.push_back(nullptr);
     char* const* const opening = const_cast<char* const*>(option_list.data());
     GDALDatasetUniquePtr source(GDALDataset::Open(name.c_str(), flags, nullptr, opening));

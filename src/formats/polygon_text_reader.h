@@ -17,9 +17,15 @@
 namespace fdmatch {
 
 // Whether the start of a file looks like polygon text: its first line begins
-// with a number. Every other format OGR reads begins otherwise (a brace, a
-// tag, a header line of names, binary magic).
+// with a number, and unless it is DXF's: a whole number alone on the first
+// line (a group code) with a line beginning with a capital letter after it
+// (SECTION), or 999 (a comment) with anything but a number after it. Every
+// other format OGR reads begins otherwise (a brace, a tag, a header line of
+// names, binary magic). Polygon text refused for its second line ("1",
+// then "five") still goes to the polygon reader and gets its message.
 bool looks_like_polygon_text(std::string_view start);
+// Whether it begins as DXF does, by the test above.
+bool looks_like_dxf(std::string_view start);
 
 // Hands each polygon, with its 0-based index, to `sink` in file order; the
 // vector is reused for the next polygon. Refuses with an fdmatch_error

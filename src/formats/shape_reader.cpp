@@ -53,14 +53,14 @@ read_summary read_text_shapes(ogr_input& input, const read_options& options, con
 }  // namespace
 
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink) {
-    ogr_input input(path, options.role);
+    ogr_input input(path, options.role, options.max_input_size);
     if (input.holds_polygon_text()) return read_text_shapes(input, options, sink);
     return read_ogr_shapes(input, options, sink);
 }
 
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink,
                          const polygon_text_handler& read_text) {
-    ogr_input input(path, options.role);
+    ogr_input input(path, options.role, options.max_input_size);
     if (input.source().is_empty() || input.holds_polygon_text()) {
         refuse_attribute_options(input.label(), options);
         read_text(input.source().lines(), input.label());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ struct read_options {
     // holes (part_choice::all: the shape's own polygon and holes), for an
     // output that writes the shape back as it was read.
     std::function<void(shape_geometry& whole)> geometry_sink;
+    // The most bytes of a stream (standard input, a FIFO) copied for OGR to
+    // read; a longer one is refused, naming --max-input-size.
+    std::uint64_t max_input_size = std::uint64_t{1} << 32;
 };
 
 struct read_summary {

@@ -37,6 +37,14 @@ const known_option* find_long(const std::vector<known_option>& options, const st
     return nullptr;
 }
 
+// The open options gather, one KEY=VALUE each; every other option says one
+// thing, and a second value for it would silently overrule the first.
+bool is_repeatable(const known_option& option) {
+    const std::string name = option.long_name;
+    const std::string suffix = "open-option";
+    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 const known_option* find_short(const std::vector<known_option>& options, char name) {
     if (name == help_option.short_name) return &help_option;
     for (const known_option& o : options)
@@ -93,6 +101,8 @@ parsed_command_line parse_command_line(const std::string& command,
             if (i + 1 >= args.size()) usage_error(command, "option " + shown + " needs a value");
             inline_value = args[++i];
         }
+        if (result.values.count(option->long_name) != 0 && !is_repeatable(*option))
+            usage_error(command, "option --" + std::string(option->long_name) + " given more than once");
         result.values[option->long_name] = inline_value;
         result.every_value[option->long_name].push_back(inline_value);
     }

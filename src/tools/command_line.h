@@ -28,7 +28,10 @@ struct parsed_command_line {
 
 // Parses args (after the sub-command's name) against `options`; "--help"
 // and its short form "-h" are always known. Throws fdmatch_error with exit status 2 and a one-line
-// message naming `command` for an unknown option or a missing value.
+// message naming `command` for an unknown option, a missing value, or a
+// second value of an option that takes one ("option --output given more
+// than once"); only the open options (--open-option, --map-open-option,
+// --candidate-open-option) gather every value given. A flag may repeat.
 parsed_command_line parse_command_line(const std::string& command,
                                        const std::vector<std::string>& args,
                                        const std::vector<known_option>& options);

@@ -1,4 +1,5 @@
 // fdmatch-tools dxf: one polygon as a DXF polyline.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
 #include "contour/resample.h"
+#include "polygon/line_reader.h"
 #include "polygon/polygon_store.h"
 #include "tools/command_input.h"
 #include "tools/command_line.h"
@@ -68,6 +70,19 @@ int dxf_command(const std::vector<std::string>& args) {
     if (line.has("resampled")) {
         const auto work = std::make_unique<resample_workspace>();
         resample_polygon(polygon, *work);
+    }
+
+    // Resampling a path whose length is zero or overflows gives nan or inf,
+    // which no DXF reader takes as a coordinate: refused before any byte is
+    // written.
+    for (int j = 0; j < polygon.num_points; ++j) {
+        const pt_type& p = polygon.points[j];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            throw fdmatch_error("error in " + input_label(filename, "polygon file") + ": polygon " +
+                                std::to_string(index) + " ('" + shown_name(input.ids[index]) + "')" +
+                                (line.has("resampled") ? " resampled" : "") +
+                                " has coordinates that are not finite numbers (its points coincide, or "
+                                "its path is too long to measure)\n");
     }
 
     output_file out(line.value_or("output", ""));

@@ -1,8 +1,11 @@
 // fdmatch-tools generate: synthetic candidates as a polygon file.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "common/fdmatch_error.h"
+#include "polygon/line_reader.h"
 #include "polygon/polygon_store.h"
 #include "tools/candidate_generator.h"
 #include "tools/command_input.h"
@@ -71,6 +74,18 @@ int generate_command(const std::vector<std::string>& args) {
     if (noisy) {
         noise_random random;
         add_noise(*can_polygons, sigma, random);
+    }
+
+    // Finite transforms of finite points can still overflow (a scale of
+    // 1e308); such a candidate is refused before any byte is written, as
+    // polygon text must hold finite numbers.
+    for (int c = 0; c < can_polygons->num_poly; ++c) {
+        const poly_type& polygon = can_polygons->list[c];
+        for (int j = 0; j < polygon.num_points; ++j)
+            if (!std::isfinite(polygon.points[j].x) || !std::isfinite(polygon.points[j].y))
+                throw fdmatch_error("error in " + input_label(line.operands[1], "candidate transform file") +
+                                    ": candidate " + std::to_string(c) +
+                                    " has coordinates that are not finite numbers (the transform overflows)\n");
     }
 
     output_file out(line.value_or("output", ""));

@@ -1,5 +1,6 @@
 #include "tools/input_options.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "common/fdmatch_error.h"
@@ -8,7 +9,8 @@ namespace fdmatch {
 
 std::vector<known_option> input_option_list(bool two_inputs) {
     std::vector<known_option> options{{"layer", 0, true}, {"id-field", 0, true},    {"where", 0, true},
-                                      {"crs", 0, true},   {"open-option", 0, true}, {"parts", 0, true}};
+                                      {"crs", 0, true},   {"open-option", 0, true}, {"parts", 0, true},
+                                      {"max-input-size", 0, true}};
     if (two_inputs)
         options.insert(options.end(), {{"map-layer", 0, true},
                                        {"map-id-field", 0, true},
@@ -33,6 +35,29 @@ shape_crs stated_crs(const std::string& command, const std::string& option, cons
         while (!why.empty() && why.back() == '\n') why.pop_back();
         usage_error(command, "--" + option + ": " + why);
     }
+}
+
+// A size in bytes: a whole number, or one followed by K, M or G (powers of
+// 1024), at least 1.
+std::uint64_t size_option(const std::string& command, const std::string& text) {
+    std::uint64_t value = 0;
+    std::size_t i = 0;
+    bool overflow = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10) overflow = true;
+        value = value * 10 + digit;
+    }
+    int shift = 0;
+    if (i + 1 == text.size()) {
+        const char unit = text[i];
+        shift = unit == 'K' || unit == 'k' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : -1;
+        if (shift > 0) ++i;
+    }
+    if (i == 0 || i != text.size() || overflow || value == 0 || (shift > 0 && value > (UINT64_MAX >> shift)))
+        usage_error(command, "--max-input-size needs a size in bytes of 1 or more (4294967296, 512M, 4G), not '" +
+                                 text + "'");
+    return value << shift;
 }
 
 void print_note(const std::string& line) { std::fputs(line.c_str(), stderr); }
@@ -65,6 +90,8 @@ read_options input_reading(const std::string& command, const parsed_command_line
     }
     options.open_options = open_options;
     options.note = print_note;
+    if (line.has("max-input-size"))
+        options.max_input_size = size_option(command, line.value_or("max-input-size", ""));
     const std::string parts = line.value_or("parts", "largest");
     if (parts == "all")
         options.parts = part_choice::all;
@@ -86,7 +113,10 @@ const char* input_options_help(bool two_inputs) {
                "                     (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
                "                     repeatable\n"
                "  --parts largest|all  a multipolygon gives its largest part (default), or\n"
-               "                     every part as a shape, its id suffixed #k\n";
+               "                     every part as a shape, its id suffixed #k\n"
+               "  --max-input-size SIZE  the most bytes of a stream (standard input, a FIFO)\n"
+               "                         copied for OGR to read: bytes, or with K, M or G\n"
+               "                         (default 4G); polygon text is read as it comes\n";
     return "  --layer NAME       the layer to read (default: the first)\n"
            "  --id-field NAME    the field that holds the ids (default: the feature id;\n"
            "                     polygon text: the 0-based index)\n"
@@ -103,7 +133,10 @@ const char* input_options_help(bool two_inputs) {
            "  --candidate-crs, --candidate-open-option\n"
            "                     the same for one input alone\n"
            "  --parts largest|all  a multipolygon gives its largest part (default), or\n"
-           "                     every part as a shape, its id suffixed #k\n";
+           "                     every part as a shape, its id suffixed #k\n"
+           "  --max-input-size SIZE  the most bytes of a stream (standard input, a FIFO)\n"
+           "                     copied for OGR to read: bytes, or with K, M or G\n"
+           "                     (default 4G); polygon text is read as it comes\n";
 }
 
 }  // namespace fdmatch

@@ -11,8 +11,8 @@
 
 namespace fdmatch {
 
-// --layer, --id-field, --where, --crs, --open-option (repeatable) and
-// --parts; with `two_inputs` also the --map-* and --candidate-* forms of all
+// --layer, --id-field, --where, --crs, --open-option (repeatable),
+// --parts and --max-input-size; with `two_inputs` also the --map-* and --candidate-* forms of all
 // but the last.
 std::vector<known_option> input_option_list(bool two_inputs);
 
@@ -20,9 +20,10 @@ std::vector<known_option> input_option_list(bool two_inputs);
 // command of one input) picks the --SIDE-* options, which take precedence
 // over the shared ones (a side's open options come before the shared ones,
 // so they win where both give a key); `role` names the file in messages. A
-// --parts other than largest or all, a --crs OGR does not know and an open
-// option that is not KEY=VALUE are usage errors of `command`. A note on how
-// the file was read goes to standard error. A --crs of a command of two
+// --parts other than largest or all, a --crs OGR does not know, an open
+// option that is not KEY=VALUE and a --max-input-size that is not a size of
+// 1 or more bytes (a whole number, or one with K, M or G) are usage errors
+// of `command`. A note on how the file was read goes to standard error. A --crs of a command of two
 // inputs is stated for both: polygon text passes it by.
 read_options input_reading(const std::string& command, const parsed_command_line& line,
                            const std::string& side, const std::string& role);

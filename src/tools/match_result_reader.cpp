@@ -3,6 +3,7 @@
 #include "tools/match_result_reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +21,26 @@ struct record {
     int line = 0;
 };
 
-std::string whole_file(const std::string& path, const std::string& label) {
+std::string whole_file(const std::string& path, const std::string& label, std::uint64_t max_size) {
     std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (in == nullptr) throw fdmatch_error("error opening " + label + ": " + std::strerror(errno) + "\n");
     std::string text;
     char buffer[65536];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+    // A table is text, so a NUL byte ends an endless device at its first
+    // block; endless text ends at the size limit.
+    bool refused = false;
+    while (!refused && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        refused = std::memchr(buffer, '\0', got) != nullptr || text.size() + got > max_size;
+        if (!refused) text.append(buffer, got);
+    }
+    if (refused) {
+        if (in != stdin) std::fclose(in);
+        if (text.size() + got <= max_size)
+            throw fdmatch_error("error in " + label + ": it holds a NUL byte, so it is not a table of match\n");
+        throw fdmatch_error("error in " + label + ": more than " + std::to_string(max_size) +
+                            " bytes, the most read (--max-input-size)\n");
+    }
     const bool failed = std::ferror(in) != 0;
     const int error = errno;
     if (in != stdin) std::fclose(in);
@@ -99,9 +113,9 @@ double number_of(const std::string& text, const std::string& column, const std::
 
 }  // namespace
 
-std::vector<result_row> read_match_result(const std::string& path) {
+std::vector<result_row> read_match_result(const std::string& path, std::uint64_t max_size) {
     const std::string label = "match result " + (path == "-" ? std::string("standard input") : shown_name(path));
-    const std::vector<record> records = records_of(whole_file(path, label), label);
+    const std::vector<record> records = records_of(whole_file(path, label, max_size), label);
     if (records.empty()) throw fdmatch_error("error in " + label + ": it is empty, not a table of match\n");
     std::map<std::string, std::size_t> column;
     for (std::size_t k = 0; k < records[0].fields.size(); ++k) column.emplace(records[0].fields[k], k);

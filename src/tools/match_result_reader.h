@@ -2,6 +2,7 @@
 // row's ids and the transform that carried its candidate onto its map shape.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct result_row {
 // and among any others, then one row per candidate. Fields are quoted as
 // RFC 4180 has them. Throws fdmatch_error (exit status 1), one line naming
 // the file, for a file that can't be read, a missing column, a row of
-// another field count, or a matched row whose numbers or flag are not ones.
-std::vector<result_row> read_match_result(const std::string& path);
+// another field count, or a matched row whose numbers or flag are not ones,
+// and, before reading on, for a NUL byte or more than `max_size` bytes.
+std::vector<result_row> read_match_result(const std::string& path,
+                                          std::uint64_t max_size = std::uint64_t{1} << 32);
 
 }  // namespace fdmatch

@@ -72,7 +72,7 @@ int draw_from_match(const parsed_command_line& line) {
         if (*path == "-") ++from_standard_input;
     if (from_standard_input > 1)
         usage_error(command, "only one of RESULT.csv, MAP and CANDIDATES can be standard input");
-    const std::vector<result_row> table = read_match_result(table_path);
+    const std::vector<result_row> table = read_match_result(table_path, files.map_reading.max_input_size);
     // Every input is read before the output is opened, so -o may name one.
     const match_drawing drawing = read_match_drawing(files, table_path, table);
     output_file out(line.value_or("output", ""));

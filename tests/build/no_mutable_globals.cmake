@@ -16,6 +16,9 @@ set(allowed
   # GDAL's drivers registered once per process, behind a std::once_flag.
   _ZZN7fdmatch12gdal_sessionC4EvE10registered
   _ZZN7fdmatch12gdal_sessionC1EvE10registered
+  # The names a fatal signal removes before the process ends: signals are
+  # the process's, so the table of what they clean up is too.
+  _ZN7fdmatch12_GLOBAL__N_114signal_cleanupE
   # The written match layers' field table: const, in relocated read-only data.
   _ZN7fdmatch12_GLOBAL__N_1L6fieldsE
   _ZN7fdmatch12_GLOBAL__N_16fieldsE)

@@ -173,4 +173,30 @@ TEST(polygon_text_recognition, goes_by_whether_the_first_line_begins_with_a_numb
         EXPECT_EQ(fdmatch::looks_like_polygon_text(c.start), c.polygon_text) << "'" << c.start << "'";
 }
 
+// DXF opens with a group code alone on its line, a number like a polygon
+// count; what follows tells them apart. Polygon text refused for its second
+// line stays polygon text, so the polygon reader names the fault.
+TEST(polygon_text_recognition, takes_dxf_for_dxf_and_a_bad_second_line_for_polygon_text) {
+    const start_case cases[] = {
+        {"  0\nSECTION\n  2\nHEADER\n", false},
+        {"  0\r\nSECTION\r\n", false},
+        {"0\nEOF\n", false},
+        {"999\nwritten by hand\n  0\nSECTION\n", false},
+        {"999\n5\n0 0\n", true},
+        {"1\n5\n0 0\n", true},
+        {"1\n\n0 0\n", true},
+        {"1\nfive\n0 0\n", true},
+        {"1\nxjz/de=)gx\n", true},
+        {"1\n", true},
+        {"1", true},
+        {"2.5\nSECTION\n", true},
+        {"0 0\nSECTION\n", true},
+        {"1\n  -5\n", true},
+        {"\f\v1\n5\n", true},
+        {"\r1\n5\n", true},
+    };
+    for (const start_case& c : cases)
+        EXPECT_EQ(fdmatch::looks_like_polygon_text(c.start), c.polygon_text) << "'" << c.start << "'";
+}
+
 }  // namespace
