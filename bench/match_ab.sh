@@ -3,7 +3,7 @@
 # outlines from bench/make_match_inputs.py, 5000 by default), the runs in
 # turns, A then B, so that a change in the machine's load weighs on both;
 # prints each run's wall and CPU time, then each build's fastest and median,
-# and whether the two builds wrote the same rows.
+# and whether the two builds wrote the same rows (in the columns both write).
 #
 # usage: bench/match_ab.sh FDMATCH_TOOLS_A FDMATCH_TOOLS_B [N] [REPEATS] [THREADS]
 set -euo pipefail
@@ -28,4 +28,12 @@ for label in A B; do
   awk -v l="$label" '$1 == l { print $2, $5 + $8 }' "$work/runs.txt" | sort -n |
     awk -v l="$label" '{ w[NR] = $1; c[NR] = $2 } END { printf "%s: fastest %.2f s wall, median %.2f s wall, %.2f s CPU (median run)\n", l, w[1], w[int((NR + 1) / 2)], c[int((NR + 1) / 2)] }'
 done
-if cmp -s "$work/A.csv" "$work/B.csv"; then echo "rows: identical"; else echo "rows: DIFFER"; fi
+# A build may write columns the other does not have yet, at the end: the
+# rows are compared in the columns both write.
+columns=$(($(head -1 "$work/A.csv" | tr ',' '\n' | wc -l) < $(head -1 "$work/B.csv" | tr ',' '\n' | wc -l) ?
+  $(head -1 "$work/A.csv" | tr ',' '\n' | wc -l) : $(head -1 "$work/B.csv" | tr ',' '\n' | wc -l)))
+if cmp -s <(cut -d, -f1-"$columns" "$work/A.csv") <(cut -d, -f1-"$columns" "$work/B.csv"); then
+  echo "rows: identical in the $columns columns both write"
+else
+  echo "rows: DIFFER"
+fi
