@@ -15,6 +15,7 @@
 #include "common/text_escaping.h"
 #include "formats/frame_carry.h"
 #include "formats/output_safety.h"
+#include "polygon/line_reader.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/match_inputs.h"
@@ -223,13 +224,18 @@ void measure_moves_across_frames(std::vector<match_row>& rows, const map_input& 
 // own centre, and carrying them into one projection about the map's centre
 // would stretch a wide layer's far shapes out of the bounds they are
 // matched under. A projected system keeps the user's choice of frame.
-void refuse_separate_frames(const map_input& maps, const candidate_input& candidates) {
+void refuse_separate_frames(const match_request& request, const map_input& maps,
+                            const candidate_input& candidates) {
     const auto local = [](const std::vector<shape_frame>& frames) {
         return std::any_of(frames.begin(), frames.end(), [](const shape_frame& f) { return f.local; });
     };
-    if (local(maps.index.frames) || local(candidates.frames))
-        throw fdmatch_error("--same-frame needs planar coordinates, and the shapes are longitude and latitude; "
-                            "reproject them into one projected coordinate system first\n");
+    const bool map_local = local(maps.index.frames);
+    if (map_local || local(candidates.frames))
+        throw fdmatch_error("error in " +
+                            (map_local ? input_label(request.map_path, "map file")
+                                       : input_label(request.candidate_path, "candidate file")) +
+                            ": --same-frame needs planar coordinates, and its shapes are longitude and "
+                            "latitude; reproject both files into one projected coordinate system first\n");
 }
 
 int run_match(match_request& request) {
@@ -256,7 +262,7 @@ int run_match(match_request& request) {
     reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
 
-    if (request.matching.same_frame) refuse_separate_frames(maps, candidates);
+    if (request.matching.same_frame) refuse_separate_frames(request, maps, candidates);
     progress_bar bar(stderr, "matching");
     std::vector<match_row> rows =
         match_described(maps.catalogue, candidates.descriptors, request.matching,

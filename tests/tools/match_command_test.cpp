@@ -589,7 +589,10 @@ TEST(match_command, same_frame_refuses_longitude_and_latitude_in_one_line) {
     scratch_directory dir;
     for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
     expect_one_line_refusal(tools(dir, {"match", "islands_map.geojson", "islands_candidates.gpkg", "--same-frame"}),
-                            1, "--same-frame needs planar coordinates");
+                            1,
+                            "error in map file islands_map.geojson: --same-frame needs planar coordinates, and its "
+                            "shapes are longitude and latitude; reproject both files into one projected "
+                            "coordinate system first\n");
 }
 
 TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1) {
