@@ -118,6 +118,9 @@ struct hostile_case {
     const char* message;  // the one line on standard error; "" for none
     output out;
     std::vector<std::string> written;  // files the run makes in its directory
+    // Random bytes that happen to begin with a digit are taken for polygon
+    // text and refused by its reader instead: the line then starts so.
+    const char* or_starting = nullptr;
 };
 
 const std::string huge_coordinates = "1\n5\n0 0\n1e300 0\n1e300 1e300\n0 1e300\n0 0\n";
@@ -158,7 +161,8 @@ const hostile_case cases[] = {
      "error in polygon file /dev/urandom: not a vector format OGR reads (not recognized as a supported file "
      "format)\n",
      output::none,
-     {}},
+     {},
+     "error in polygon file /dev/urandom line 1: expected a polygon count from 0 to 40, found '"},
     {"match of endless zeros on standard input",
      {"match", "-", "cand.txt"},
      "/dev/zero",
@@ -172,7 +176,8 @@ const hostile_case cases[] = {
      1,
      "error in map file standard input: not a vector format OGR reads (not recognized as a supported file format)\n",
      output::none,
-     {}},
+     {},
+     "error in map file standard input line 1: expected a polygon count from 0 to 40, found '"},
     {"generate of an endless device",
      {"generate", "/dev/zero", "overflowing.txt", "-o", "out.txt"},
      nullptr,
@@ -371,7 +376,11 @@ TEST(hostile_input, every_case_ends_as_stated_leaving_inputs_and_tmpdir_as_they_
 
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.err, c.message);
+        const bool taken_for_text = c.or_starting != nullptr && run.err.rfind(c.or_starting, 0) == 0 &&
+                                    run.err.find('\n') == run.err.size() - 1;
+        if (!taken_for_text) {
+            EXPECT_EQ(run.err, c.message);
+        }
         EXPECT_EQ(run.out.empty(), c.out == output::none) << run.out.substr(0, 200);
         std::map<std::string, std::string> after = contents(dir.path());
         for (const std::string& name : c.written) {
