@@ -36,13 +36,24 @@ compiler_version=$("${compiler:-c++}" --version 2>/dev/null | head -1)
 
 # One part of the report: a heading, a line on what it is, and the
 # command's output as it ran, in a block.
+# What the benchmarks print names this machine's folders; the report names
+# the build folder and the checkout as a reader's own would be.
+private_paths() { sed -e "s|$build|BUILD_DIR|g" -e "s|$source_dir/||g" -e "s|$source_dir|.|g"; }
+
+# Another build's program, named by the commit its checkout is at.
+baseline_name() {
+  local at
+  at=$(git -C "$(dirname "$1")" rev-parse --short HEAD 2>/dev/null) || at=""
+  if [ -n "$at" ]; then echo "the $(basename "$1") of commit $at"; else echo "another build's $(basename "$1")"; fi
+}
+
 part() {
   local heading=$1 what=$2
   shift 2
   echo "== $heading" >&2
   {
     printf '\n## %s\n\n%s\n\n```\n' "$heading" "$what"
-    "$@" 2>&1 | tee /dev/stderr
+    "$@" 2>&1 | tee /dev/stderr | private_paths
     printf '```\n'
   } >> "$draft"
 }
@@ -88,7 +99,7 @@ part "The whole run at capacity" \
 
 if [ -n "${BENCH_BASELINE:-}" ]; then
   part "This build against a baseline" \
-    "\`bench/capacity_ab.sh\`: the capacity run on one thread, this build (A) and \`$BENCH_BASELINE\` (B) by turns." \
+    "\`bench/capacity_ab.sh\`: the capacity run on one thread, this build (A) and $(baseline_name "$BENCH_BASELINE") (B) by turns." \
     "$source_dir/bench/capacity_ab.sh" "$build" "$build/fdmatch" "$BENCH_BASELINE"
 fi
 
@@ -98,7 +109,7 @@ if [ -n "${BENCH_BASELINE_TOOLS:-}" ]; then
     exit 1
   fi
   part "fdmatch-tools match against a baseline" \
-    "\`bench/match_ab.sh\`: \`fdmatch-tools match\` of ${match_size} × ${match_size} smooth outlines (\`bench/make_match_inputs.py\`) on two threads, this build (A) and \`$BENCH_BASELINE_TOOLS\` (B) by turns, ${repeats} runs each; the rows of the two compared." \
+    "\`bench/match_ab.sh\`: \`fdmatch-tools match\` of ${match_size} × ${match_size} smooth outlines (\`bench/make_match_inputs.py\`) on two threads, this build (A) and $(baseline_name "$BENCH_BASELINE_TOOLS") (B) by turns, ${repeats} runs each; the rows of the two compared." \
     "$source_dir/bench/match_ab.sh" "$build/fdmatch-tools" "$BENCH_BASELINE_TOOLS" "$match_size" "$repeats" 2
 fi
 

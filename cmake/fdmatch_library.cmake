@@ -56,7 +56,7 @@ install(FILES ${PROJECT_BINARY_DIR}/fdmatch-config.cmake
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(fdmatch_pc_prefix "${CMAKE_INSTALL_PREFIX}")
 else()
-  file(RELATIVE_PATH fdmatch_pc_up /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  file(RELATIVE_PATH fdmatch_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   string(REGEX REPLACE "/$" "" fdmatch_pc_up "${fdmatch_pc_up}")
   set(fdmatch_pc_prefix "\${pcfiledir}/${fdmatch_pc_up}")
 endif()
