@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/cpu_affinity.h"
+
 using namespace fdmatch;
 
 namespace {
@@ -176,12 +178,8 @@ TEST(executor, computes_each_item_and_emits_it_before_the_next_at_one_thread) {
 }
 
 TEST(available_cores, follows_the_cpu_affinity_set_on_the_process) {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    const std::vector<int> cpus = allowed_cpus();
+    ASSERT_FALSE(cpus.empty());
     ASSERT_EQ(available_cores(), static_cast<int>(cpus.size()));
     // On a thread of its own, whose mask is narrowed to one and then two of
     // the allowed cores.

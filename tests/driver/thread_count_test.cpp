@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/cpu_affinity.h"
 #include "common/executor.h"
 
 using namespace fdmatch;
@@ -39,12 +40,8 @@ TEST(matching_threads, gives_every_core_for_no_value_and_for_text_that_is_not_a_
 }
 
 TEST(matching_threads, gives_the_cores_of_a_narrowed_cpu_affinity_by_default) {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    const std::vector<int> cpus = allowed_cpus();
+    ASSERT_FALSE(cpus.empty());
     if (cpus.size() < 2) GTEST_SKIP() << "the process may run on one core only";
     // On a thread of its own, so the test's other threads keep their mask.
     std::thread([&] {
