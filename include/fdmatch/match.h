@@ -63,6 +63,14 @@ struct match_row {
     // them: an exact copy measures an iou a little under 1.
     double iou = std::numeric_limits<double>::quiet_NaN();
     double hausdorff_distance = std::numeric_limits<double>::quiet_NaN();
+    // The estimated probability, in [0, 1], that `map` is the right answer
+    // and the candidate is in the catalogue at all: a logistic model fitted
+    // on degraded outlines with impostors, reading the score, its ratio to
+    // the runner-up's, how it stands among the shortlist's scores, the
+    // Fourier score and how rough and how detailed the candidate is (in
+    // same-frame mode the iou in the Fourier score's stead). The same for
+    // every thread count; NaN when unmatched.
+    double confidence = std::numeric_limits<double>::quiet_NaN();
 };
 
 // best: each candidate its best map outline (several may share one);
@@ -81,6 +89,10 @@ struct match_options {
     bool any_orientation = true;        // false: a candidate is matched only as traced
     bool allow_mirror = false;          // reflections allowed too
     double max_score = std::numeric_limits<double>::infinity();
+    // A candidate whose row's confidence is below this is left unmatched;
+    // in a one-to-one match after the assignment, so the map outline it
+    // would have taken goes to no one else.
+    double min_confidence = 0;
     std::size_t shortlist = 8;          // map outlines re-ranked per candidate; 0: none
     unsigned threads = 0;               // 0: every core
     assign_mode assign = assign_mode::best;

@@ -61,11 +61,12 @@ const layer_field fields[] = {
     {"mirrored", OFTInteger, OFSTBoolean}, {"rms_distance", OFTReal, OFSTNone},
     {"centroid_dx", OFTReal, OFSTNone, "cent_dx"}, {"centroid_dy", OFTReal, OFSTNone, "cent_dy"},
     {"centroid_distance", OFTReal, OFSTNone, "cent_dist"},
+    {"confidence", OFTReal, OFSTNone},
 };
 enum field_index {
     f_candidate, f_map, f_score, f_second_map, f_second_score, f_scale,
     f_rotation, f_shift_x, f_shift_y, f_reversed, f_mirrored, f_rms_distance,
-    f_centroid_dx, f_centroid_dy, f_centroid_distance,
+    f_centroid_dx, f_centroid_dy, f_centroid_distance, f_confidence,
 };
 
 void set_real(OGRFeature& feature, int field, double value) {
@@ -357,8 +358,9 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         set_real(feature, f_centroid_dx, row.centroid_dx);
         set_real(feature, f_centroid_dy, row.centroid_dy);
         set_real(feature, f_centroid_distance, row.centroid_distance);
+        set_real(feature, f_confidence, row.confidence);
     } else {
-        for (int field = f_map; field <= f_centroid_distance; ++field) feature.SetFieldNull(field);
+        for (int field = f_map; field <= f_confidence; ++field) feature.SetFieldNull(field);
     }
     if (s.destination.multipolygon) {
         auto many = std::make_unique<OGRMultiPolygon>();

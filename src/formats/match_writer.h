@@ -68,7 +68,7 @@ public:
     // shift_x, shift_y, rms_distance (reals; shifts and distance in the
     // matcher's units, metres for geographic data), reversed, mirrored
     // (booleans), centroid_dx, centroid_dy, centroid_distance (reals, in
-    // the same units). A Shapefile cuts names to 10 characters, and names
+    // the same units), confidence (real, in [0, 1]). A Shapefile cuts names to 10 characters, and names
     // the centroid fields cent_dx, cent_dy, cent_dist.
     // Throws fdmatch_error with one line: exit status 1 when the file
     // exists and may not be replaced (it says --overwrite does it), holds

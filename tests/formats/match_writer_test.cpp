@@ -176,7 +176,8 @@ TEST(match_writer, writes_a_geopackage_with_the_fields_and_perfect_matches_on_th
     EXPECT_EQ(written.field_names,
               (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score", "scale",
                                         "rotation", "shift_x", "shift_y", "reversed", "mirrored",
-                                        "rms_distance", "centroid_dx", "centroid_dy", "centroid_distance"}));
+                                        "rms_distance", "centroid_dx", "centroid_dy", "centroid_distance",
+                                        "confidence"}));
     EXPECT_EQ(written.field_types[0], OFTString);
     EXPECT_EQ(written.field_types[2], OFTReal);
     EXPECT_TRUE(written.geographic);
@@ -228,8 +229,8 @@ TEST(match_writer, writes_every_format_it_offers_one_feature_per_candidate) {
         EXPECT_EQ(written.rings[1][2].y, 6650300.75) << c.file;
         // Cut to ten characters the centroid fields would read centroid_d,
         // centroid_1, centroid_2.
-        ASSERT_EQ(written.field_names.size(), 15u) << c.file;
-        const std::vector<std::string> last(written.field_names.end() - 3, written.field_names.end());
+        ASSERT_EQ(written.field_names.size(), 16u) << c.file;
+        const std::vector<std::string> last(written.field_names.end() - 4, written.field_names.end() - 1);
         EXPECT_EQ(last, c.format == fdmatch::vector_format::shapefile
                             ? (std::vector<std::string>{"cent_dx", "cent_dy", "cent_dist"})
                             : (std::vector<std::string>{"centroid_dx", "centroid_dy", "centroid_distance"}))

@@ -22,6 +22,7 @@ constexpr double pi = 3.141592653589793;
 const std::string header =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
     "rms_distance,centroid_dx,centroid_dy,centroid_distance";
+const std::string confidence_column = ",confidence";
 
 double real_of(const std::string& text) { return std::stod(text); }
 
@@ -61,11 +62,11 @@ TEST(match_command, finds_each_moved_copy_with_the_transform_worked_out_by_hand)
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 1 + std::size(moved_copies));
-    EXPECT_EQ(lines[0], header);
+    EXPECT_EQ(lines[0], header + confidence_column);
     for (std::size_t i = 0; i < std::size(moved_copies); ++i) {
         const moved_copy& want = moved_copies[i];
         const std::vector<std::string> f = fields_of(lines[i + 1]);
-        ASSERT_EQ(f.size(), 15u) << lines[i + 1];
+        ASSERT_EQ(f.size(), 16u) << lines[i + 1];
         SCOPED_TRACE("candidate " + f[0]);
         EXPECT_EQ(f[0], want.candidate);
         EXPECT_EQ(f[1], want.map);
@@ -187,7 +188,7 @@ std::vector<written_feature> read_layer(const std::string& path) {
     EXPECT_EQ(fields, (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score",
                                                 "scale", "rotation", "shift_x", "shift_y", "reversed",
                                                 "mirrored", "rms_distance", "centroid_dx", "centroid_dy",
-                                                "centroid_distance"}));
+                                                "centroid_distance", "confidence"}));
     OGR_L_ResetReading(layer);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
         written_feature f;
@@ -339,7 +340,7 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     EXPECT_NE(best[3], "0");
     EXPECT_NE(best[3], "") << "the runner-up is kept over the limit";
     EXPECT_GE(std::stod(best[4]), 0.03);
-    EXPECT_EQ(lines[2], "1,,,,,,,,,,,,,,");
+    EXPECT_EQ(lines[2], "1,,,,,,,,,,,,,,,");
 
     const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt",
                                         "--max-score", "0.03", "--format", "json"});
@@ -348,7 +349,7 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     const CPLJSONObject unmatched = document.GetRoot().GetArray("matches")[1];
     EXPECT_EQ(unmatched.GetString("candidate"), "1");
     for (const char* name : {"map", "score", "second_map", "scale", "reversed", "rms_distance", "centroid_dx",
-                             "centroid_dy", "centroid_distance"})
+                             "centroid_dy", "centroid_distance", "confidence"})
         EXPECT_EQ(unmatched.GetObj(name).GetType(), CPLJSONObject::Type::Null) << name;
     const CPLJSONObject matched = document.GetRoot().GetArray("matches")[0];
     EXPECT_EQ(matched.GetString("second_map"), best[3]);
@@ -398,7 +399,7 @@ TEST(match_command, one_to_one_names_as_runner_up_the_best_other_map_shape_whoev
     ASSERT_EQ(one_to_one.size(), 2u);
     ASSERT_EQ(best.size(), 2u);
     const std::vector<std::string>& raised = one_to_one[1];
-    ASSERT_EQ(raised.size(), 15u);
+    ASSERT_EQ(raised.size(), 16u);
     EXPECT_NE(raised[1], "0");
     EXPECT_EQ(raised[3], "0") << "the L, given to the other candidate";
     EXPECT_LT(real_of(raised[4]), real_of(raised[2]));
@@ -550,9 +551,9 @@ TEST(match_command, same_frame_names_the_map_shape_in_place_and_ends_rows_in_the
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], header + ",iou,hausdorff_distance");
+    EXPECT_EQ(lines[0], header + ",iou,hausdorff_distance" + confidence_column);
     const std::vector<std::string> shifted = fields_of(lines[1]);
-    ASSERT_EQ(shifted.size(), 17u);
+    ASSERT_EQ(shifted.size(), 18u);
     EXPECT_EQ(shifted[1], "1");
     // Moved by (2, 1) off a 10 by 6 rectangle: the overlap is 8 by 5.
     EXPECT_NEAR(real_of(shifted[15]), 40.0 / (60 + 60 - 40), 0.02);
@@ -562,13 +563,13 @@ TEST(match_command, same_frame_names_the_map_shape_in_place_and_ends_rows_in_the
     EXPECT_EQ(copy[1], "2");
     EXPECT_GT(real_of(copy[15]), 0.99);
     EXPECT_LT(real_of(copy[16]), 0.2);
-    EXPECT_EQ(lines[3], "2" + std::string(16, ','));
+    EXPECT_EQ(lines[3], "2" + std::string(17, ','));
 
     // Without the mode the rectangles are one shape, and the rows keep
     // their columns.
     const run_result shape_only = tools(dir, {"match", "block.txt", "survey.txt"});
     ASSERT_EQ(shape_only.exit_status, 0) << shape_only.err;
-    EXPECT_EQ(split(shape_only.out, '\n')[0], header);
+    EXPECT_EQ(split(shape_only.out, '\n')[0], header + confidence_column);
 
     const run_result json = tools(dir, {"match", "block.txt", "survey.txt", "--same-frame", "--format", "json"});
     ASSERT_EQ(json.exit_status, 0) << json.err;

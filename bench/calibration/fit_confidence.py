@@ -1,0 +1,263 @@
+#!/usr/bin/python3
+"""Fits the match confidence and checks it on data it was not fitted on.
+
+    fit_confidence.py fit MODEL HEADER FIT.csv...
+    fit_confidence.py check HEADER OUT_PREFIX NAME=CHECK.csv...
+
+The CSV files are written by confidence_samples (one line per candidate: the
+features the model reads and whether the answer was right). `fit` fits a
+logistic regression by Newton's method (iteratively reweighted least squares,
+a small ridge on the weights) for MODEL (shape, fourier or same_frame) and
+writes its coefficients into HEADER, src/catalog/match_confidence_model.h,
+leaving the other models' as they are. A weight that comes out with the
+wrong sign for the score or the runner-up ratio (a worse score must never
+raise the confidence) is dropped and the rest refitted.
+
+`check` reads the compiled coefficients from HEADER, computes each line's
+confidence as the library does, and writes OUT_PREFIX.md (the reliability
+table and the targets table) and OUT_PREFIX.svg (the reliability diagram).
+Unmatched candidates (no features) count as rejected.
+"""
+
+import csv
+import math
+import re
+import sys
+
+import numpy as np
+
+FEATURES = ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices",
+            "overlap"]
+# The features each model reads; the others keep weight 0. With shortlist 0
+# the score is the Fourier score and the pool is the runner-up alone.
+USED = {
+    "shape": ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices"],
+    "fourier": ["log_score", "log_ratio", "log_roughness", "log_vertices"],
+    "same_frame": ["log_score", "log_ratio", "log_pool_gap", "log_roughness", "log_vertices", "overlap"],
+}
+MUST_NOT_RISE = ["log_score", "log_ratio"]
+NAMES = {"shape": "SHAPE_CONFIDENCE", "fourier": "FOURIER_CONFIDENCE", "same_frame": "SAME_FRAME_CONFIDENCE"}
+RIDGE = 1e-3
+
+
+def read_rows(paths):
+    rows = []
+    for path in paths:
+        with open(path, newline="") as f:
+            rows.extend(csv.DictReader(f))
+    return rows
+
+
+def matched(rows):
+    return [r for r in rows if r["log_score"] != ""]
+
+
+def design(rows, names):
+    x = np.array([[1.0] + [float(r[n]) for n in names] for r in rows])
+    y = np.array([float(r["right"]) for r in rows])
+    return x, y
+
+
+def logistic_fit(x, y):
+    w = np.zeros(x.shape[1])
+    ridge = RIDGE * np.eye(x.shape[1])
+    ridge[0, 0] = 0.0
+    for _ in range(100):
+        p = 1.0 / (1.0 + np.exp(-(x @ w)))
+        gradient = x.T @ (y - p) - ridge @ w
+        hessian = (x * (p * (1.0 - p))[:, None]).T @ x + ridge
+        step = np.linalg.solve(hessian, gradient)
+        w += step
+        if np.max(np.abs(step)) < 1e-10:
+            break
+    return w
+
+
+def fit(model, header, paths):
+    rows = matched(read_rows(paths))
+    names = list(USED[model])
+    while True:
+        x, y = design(rows, names)
+        w = logistic_fit(x, y)
+        wrong = [n for n in MUST_NOT_RISE if n in names and w[1 + names.index(n)] > 0]
+        if not wrong:
+            break
+        names.remove(wrong[0])
+    weights = [float(w[0])] + [float(w[1 + names.index(n)]) if n in names else 0.0 for n in FEATURES]
+    print("%s: %d rows, %d right; weights %s" % (model, len(rows), int(y.sum()),
+                                                  ", ".join("%s %.4g" % (n, v) for n, v in
+                                                            zip(["intercept"] + FEATURES, weights))))
+    write_header(header, model, weights)
+
+
+def read_header(header):
+    text = open(header).read()
+    models = {}
+    for model, name in NAMES.items():
+        m = re.search(name + r"\{([^}]*)\}", text)
+        models[model] = [float(v) for v in m.group(1).replace("\n", " ").split(",") if v.strip()]
+    return models
+
+
+def write_header(header, model, weights):
+    models = read_header(header)
+    models[model] = weights
+    lines = ["// Written by bench/calibration/fit_confidence.py: do not edit by hand.",
+             "// Per model, the intercept and then one weight per confidence feature",
+             "// (match_confidence.h's order).",
+             "#pragma once", "", "#include <array>", "", '#include "catalog/match_confidence.h"', "",
+             "namespace fdmatch {", ""]
+    for m, name in NAMES.items():
+        values = ", ".join(repr(v) for v in models[m])
+        lines.append("constexpr std::array<double, CONFIDENCE_FEATURES + 1> %s{" % name)
+        lines.append("    %s};" % values)
+    lines += ["", "}  // namespace fdmatch", ""]
+    open(header, "w").write("\n".join(lines))
+
+
+def confidence(row, weights):
+    if row["log_score"] == "":
+        return None
+    z = weights[0]
+    for i, n in enumerate(FEATURES):
+        z += weights[i + 1] * float(row[n])
+    return 1.0 / (1.0 + math.exp(-z)) if z > -700 else 0.0
+
+
+def model_of(rows):
+    if rows and rows[0]["set"] == "footprints":
+        return "same_frame"
+    return "shape"
+
+
+def quantile_threshold(values):
+    """The least P that leaves at most 5 % of `values` at or above it."""
+    v = sorted(values)
+    allowed = int(math.floor(0.05 * len(v)))
+    if allowed >= len(v):
+        return 0.0
+    # Accept c >= P: P just above the value that would make one too many.
+    cut = v[len(v) - allowed - 1]
+    return math.nextafter(cut, 2.0)
+
+
+GROUP_A = ["noise 0 %", "noise 1 %", "noise 2 %", "noise 5 %", "12 vertices", "cut 10 %"]
+GROUP_B = ["noise 10 %", "cut 20 %"]
+
+
+def check(header, prefix, named):
+    models = read_header(header)
+    out = []
+    bins = np.linspace(0.0, 1.0, 11)
+    diagram = []
+    out.append("## Reliability on data the model was not fitted on\n")
+    out.append("Each line: the candidates whose confidence falls in the bin (genuine and "
+               "impostors together), and the share of them whose answer was right.\n")
+    out.append("| set | " + " | ".join("%.1f-%.1f" % (bins[i], bins[i + 1]) for i in range(10)) + " |")
+    out.append("|---|" + "---|" * 10)
+    targets = []
+    groups = []
+    for name, path in named:
+        every = read_rows([path])
+        sets = sorted(set(r["set"] for r in every), key=[r["set"] for r in every].index)
+        for s in sets:
+            groups.append(("%s, %s" % (s, name) if name else s, [r for r in every if r["set"] == s]))
+    for name, rows in groups:
+        model = model_of(rows)
+        weights = models[model]
+        conf = [confidence(r, weights) for r in rows]
+        right = [r["right"] == "1" for r in rows]
+        cells, xs, ys, ns = [], [], [], []
+        for i in range(10):
+            inside = [k for k, c in enumerate(conf) if c is not None and
+                      (bins[i] <= c < bins[i + 1] or (i == 9 and c == 1.0))]
+            if not inside:
+                cells.append("-")
+                continue
+            mean_c = sum(conf[k] for k in inside) / len(inside)
+            share = sum(right[k] for k in inside) / len(inside)
+            cells.append("%.2f (%d)" % (share, len(inside)))
+            xs.append(mean_c)
+            ys.append(share)
+            ns.append(len(inside))
+        out.append("| %s | %s |" % (name, " | ".join(cells)))
+        diagram.append((name, xs, ys, ns))
+        impostors = [c if c is not None else -1.0 for c, r in zip(conf, rows) if r["kind"] == "impostor"]
+        p = quantile_threshold(impostors)
+        line = {"name": name, "p": p}
+        for scenario in sorted(set(r["scenario"] for r in rows), key=lambda s: [r["scenario"] for r in rows].index(s)):
+            genuine = [(c, ok) for c, ok, r in zip(conf, right, rows) if r["kind"] == "genuine" and r["scenario"] == scenario]
+            accepted = sum(1 for c, ok in genuine if ok and c is not None and c >= p)
+            imp = [c for c, r in zip(conf, rows) if r["kind"] == "impostor" and r["scenario"] == scenario]
+            rejected = sum(1 for c in imp if c is None or c < p)
+            top1 = sum(1 for c, ok in genuine if ok)
+            line[scenario] = (accepted / max(len(genuine), 1), top1 / max(len(genuine), 1),
+                              rejected / max(len(imp), 1))
+        targets.append(line)
+    out.append("")
+    out.append("## At the confidence that rejects 95 % of impostors\n")
+    out.append("P is chosen per set over all its impostors; each cell is the share of genuine "
+               "candidates accepted and right at P (top-1 right before any threshold in brackets, "
+               "then the share of that scenario's impostors rejected). Targets: at least 95 % for "
+               "noise up to 5 %, 12 vertices and a 10 % cut; at least 80 % for 10 % noise and a 20 % cut.")
+    known = GROUP_A + ["cut 15 %"] + GROUP_B
+    for kind in ("outlines", "footprints"):
+        chosen = [t for t in targets if (t["name"].startswith("footprints")) == (kind == "footprints")]
+        if chosen:
+            table(out, chosen, known)
+    open(prefix + ".md", "w").write("\n".join(out) + "\n")
+    draw(prefix + ".svg", diagram)
+    print("\n".join(out))
+
+
+def table(out, targets, known):
+    scenarios = [s for s in known if any(s in t for t in targets)]
+    for t in targets:
+        scenarios += [s for s in t if s not in ("name", "p") and s not in scenarios]
+    out.append("")
+    out.append("| set | P | " + " | ".join(scenarios) + " |")
+    out.append("|---|---|" + "---|" * len(scenarios))
+    for t in targets:
+        cells = []
+        for s in scenarios:
+            if s in t:
+                a, top1, rej = t[s]
+                cells.append("%.1f %% (%.1f %%; %.0f %%)" % (100 * a, 100 * top1, 100 * rej))
+            else:
+                cells.append("-")
+        out.append("| %s | %.3f | %s |" % (t["name"], t["p"], " | ".join(cells)))
+
+
+def draw(path, diagram):
+    import matplotlib
+    matplotlib.use("Agg")
+    matplotlib.rcParams["svg.hashsalt"] = "fdmatch"
+    matplotlib.rcParams["svg.fonttype"] = "none"
+    import matplotlib.pyplot as plt
+    fig, ax = plt.subplots(figsize=(5, 5))
+    ax.plot([0, 1], [0, 1], color="0.6", linestyle="--", linewidth=1, label="perfect calibration")
+    for name, xs, ys, ns in diagram:
+        ax.plot(xs, ys, marker="o", linewidth=1.2, label=name)
+    ax.set_xlim(0, 1)
+    ax.set_ylim(0, 1)
+    ax.set_xlabel("confidence (mean in each tenth)")
+    ax.set_ylabel("share right")
+    ax.set_title("Match confidence on held-out data")
+    ax.legend(loc="upper left", fontsize=8)
+    fig.tight_layout()
+    fig.savefig(path, metadata={"Date": None})
+
+
+def main(argv):
+    if len(argv) >= 4 and argv[1] == "fit":
+        fit(argv[2], argv[3], argv[4:])
+    elif len(argv) >= 5 and argv[1] == "check":
+        check(argv[2], argv[3], [a.split("=", 1) for a in argv[4:]])
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
