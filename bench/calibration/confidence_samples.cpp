@@ -14,8 +14,8 @@
 // each impostor outline into an impostor, again with new draws until each
 // kind has at least N candidates. --same-frame instead makes conflation
 // scenes of footprints (bench/conflation_scene.h) in which some map
-// footprints are taken out, so the survey's copies of them are impostors
-// among their neighbours.
+// footprints are taken out or replaced by another shape, so the survey's
+// copies of them are impostors among their neighbours.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -127,7 +127,7 @@ void write_rows(const std::string& set, const std::string& scenario, std::uint64
         const bool impostor = truth[c] == conflation_scene::NO_TRUTH;
         fdmatch::match_row row = fdmatch::row_of(c, lists[c], 0, described[c], catalogue);
         if (row.map == fdmatch::NO_MATCH) {
-            std::printf("%s,%s,%llu,%s,0,,,,,,,,\n", set.c_str(), scenario.c_str(),
+            std::printf("%s,%s,%llu,%s,0,,,,,,,,,\n", set.c_str(), scenario.c_str(),
                         static_cast<unsigned long long>(seed), impostor ? "impostor" : "genuine");
             continue;
         }
@@ -179,6 +179,15 @@ void outline_sets(const settings& s) {
     }
 }
 
+fdmatch::point2 vertex_mean(const std::vector<fdmatch::point2>& points) {
+    double x = 0, y = 0;
+    for (const fdmatch::point2& p : points) {
+        x += p.x;
+        y += p.y;
+    }
+    return {x / static_cast<double>(points.size()), y / static_cast<double>(points.size())};
+}
+
 // Conflation scenes: each with a share of its map footprints taken out.
 void same_frame_scenes(const settings& s) {
     fdmatch::match_options options = s.options;
@@ -206,14 +215,28 @@ void same_frame_scenes(const settings& s) {
         o.vertex_noise = v.noise;
         o.seed = ++scene_seed;
         const conflation_scene::scene scene = conflation_scene::make_scene(o);
-        // Every fifth map footprint, at a seeded place, is taken out.
+        // Every fifth map footprint, at a seeded place, is taken out; in
+        // half of those places (where the shapes differ) another footprint's
+        // shape stands in its stead, as a building rebuilt: its survey then
+        // meets a neighbour or a stranger in its own place, never itself.
         std::mt19937_64 pick(fdmatch::mixed_seed(s.seed, 2000, scene_seed));
         std::vector<std::size_t> new_index(scene.maps.size());
         std::vector<fdmatch::outline> maps;
         for (std::size_t m = 0; m < scene.maps.size(); ++m) {
             const bool out = fdmatch::uniform_index(pick, 5) == 0;
+            const bool rebuilt = out && fdmatch::uniform_index(pick, 2) == 0;
             new_index[m] = out ? conflation_scene::NO_TRUTH : maps.size();
-            if (!out) maps.push_back(scene.maps[m]);
+            if (!out) {
+                maps.push_back(scene.maps[m]);
+                continue;
+            }
+            const fdmatch::outline& other = scene.maps[(m + 7) % scene.maps.size()];
+            if (!rebuilt || other.points.size() == scene.maps[m].points.size()) continue;
+            fdmatch::outline stranger = other;
+            const fdmatch::point2 from = vertex_mean(other.points);
+            const fdmatch::point2 to = vertex_mean(scene.maps[m].points);
+            for (fdmatch::point2& p : stranger.points) p = {p.x + to.x - from.x, p.y + to.y - from.y};
+            maps.push_back(std::move(stranger));
         }
         std::vector<std::size_t> truth;
         for (std::size_t t : scene.truth) truth.push_back(t == conflation_scene::NO_TRUTH ? t : new_index[t]);
@@ -228,7 +251,7 @@ int main(int argc, char** argv) {
     const settings s = parse_arguments(argc, argv);
     try {
         std::printf("set,scenario,seed,kind,right,log_score,log_ratio,log_pool_gap,log_fourier,log_roughness,"
-                    "log_vertices,overlap,confidence\n");
+                    "log_vertices,overlap,log_residual,confidence\n");
         if (s.same_frame)
             same_frame_scenes(s);
         else

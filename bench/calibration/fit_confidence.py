@@ -10,8 +10,9 @@ logistic regression by Newton's method (iteratively reweighted least squares,
 a small ridge on the weights) for MODEL (shape, fourier or same_frame) and
 writes its coefficients into HEADER, src/catalog/match_confidence_model.h,
 leaving the other models' as they are. A weight that comes out with the
-wrong sign for the score or the runner-up ratio (a worse score must never
-raise the confidence) is dropped and the rest refitted.
+wrong sign for the score, the runner-up ratio, the residual or the overlap (a
+worse score or fit must never raise the confidence, more overlap never lower
+it) is dropped and the rest refitted.
 
 `check` reads the compiled coefficients from HEADER, computes each line's
 confidence as the library does, and writes OUT_PREFIX.md (the reliability
@@ -27,15 +28,20 @@ import sys
 import numpy as np
 
 FEATURES = ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices",
-            "overlap"]
+            "overlap", "log_residual"]
 # The features each model reads; the others keep weight 0. With shortlist 0
 # the score is the Fourier score and the pool is the runner-up alone.
 USED = {
-    "shape": ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices"],
-    "fourier": ["log_score", "log_ratio", "log_roughness", "log_vertices"],
-    "same_frame": ["log_score", "log_ratio", "log_pool_gap", "log_roughness", "log_vertices", "overlap"],
+    "shape": ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices",
+              "log_residual"],
+    "fourier": ["log_score", "log_ratio", "log_roughness", "log_vertices", "log_residual"],
+    # Footprints are a few vertices each, their count and roughness the
+    # generated scene's kinds of shape rather than signs of noise: left out.
+    "same_frame": ["log_score", "log_ratio", "log_pool_gap", "overlap", "log_residual"],
 }
-MUST_NOT_RISE = ["log_score", "log_ratio"]
+MUST_NOT_RISE = ["log_score", "log_ratio", "log_residual"]
+# More overlap must never lower the confidence.
+MUST_NOT_FALL = ["overlap"]
 NAMES = {"shape": "SHAPE_CONFIDENCE", "fourier": "FOURIER_CONFIDENCE", "same_frame": "SAME_FRAME_CONFIDENCE"}
 RIDGE = 1e-3
 
@@ -80,6 +86,7 @@ def fit(model, header, paths):
         x, y = design(rows, names)
         w = logistic_fit(x, y)
         wrong = [n for n in MUST_NOT_RISE if n in names and w[1 + names.index(n)] > 0]
+        wrong += [n for n in MUST_NOT_FALL if n in names and w[1 + names.index(n)] < 0]
         if not wrong:
             break
         names.remove(wrong[0])
@@ -95,7 +102,8 @@ def read_header(header):
     models = {}
     for model, name in NAMES.items():
         m = re.search(name + r"\{([^}]*)\}", text)
-        models[model] = [float(v) for v in m.group(1).replace("\n", " ").split(",") if v.strip()]
+        values = [float(v) for v in m.group(1).replace("\n", " ").split(",") if v.strip()]
+        models[model] = (values + [0.0] * (len(FEATURES) + 1))[:len(FEATURES) + 1]
     return models
 
 

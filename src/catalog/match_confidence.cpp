@@ -86,6 +86,8 @@ confidence_features features_of(const match_row& row, const shortlist& entries, 
     f[5] = clamped(std::log(static_cast<double>(std::max<std::size_t>(candidate.vertices, 1))),
                    LOG_VERTICES_RANGE[0], LOG_VERTICES_RANGE[1]);
     f[6] = same_frame ? clamped(row.iou, 0.0, 1.0) : 0.0;
+    f[7] = clamped(floored_log(row.rms_distance / (candidate.size * row.transform.scale)), LOG_SCORE_RANGE[0],
+                   LOG_SCORE_RANGE[1]);
     return f;
 }
 

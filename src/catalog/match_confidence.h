@@ -31,7 +31,10 @@ enum class confidence_model { shape, fourier, same_frame };
 //   log_vertices    log of the candidate's distinct vertices: a coarse
 //                   outline scores worse for the same answer
 //   overlap         same-frame mode: the row's iou (0 otherwise)
-constexpr std::size_t CONFIDENCE_FEATURES = 7;
+//   log_residual    log of the row's rms distance over the map outline's
+//                   size (the candidate's times the fit's scale): what the
+//                   fit leaves unexplained, whatever it had to move
+constexpr std::size_t CONFIDENCE_FEATURES = 8;
 using confidence_features = std::array<double, CONFIDENCE_FEATURES>;
 
 constexpr double CONFIDENCE_FLOOR = 1e-6;

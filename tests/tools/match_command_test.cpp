@@ -355,6 +355,44 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     EXPECT_EQ(matched.GetString("second_map"), best[3]);
 }
 
+// An exact copy's score is floored in the confidence model, and so is its
+// ratio to any runner-up: the model is then sure to the last digit. The bar
+// with a spike is the L's only through a poor fit and is left unmatched,
+// its row like one over --max-score.
+TEST(match_command, min_confidence_keeps_an_exact_copy_and_leaves_a_stranger_unmatched) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt"});
+    const run_result all = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt"});
+    ASSERT_EQ(all.exit_status, 0) << all.err;
+    const std::vector<std::string> rows = split(all.out, '\n');
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<std::string> copy = fields_of(rows[1]);
+    const std::vector<std::string> stranger = fields_of(rows[2]);
+    ASSERT_EQ(copy.size(), 16u);
+    ASSERT_EQ(stranger.size(), 16u);
+    EXPECT_EQ(copy[15], "1");
+    EXPECT_LT(real_of(stranger[15]), 0.5);
+    EXPECT_GE(real_of(stranger[15]), 0.0);
+
+    const run_result kept = tools(
+        dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt", "--min-confidence", "0.5"});
+    ASSERT_EQ(kept.exit_status, 0) << kept.err;
+    const std::vector<std::string> lines = split(kept.out, '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], rows[1]);
+    EXPECT_EQ(lines[2], "1,,,,,,,,,,,,,,,");
+    EXPECT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt", "--min-confidence",
+                          "0.5", "--threads", "3"})
+                  .out,
+              kept.out);
+    const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt",
+                                        "--min-confidence", "0.5", "--format", "json"});
+    CPLJSONDocument document;
+    ASSERT_TRUE(document.LoadMemory(json.out));
+    EXPECT_EQ(document.GetRoot().GetArray("matches")[0].GetDouble("confidence"), 1.0);
+    EXPECT_EQ(document.GetRoot().GetArray("matches")[1].GetObj("confidence").GetType(), CPLJSONObject::Type::Null);
+}
+
 TEST(match_command, one_to_one_gives_a_map_shape_wanted_twice_to_the_closer_candidate) {
     scratch_directory dir;
     copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "l_shape_twice.txt"});
@@ -516,6 +554,9 @@ TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
         {{"--max-rotation", "-1"}, "--max-rotation needs degrees from 0 to 180"},
         {{"--max-rotation", "181"}, "--max-rotation needs degrees from 0 to 180"},
         {{"--max-rotation", "nan"}, "--max-rotation"},
+        {{"--min-confidence", "95"}, "--min-confidence needs a number from 0 to 1, not '95'"},
+        {{"--min-confidence", "-0.1"}, "--min-confidence needs a number from 0 to 1"},
+        {{"--min-confidence", "nan"}, "--min-confidence"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"match", "l_shape_triangle_house.txt", "moved_copies.txt"};
