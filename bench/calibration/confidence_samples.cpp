@@ -14,8 +14,8 @@
 // each impostor outline into an impostor, again with new draws until each
 // kind has at least N candidates. --same-frame instead makes conflation
 // scenes of footprints (bench/conflation_scene.h) in which some map
-// footprints are taken out or replaced by another shape, so the survey's
-// copies of them are impostors among their neighbours.
+// footprints are taken out or rebuilt as another shape, so the survey's
+// copies of them are impostors among their neighbours or in their place.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -215,28 +215,30 @@ void same_frame_scenes(const settings& s) {
         o.vertex_noise = v.noise;
         o.seed = ++scene_seed;
         const conflation_scene::scene scene = conflation_scene::make_scene(o);
-        // Every fifth map footprint, at a seeded place, is taken out; in
-        // half of those places (where the shapes differ) another footprint's
-        // shape stands in its stead, as a building rebuilt: its survey then
-        // meets a neighbour or a stranger in its own place, never itself.
+        // Every fifth map footprint, at a seeded place, is taken out, and
+        // in two of three of those places another shape stands in its
+        // stead (a rectangle for a footprint of more corners, a U for a
+        // rectangle), as a building pulled down and built anew: its survey
+        // then meets a stranger in its own place, or only neighbours.
         std::mt19937_64 pick(fdmatch::mixed_seed(s.seed, 2000, scene_seed));
         std::vector<std::size_t> new_index(scene.maps.size());
         std::vector<fdmatch::outline> maps;
         for (std::size_t m = 0; m < scene.maps.size(); ++m) {
             const bool out = fdmatch::uniform_index(pick, 5) == 0;
-            const bool rebuilt = out && fdmatch::uniform_index(pick, 2) == 0;
+            const bool rebuilt = out && fdmatch::uniform_index(pick, 3) != 0;
             new_index[m] = out ? conflation_scene::NO_TRUTH : maps.size();
             if (!out) {
                 maps.push_back(scene.maps[m]);
-                continue;
+            } else if (rebuilt) {
+                const std::vector<fdmatch::point2>& old = scene.maps[m].points;
+                const double w = o.side * fdmatch::uniform_between(pick, 0.8, 1.0);
+                const double h = o.side * fdmatch::uniform_between(pick, 0.5, 0.8);
+                std::vector<fdmatch::point2> shape = conflation_scene::detail::unit_footprint(old.size() == 4 ? 3 : 0, w, h);
+                const fdmatch::point2 from = vertex_mean(shape);
+                const fdmatch::point2 to = vertex_mean(old);
+                for (fdmatch::point2& p : shape) p = {p.x + to.x - from.x, p.y + to.y - from.y};
+                maps.push_back({"rebuilt", std::move(shape)});
             }
-            const fdmatch::outline& other = scene.maps[(m + 7) % scene.maps.size()];
-            if (!rebuilt || other.points.size() == scene.maps[m].points.size()) continue;
-            fdmatch::outline stranger = other;
-            const fdmatch::point2 from = vertex_mean(other.points);
-            const fdmatch::point2 to = vertex_mean(scene.maps[m].points);
-            for (fdmatch::point2& p : stranger.points) p = {p.x + to.x - from.x, p.y + to.y - from.y};
-            maps.push_back(std::move(stranger));
         }
         std::vector<std::size_t> truth;
         for (std::size_t t : scene.truth) truth.push_back(t == conflation_scene::NO_TRUTH ? t : new_index[t]);

@@ -22,6 +22,7 @@ Unmatched candidates (no features) count as rejected.
 
 import csv
 import math
+import os
 import re
 import sys
 
@@ -133,8 +134,12 @@ def confidence(row, weights):
 
 
 def model_of(rows):
+    """As the library tells it: same-frame rows are the footprints; with
+    shortlist 0 the score is the Fourier score."""
     if rows and rows[0]["set"] == "footprints":
         return "same_frame"
+    if all(r["log_score"] == r["log_fourier"] for r in rows if r["log_score"] != ""):
+        return "fourier"
     return "shape"
 
 
@@ -149,13 +154,46 @@ def quantile_threshold(values):
     return math.nextafter(cut, 2.0)
 
 
+INTRO = """# Match confidence: calibration
+
+Written by `bench/calibration/run.sh` (with `fit_confidence.py check`); do not
+edit by hand.
+
+The `confidence` column of `fdmatch-tools match` is a logistic regression over
+the features listed in `src/catalog/match_confidence.h`, fitted by
+`bench/calibration/fit_confidence.py` on samples from
+`bench/calibration/confidence_samples.cpp`. Each outline set is split in two
+at random: one half is the catalogue, the other the impostors, outlines whose
+true shape is not in it. Every catalogue outline and every impostor is
+degraded by each scenario (re-traced at jittered arc lengths, then Gaussian
+noise of the given share of its size, Douglas-Peucker simplification to 12
+vertices, or an arc of the perimeter cut away and closed by its chord; started
+anywhere, traced either way, placed by a random similarity), at least 400 of
+each kind a scenario. The models were fitted on the 600 largest GSHHG islands
+and lakes and the 40 distinct Liberation Sans glyphs (seed 1); the tables
+below are on data the fit never saw: the same sources split and degraded
+with seed 2, and the DCW countries (a source not fitted on at all). With
+`--shortlist 0` the Fourier model answers; with `--same-frame` the
+same-frame model, fitted and checked on generated blocks of footprints
+(`bench/conflation_scene.h`) of which a fifth are taken out of the map, two
+in three of those rebuilt in place as another shape (a rectangle as a U, an
+L, T or U as a rectangle).
+
+Half of each sample's candidates are impostors: the confidence is the
+probability of a right answer where a candidate is as likely to be missing
+from the catalogue as not. Where impostors are rarer, right answers are more
+likely than it says.
+
+![reliability diagram]({svg})
+"""
+
 GROUP_A = ["noise 0 %", "noise 1 %", "noise 2 %", "noise 5 %", "12 vertices", "cut 10 %"]
 GROUP_B = ["noise 10 %", "cut 20 %"]
 
 
 def check(header, prefix, named):
     models = read_header(header)
-    out = []
+    out = [INTRO.format(svg=os.path.basename(prefix) + ".svg")]
     bins = np.linspace(0.0, 1.0, 11)
     diagram = []
     out.append("## Reliability on data the model was not fitted on\n")
@@ -164,6 +202,7 @@ def check(header, prefix, named):
     out.append("| set | " + " | ".join("%.1f-%.1f" % (bins[i], bins[i + 1]) for i in range(10)) + " |")
     out.append("|---|" + "---|" * 10)
     targets = []
+    scored = []
     groups = []
     for name, path in named:
         every = read_rows([path])
@@ -174,6 +213,11 @@ def check(header, prefix, named):
         model = model_of(rows)
         weights = models[model]
         conf = [confidence(r, weights) for r in rows]
+        compiled = [float(r["confidence"]) for r in rows if r["confidence"] not in ("", "nan")]
+        mine = [c for c, r in zip(conf, rows) if r["confidence"] not in ("", "nan")]
+        disagreement = max((abs(a - b) for a, b in zip(compiled, mine)), default=0.0)
+        print("%s: the compiled confidence and this one differ by at most %.3g" % (name, disagreement),
+              file=sys.stderr)
         right = [r["right"] == "1" for r in rows]
         cells, xs, ys, ns = [], [], [], []
         for i in range(10):
@@ -191,17 +235,32 @@ def check(header, prefix, named):
         out.append("| %s | %s |" % (name, " | ".join(cells)))
         diagram.append((name, xs, ys, ns))
         impostors = [c if c is not None else -1.0 for c, r in zip(conf, rows) if r["kind"] == "impostor"]
-        p = quantile_threshold(impostors)
-        line = {"name": name, "p": p}
-        for scenario in sorted(set(r["scenario"] for r in rows), key=lambda s: [r["scenario"] for r in rows].index(s)):
-            genuine = [(c, ok) for c, ok, r in zip(conf, right, rows) if r["kind"] == "genuine" and r["scenario"] == scenario]
-            accepted = sum(1 for c, ok in genuine if ok and c is not None and c >= p)
-            imp = [c for c, r in zip(conf, rows) if r["kind"] == "impostor" and r["scenario"] == scenario]
-            rejected = sum(1 for c in imp if c is None or c < p)
-            top1 = sum(1 for c, ok in genuine if ok)
-            line[scenario] = (accepted / max(len(genuine), 1), top1 / max(len(genuine), 1),
-                              rejected / max(len(imp), 1))
-        targets.append(line)
+        scored.append((name, rows, conf, right))
+        targets.append(targets_at(name, rows, conf, right, quantile_threshold(impostors)))
+    # One P for every set the shape model answers: what a user who sets one
+    # threshold for data of unknown source gets.
+    shape_sets = [g for g in scored if not g[0].startswith("footprints") and "shortlist 0" not in g[0]]
+    pooled = [c if c is not None else -1.0 for _, rows, conf, _ in shape_sets
+              for c, r in zip(conf, rows) if r["kind"] == "impostor"]
+    common = quantile_threshold(pooled) if pooled else None
+    common_targets = [targets_at(name, rows, conf, right, common) for name, rows, conf, right in shape_sets]
+    return report(out, prefix, diagram, targets, common, common_targets)
+
+
+def targets_at(name, rows, conf, right, p):
+    line = {"name": name, "p": p}
+    for scenario in sorted(set(r["scenario"] for r in rows), key=lambda s: [r["scenario"] for r in rows].index(s)):
+        genuine = [(c, ok) for c, ok, r in zip(conf, right, rows) if r["kind"] == "genuine" and r["scenario"] == scenario]
+        accepted = sum(1 for c, ok in genuine if ok and c is not None and c >= p)
+        imp = [c for c, r in zip(conf, rows) if r["kind"] == "impostor" and r["scenario"] == scenario]
+        rejected = sum(1 for c in imp if c is None or c < p)
+        top1 = sum(1 for c, ok in genuine if ok)
+        line[scenario] = (accepted / max(len(genuine), 1), top1 / max(len(genuine), 1),
+                          rejected / max(len(imp), 1))
+    return line
+
+
+def report(out, prefix, diagram, targets, common, common_targets):
     out.append("")
     out.append("## At the confidence that rejects 95 % of impostors\n")
     out.append("P is chosen per set over all its impostors; each cell is the share of genuine "
@@ -213,6 +272,11 @@ def check(header, prefix, named):
         chosen = [t for t in targets if (t["name"].startswith("footprints")) == (kind == "footprints")]
         if chosen:
             table(out, chosen, known)
+    if common_targets:
+        out.append("")
+        out.append("With one P for every set the shape model answers above, P = %.3f, the one that rejects "
+                   "95 %% of all their impostors together:" % common)
+        table(out, common_targets, known)
     open(prefix + ".md", "w").write("\n".join(out) + "\n")
     draw(prefix + ".svg", diagram)
     print("\n".join(out))
