@@ -4,7 +4,7 @@
 // confidence the compiled model gives.
 //
 //   confidence_samples [--candidates N] [--seed S] [--threads N]
-//                      [--shortlist N] SET[:LIMIT]...
+//                      [--shortlist N] [--twins] SET[:LIMIT]...
 //   confidence_samples --same-frame [--seed S] [--threads N]
 //
 // Each SET (a polygon file of bench/outlines/build_outline_sets.py) is
@@ -12,7 +12,9 @@
 // second the impostors, outlines whose true shape is not in it. Every
 // scenario degrades each catalogue outline into a genuine candidate and
 // each impostor outline into an impostor, again with new draws until each
-// kind has at least N candidates. --same-frame instead makes conflation
+// kind has at least N candidates. --twins adds to the catalogue a near-twin
+// (re-traced, 1 or 0.2 % noise) of every other catalogue outline, its set named
+// "... twins". --same-frame instead makes conflation
 // scenes of footprints (bench/conflation_scene.h) in which some map
 // footprints are taken out or rebuilt as another shape, so the survey's
 // copies of them are impostors among their neighbours or in their place.
@@ -55,6 +57,7 @@ struct settings {
     std::size_t least_candidates = 400;
     std::uint64_t seed = 1;
     bool same_frame = false;
+    bool twins = false;
     fdmatch::match_options options;
     std::vector<std::string> sets;
 };
@@ -62,7 +65,7 @@ struct settings {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "confidence_samples: %s\n"
-                 "usage: confidence_samples [--candidates N] [--seed S] [--threads N] [--shortlist N] SET[:LIMIT]...\n"
+                 "usage: confidence_samples [--candidates N] [--seed S] [--threads N] [--shortlist N] [--twins] SET[:LIMIT]...\n"
                  "       confidence_samples --same-frame [--seed S] [--threads N]\n",
                  why);
     std::exit(2);
@@ -86,6 +89,7 @@ settings parse_arguments(int argc, char** argv) {
         else if (arg == "--threads") s.options.threads = static_cast<unsigned>(number_argument(argc, argv, i));
         else if (arg == "--shortlist") s.options.shortlist = number_argument(argc, argv, i);
         else if (arg == "--same-frame") s.same_frame = true;
+        else if (arg == "--twins") s.twins = true;
         else if (arg.rfind("--", 0) == 0) usage(("unknown option " + arg).c_str());
         else s.sets.push_back(arg);
     }
@@ -127,7 +131,7 @@ void write_rows(const std::string& set, const std::string& scenario, std::uint64
         const bool impostor = truth[c] == conflation_scene::NO_TRUTH;
         fdmatch::match_row row = fdmatch::row_of(c, lists[c], 0, described[c], catalogue);
         if (row.map == fdmatch::NO_MATCH) {
-            std::printf("%s,%s,%llu,%s,0,,,,,,,,,\n", set.c_str(), scenario.c_str(),
+            std::printf("%s,%s,%llu,%s,0,,,,,,,,,,\n", set.c_str(), scenario.c_str(),
                         static_cast<unsigned long long>(seed), impostor ? "impostor" : "genuine");
             continue;
         }
@@ -155,6 +159,22 @@ void outline_sets(const settings& s) {
         const std::size_t kept = all.size() / 2;
         std::vector<fdmatch::outline> maps;
         for (std::size_t i = 0; i < kept; ++i) maps.push_back(all[order[i]]);
+        if (s.twins) {
+            // A near-twin of every other catalogue outline joins it, as
+            // parcels or buildings of one plan do: another outline, not an
+            // answer for the first one's candidates. Half of them differ
+            // by 1 % noise, half by 0.2 %: as good as the same shape.
+            for (std::size_t i = 0; i < kept; i += 2) {
+                std::mt19937_64 rng(fdmatch::mixed_seed(s.seed, 3000, i));
+                const std::vector<fdmatch::point2>& ring = maps[i].points;
+                fdmatch::outline twin;
+                twin.points = fdmatch::with_gaussian_noise(
+                    fdmatch::jittered_retrace(ring, std::max(ring.size(), fdmatch::RETRACE_VERTICES), rng),
+                    i % 4 == 0 ? 0.01 : 0.002, rng);
+                maps.push_back(std::move(twin));
+            }
+            stem += " twins";
+        }
         const fdmatch::map_catalogue catalogue = catalogue_of(maps, s.options.harmonics);
         for (std::size_t k = 0; k < scenarios.size(); ++k) {
             std::vector<fdmatch::outline> candidates;
@@ -253,7 +273,7 @@ int main(int argc, char** argv) {
     const settings s = parse_arguments(argc, argv);
     try {
         std::printf("set,scenario,seed,kind,right,log_score,log_ratio,log_pool_gap,log_fourier,log_roughness,"
-                    "log_vertices,overlap,log_residual,confidence\n");
+                    "log_vertices,overlap,log_residual,log_separation,confidence\n");
         if (s.same_frame)
             same_frame_scenes(s);
         else

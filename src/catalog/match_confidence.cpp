@@ -88,6 +88,10 @@ confidence_features features_of(const match_row& row, const shortlist& entries, 
     f[6] = same_frame ? clamped(row.iou, 0.0, 1.0) : 0.0;
     f[7] = clamped(floored_log(row.rms_distance / (candidate.size * row.transform.scale)), LOG_SCORE_RANGE[0],
                    LOG_SCORE_RANGE[1]);
+    double log_separation = 0.0;
+    if (row.second_map != NO_MATCH && row.second_score > 0)
+        log_separation = floored_log(1.0 - row.score / row.second_score);
+    f[8] = clamped(log_separation, LOG_SCORE_RANGE[0], 0.0);
     return f;
 }
 

@@ -34,7 +34,11 @@ enum class confidence_model { shape, fourier, same_frame };
 //   log_residual    log of the row's rms distance over the map outline's
 //                   size (the candidate's times the fit's scale): what the
 //                   fit leaves unexplained, whatever it had to move
-constexpr std::size_t CONFIDENCE_FEATURES = 8;
+//   log_separation  log of 1 - score / runner-up score (floored; 0 with no
+//                   runner-up): near-twins in the catalogue fit about
+//                   equally well however small both scores are, and this
+//                   falls without bound as they draw level
+constexpr std::size_t CONFIDENCE_FEATURES = 9;
 using confidence_features = std::array<double, CONFIDENCE_FEATURES>;
 
 constexpr double CONFIDENCE_FLOOR = 1e-6;

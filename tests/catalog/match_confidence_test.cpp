@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "catalog_shapes.h"
@@ -38,7 +39,7 @@ TEST(match_confidence, is_a_probability_for_inputs_at_and_beyond_every_bound) {
 
 // A worse score, or a runner-up nearer to it, never makes an answer more
 // likely, whatever the other features say.
-TEST(match_confidence, never_rises_with_the_score_or_the_runner_up_ratio_held_all_else) {
+TEST(match_confidence, never_rises_as_the_answer_fits_worse_or_draws_level_with_the_runner_up) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0, 1);
     for (confidence_model model : models)
@@ -52,9 +53,13 @@ TEST(match_confidence, never_rises_with_the_score_or_the_runner_up_ratio_held_al
             f[5] = 1 + 10 * unit(random);
             f[6] = unit(random);
             f[7] = -14 + 15 * unit(random);
-            for (std::size_t feature : {std::size_t{0}, std::size_t{1}}) {
+            f[8] = -14 + 14 * unit(random);
+            // Score, ratio, residual worse; overlap, separation from the
+            // runner-up less.
+            const std::pair<std::size_t, double> worse_by[] = {{0, 0.5}, {1, 0.5}, {7, 0.5}, {6, -0.1}, {8, -0.5}};
+            for (const auto& [feature, step] : worse_by) {
                 confidence_features worse = f;
-                worse[feature] += 0.5;
+                worse[feature] += step;
                 EXPECT_LE(fdmatch::confidence_of(worse, model), fdmatch::confidence_of(f, model))
                     << "feature " << feature << ", trial " << trial;
             }
