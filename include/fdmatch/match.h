@@ -67,9 +67,10 @@ struct match_row {
     // and the candidate is in the catalogue at all: a logistic model fitted
     // on degraded outlines with impostors, reading the score, its ratio to
     // the runner-up's, how it stands among the shortlist's scores, the
-    // Fourier score and how rough and how detailed the candidate is (in
-    // same-frame mode the iou in the Fourier score's stead). The same for
-    // every thread count; NaN when unmatched.
+    // Fourier score and how rough and how detailed the candidate is (with
+    // shortlist 0 and in same-frame mode, models of their own that also
+    // read the fit's residual). The same for every thread count; NaN when
+    // unmatched.
     double confidence = std::numeric_limits<double>::quiet_NaN();
 };
 

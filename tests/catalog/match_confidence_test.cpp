@@ -66,6 +66,30 @@ TEST(match_confidence, never_rises_as_the_answer_fits_worse_or_draws_level_with_
         }
 }
 
+// The model is told from the shortlist alone, so a row made from a saved
+// shortlist gets the confidence its match would have given.
+TEST(match_confidence, the_model_is_told_by_the_shortlist_it_reads) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto entry = [](double score, double fourier) {
+        fdmatch::shortlist_entry e;
+        e.score = score;
+        e.fourier_score = fourier;
+        return e;
+    };
+    const struct {
+        const char* name;
+        fdmatch::shortlist entries;
+        confidence_model model;
+    } cases[] = {
+        {"re-ranked", {entry(0.01, 0.002), entry(0.2, 0.05)}, confidence_model::shape},
+        {"one entry re-ranked", {entry(0.01, 0.002)}, confidence_model::shape},
+        {"Fourier only", {entry(0.002, 0.002), entry(0.05, 0.05)}, confidence_model::fourier},
+        {"same frame", {entry(0.3, nan), entry(2.5, nan)}, confidence_model::same_frame},
+        {"empty", {}, confidence_model::shape},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fdmatch::model_of(c.entries), c.model) << c.name;
+}
+
 std::vector<fdmatch::outline> blobs(unsigned seed, int count) {
     std::mt19937 random(seed);
     std::vector<fdmatch::outline> out;
