@@ -123,6 +123,19 @@ void copy_file_into(const std::string& from, replacement_file& to, const std::st
     ::close(source);
 }
 
+// A Shapefile's attribute table holds at most 254 bytes in a text field,
+// and its driver would cut a longer id with no more than a warning, so two
+// ids could come out the same: such an id is refused instead.
+constexpr std::size_t SHAPEFILE_TEXT_BYTES = 254;
+
+void refuse_cut_id(const std::string& id, const std::string& label) {
+    if (id.size() <= SHAPEFILE_TEXT_BYTES) return;
+    throw fdmatch_error("error writing " + label + ": the id '" + shortened(id, 40) + "' is " +
+                        std::to_string(id.size()) + " bytes long, more than the " +
+                        std::to_string(SHAPEFILE_TEXT_BYTES) +
+                        " a Shapefile's field holds; a GeoPackage (.gpkg) or FlatGeobuf (.fgb) keeps long ids\n");
+}
+
 }  // namespace
 
 struct match_writer::state {
@@ -337,6 +350,11 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         if (!placed.empty() && !placed.front().empty()) polygons.push_back(polygon_of(placed));
     }
 
+    if (s.destination.format == vector_format::shapefile) {
+        refuse_cut_id(candidate_id, s.label);
+        if (matched) refuse_cut_id(s.maps.ids[row.map], s.label);
+        if (matched && row.second_map != NO_MATCH) refuse_cut_id(s.maps.ids[row.second_map], s.label);
+    }
     OGRFeature feature(s.layer->GetLayerDefn());
     feature.SetField(f_candidate, candidate_id.c_str());
     if (matched) {

@@ -14,6 +14,7 @@
 #include <ogrsf_frmts.h>
 
 #include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
 #include "formats/crs_objects.h"
 #include "formats/gdal_session.h"
 #include "formats/local_projection.h"
@@ -235,9 +236,18 @@ void check_lon_lat(const std::vector<point2>& ring, const layer_systems& systems
     }
 }
 
-std::string feature_id(OGRFeature& feature, int id_index, std::size_t position) {
-    if (id_index >= 0)
-        return feature.IsFieldSetAndNotNull(id_index) ? feature.GetFieldAsString(id_index) : "";
+// OGR hands a field over in the encoding its driver decoded it from (a
+// Shapefile's .cpg or code page, an ENCODING open option); where none was
+// declared the bytes come as stored. They are taken as UTF-8, and what is
+// not is repaired here, once, so every output shows the same id.
+std::string feature_id(OGRFeature& feature, int id_index, std::size_t position, std::size_t& repaired) {
+    if (id_index >= 0) {
+        if (!feature.IsFieldSetAndNotNull(id_index)) return "";
+        const std::string stored = feature.GetFieldAsString(id_index);
+        std::string id = valid_utf8(stored);
+        if (id != stored) ++repaired;
+        return id;
+    }
     const GIntBig fid = feature.GetFID();
     return fid != OGRNullFID ? std::to_string(fid) : std::to_string(position);
 }
@@ -288,7 +298,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
         const OGRGeometry* geometry = feature->GetGeometryRef();
         std::vector<std::vector<point2>> rings;
         if (geometry != nullptr) rings = outer_rings(*geometry);
-        const std::string id = feature_id(*feature, id_index, this_position);
+        const std::string id = feature_id(*feature, id_index, this_position, summary.repaired_ids);
         std::vector<std::size_t> usable;
         for (std::size_t k = 0; k < rings.size(); ++k) {
             if (systems.stored_geographic) check_lon_lat(rings[k], systems, id, options, label);
@@ -365,6 +375,12 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                      " has no coordinate system, so its coordinates are read as planar, though all lie within "
                      "longitude/latitude range; if they are degrees, say so with " +
                      options.crs_option + " EPSG:4326\n");
+    if (summary.repaired_ids > 0 && options.note) {
+        const bool one = summary.repaired_ids == 1;
+        options.note("note: " + label + ": " + std::to_string(summary.repaired_ids) + (one ? " id is" : " ids are") +
+                     " not valid UTF-8, so each byte sequence that is not is written as U+FFFD; if the file is "
+                     "in another encoding, name it (a Shapefile's .cpg file, or --open-option ENCODING=...)\n");
+    }
     if (summary.shapes == 0) {
         const std::string filtered = options.where.empty() ? "" : " passing the filter";
         throw fdmatch_error("error in " + label + ": no polygon in layer '" + layer_name + "' (" +
