@@ -280,6 +280,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     read_summary summary;
     summary.layer = layer_name;
     if (systems.working) summary.crs = describe_srs(*systems.working);
+    summary.geographic_reason = systems.geographic_reason;
 
     session.clear();
     std::size_t position = 0;

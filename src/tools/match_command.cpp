@@ -215,12 +215,17 @@ void refuse_separate_frames(const match_request& request, const map_input& maps,
         return std::any_of(frames.begin(), frames.end(), [](const shape_frame& f) { return f.local; });
     };
     const bool map_local = local(maps.index.frames);
-    if (map_local || local(candidates.frames))
-        throw fdmatch_error("error in " +
-                            (map_local ? input_label(request.map_path, "map file")
-                                       : input_label(request.candidate_path, "candidate file")) +
-                            ": --same-frame needs planar coordinates, and its shapes are longitude and "
-                            "latitude; reproject both files into one projected coordinate system first\n");
+    if (!map_local && !local(candidates.frames)) return;
+    // A candidate file brought into the map's geographic system has no
+    // reason of its own: the map's is why.
+    const std::string& own_reason = (map_local ? maps.summary : candidates.summary).geographic_reason;
+    const std::string& reason = own_reason.empty() ? maps.summary.geographic_reason : own_reason;
+    throw fdmatch_error("error in " +
+                        (map_local ? input_label(request.map_path, "map file")
+                                   : input_label(request.candidate_path, "candidate file")) +
+                        ": --same-frame needs planar coordinates, and its shapes are longitude and latitude" +
+                        (reason.empty() ? std::string() : " (" + reason + ")") +
+                        "; reproject both files into one projected coordinate system first\n");
 }
 
 int run_match(match_request& request) {
