@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -236,14 +237,38 @@ void check_lon_lat(const std::vector<point2>& ring, const layer_systems& systems
     }
 }
 
+// The encoding the user names for a driver that takes no ENCODING open
+// option of its own (CSV, GeoJSON): the ids are decoded from it here, as a
+// Shapefile's driver decodes them. Empty: nothing to decode.
+std::string encoding_to_decode(GDALDataset& source, const std::vector<std::string>& open_options) {
+    std::string named;
+    bool found = false;
+    for (const std::string& option : open_options)
+        if (!found && option.rfind("ENCODING=", 0) == 0) {
+            // The first of a key wins, as GDAL takes it.
+            named = option.substr(9);
+            found = true;
+        }
+    GDALDriver* driver = source.GetDriver();
+    const char* list = driver != nullptr ? driver->GetMetadataItem(GDAL_DMD_OPENOPTIONLIST) : nullptr;
+    if (list != nullptr && std::string(list).find("name='ENCODING'") != std::string::npos) return "";
+    return named;
+}
+
 // OGR hands a field over in the encoding its driver decoded it from (a
 // Shapefile's .cpg or code page, an ENCODING open option); where none was
 // declared the bytes come as stored. They are taken as UTF-8, and what is
 // not is repaired here, once, so every output shows the same id.
-std::string feature_id(OGRFeature& feature, int id_index, std::size_t position, std::size_t& repaired) {
+std::string feature_id(OGRFeature& feature, int id_index, std::size_t position, const std::string& encoding,
+                       std::size_t& repaired) {
     if (id_index >= 0) {
         if (!feature.IsFieldSetAndNotNull(id_index)) return "";
-        const std::string stored = feature.GetFieldAsString(id_index);
+        std::string stored = feature.GetFieldAsString(id_index);
+        if (!encoding.empty()) {
+            char* decoded = CPLRecode(stored.c_str(), encoding.c_str(), CPL_ENC_UTF8);
+            if (decoded != nullptr) stored = decoded;
+            CPLFree(decoded);
+        }
         std::string id = valid_utf8(stored);
         if (id != stored) ++repaired;
         return id;
@@ -269,6 +294,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     OGRLayer* layer = chosen_layer(*source, options, label);
     const std::string layer_name = layer->GetName();
     const int id_index = id_field_index(*layer, options, label);
+    const std::string encoding = encoding_to_decode(*source, options.open_options);
     if (!options.where.empty() && layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE)
         throw fdmatch_error("error in " + label + ": the filter '" + options.where + "' is refused: " +
                             session.first_failure("OGR can't parse it") + "\n");
@@ -299,7 +325,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
         const OGRGeometry* geometry = feature->GetGeometryRef();
         std::vector<std::vector<point2>> rings;
         if (geometry != nullptr) rings = outer_rings(*geometry);
-        const std::string id = feature_id(*feature, id_index, this_position, summary.repaired_ids);
+        const std::string id = feature_id(*feature, id_index, this_position, encoding, summary.repaired_ids);
         std::vector<std::size_t> usable;
         for (std::size_t k = 0; k < rings.size(); ++k) {
             if (systems.stored_geographic) check_lon_lat(rings[k], systems, id, options, label);
@@ -380,7 +406,8 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
         const bool one = summary.repaired_ids == 1;
         options.note("note: " + label + ": " + std::to_string(summary.repaired_ids) + (one ? " id is" : " ids are") +
                      " not valid UTF-8, so each byte sequence that is not is written as U+FFFD; if the file is "
-                     "in another encoding, name it (a Shapefile's .cpg file, or --open-option ENCODING=...)\n");
+                     "in another encoding, name it (--open-option ENCODING=ISO-8859-1, say, or a Shapefile's .cpg "
+                     "file)\n");
     }
     if (summary.shapes == 0) {
         const std::string filtered = options.where.empty() ? "" : " passing the filter";

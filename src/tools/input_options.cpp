@@ -169,7 +169,7 @@ std::string input_options_help(bool two_inputs, std::size_t column) {
         {"--crs CRS", "the coordinate system the file's coordinates are in, in its stead or where it gives none: "
                       "EPSG:32633, a WKT or a PROJ string (polygon text takes none)"},
         {"--open-option KEY=VALUE", "an OGR open option of the file's driver (GEOM_POSSIBLE_NAMES=geometry for a "
-                                    "CSV, ENCODING=ISO-8859-1 for a Shapefile without a .cpg, say); repeatable"},
+                                    "CSV, ENCODING=ISO-8859-1 for Latin-1 ids, say); repeatable"},
     };
     const std::vector<help_entry> two{
         {"--layer NAME", "the layer to read (default: the first)"},
@@ -178,7 +178,7 @@ std::string input_options_help(bool two_inputs, std::size_t column) {
         {"--crs CRS", "the coordinate system the files' coordinates are in, in their stead or where they give "
                       "none: EPSG:32633, a WKT or a PROJ string (polygon text is planar and passes it by)"},
         {"--open-option KEY=VALUE", "an OGR open option of the files' drivers (GEOM_POSSIBLE_NAMES=geometry for a "
-                                    "CSV, ENCODING=ISO-8859-1 for a Shapefile without a .cpg, say); repeatable"},
+                                    "CSV, ENCODING=ISO-8859-1 for Latin-1 ids, say); repeatable"},
         {"--map-layer, --map-id-field, --map-where, --map-crs, --map-open-option,\n"
          "--candidate-layer, --candidate-id-field, --candidate-where,\n"
          "--candidate-crs, --candidate-open-option",

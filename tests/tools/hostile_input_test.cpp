@@ -133,7 +133,7 @@ struct hostile_case {
 
 const char* const repaired_note_end =
     " not valid UTF-8, so each byte sequence that is not is written as U+FFFD; if the file is in another "
-    "encoding, name it (a Shapefile's .cpg file, or --open-option ENCODING=...)\n";
+    "encoding, name it (--open-option ENCODING=ISO-8859-1, say, or a Shapefile's .cpg file)\n";
 
 std::string repaired_note(const std::string& file, const std::string& count) {
     return "note: map file " + file + ": " + count + repaired_note_end;
@@ -533,6 +533,16 @@ const hostile_case cases[] = {
      {},
      nullptr,
      "\"second_map\": \"na\xC3\xAFve\""},
+    {"a latin-1 csv whose encoding is given as an open option its driver lacks",
+     {"match", "latin.csv", "cand.txt", "--map-id-field", "id", "--format", "json", "--map-open-option",
+      "ENCODING=ISO-8859-1"},
+     nullptr,
+     0,
+     "",
+     output::some,
+     {},
+     nullptr,
+     "\"map\": \"caf\xC3\xA9\""},
     {"a latin-1 shapefile whose .cpg names its encoding",
      {"match", "declared.shp", "cand.txt", "--map-id-field", "id", "--format", "json"},
      nullptr,
