@@ -90,10 +90,14 @@ match_drawing read_match_drawing(const match_files& files, std::vector<drawn_row
     const auto wanted_of = [](const std::vector<bool>& wanted) {
         return [&wanted](std::size_t index, const std::string&) { return index < wanted.size() && wanted[index]; };
     };
+    // The match has read both files and made its notes on them already.
+    read_options map_reading = files.map_reading;
+    map_reading.note = nullptr;
     match_drawing drawing;
-    drawing.maps = read_wanted(files.map_path, files.map_reading, wanted_of(map_wanted));
-    drawing.candidates = read_wanted(files.candidate_path, candidate_options(files, drawing.maps.summary),
-                                     wanted_of(candidate_wanted));
+    drawing.maps = read_wanted(files.map_path, map_reading, wanted_of(map_wanted));
+    read_options candidate_reading = candidate_options(files, drawing.maps.summary);
+    candidate_reading.note = nullptr;
+    drawing.candidates = read_wanted(files.candidate_path, candidate_reading, wanted_of(candidate_wanted));
     drawing.rows = std::move(rows);
     check_indexes(files, drawing);
     return drawing;

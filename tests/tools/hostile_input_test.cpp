@@ -505,6 +505,16 @@ const hostile_case cases[] = {
      nullptr,
      "\"map\": \"caf\xEF\xBF\xBD\"",
      "out.geojson"},
+    {"a latin-1 id is noted once, though match --svg reads its file twice",
+     {"match", "latin.csv", "cand.txt", "--map-id-field", "id", "--svg", "out.svg"},
+     nullptr,
+     0,
+     "",  // repaired_note("latin.csv", "1 id is")
+     output::some,
+     {"out.svg"},
+     nullptr,
+     "map caf\xEF\xBF\xBD",
+     "out.svg"},
     {"a latin-1 shapefile without a .cpg, repaired alike in json",
      {"match", "latin.shp", "cand.txt", "--map-id-field", "id", "--format", "json"},
      nullptr,
@@ -661,7 +671,8 @@ const hostile_case cases[] = {
 // The notes of ids repaired, which the table's initialisers can't build.
 std::string expected_message(const hostile_case& c) {
     const std::string name = c.name;
-    if (name == "a latin-1 id of a csv is repaired in a geojson layer") return repaired_note("latin.csv", "1 id is");
+    if (name == "a latin-1 id of a csv is repaired in a geojson layer" || name.rfind("a latin-1 id is noted once", 0) == 0)
+        return repaired_note("latin.csv", "1 id is");
     if (name.rfind("a latin-1 shapefile without a .cpg", 0) == 0) return repaired_note("latin.shp", "2 ids are");
     return c.message;
 }
