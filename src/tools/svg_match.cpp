@@ -136,14 +136,14 @@ match_drawing read_match_drawing(const match_files& files, const std::string& ta
         const result_row& row = table[i];
         const std::string where = "error in " + label + " line " + std::to_string(row.line) + ": ";
         if (row.candidate != candidates.ids[i])
-            throw fdmatch_error(where + "candidate '" + shown_text(row.candidate) + "' where " + candidate_file +
-                                " has '" + shown_text(candidates.ids[i]) + "'" + not_these);
+            throw fdmatch_error(where + "candidate '" + shortened(row.candidate, 40) + "' where " + candidate_file +
+                                " has '" + shortened(candidates.ids[i], 40) + "'" + not_these);
         if (row.map.empty()) continue;
         const auto found = map_index.find(row.map);
         if (found == map_index.end())
-            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' is not in " + map_file + not_these);
+            throw fdmatch_error(where + "map '" + shortened(row.map, 40) + "' is not in " + map_file + not_these);
         if (map_count[row.map] > 1)
-            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' names " +
+            throw fdmatch_error(where + "map '" + shortened(row.map, 40) + "' names " +
                                 std::to_string(map_count[row.map]) + " shapes of " + map_file +
                                 "; match and draw with --map-id-field naming a field of unique ids\n");
         drawing.rows.push_back({i, found->second, row.transform, row.mirrored, row.score});
