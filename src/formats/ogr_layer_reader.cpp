@@ -241,18 +241,13 @@ void check_lon_lat(const std::vector<point2>& ring, const layer_systems& systems
 // option of its own (CSV, GeoJSON): the ids are decoded from it here, as a
 // Shapefile's driver decodes them. Empty: nothing to decode.
 std::string encoding_to_decode(GDALDataset& source, const std::vector<std::string>& open_options) {
-    std::string named;
-    bool found = false;
-    for (const std::string& option : open_options)
-        if (!found && option.rfind("ENCODING=", 0) == 0) {
-            // The first of a key wins, as GDAL takes it.
-            named = option.substr(9);
-            found = true;
-        }
     GDALDriver* driver = source.GetDriver();
     const char* list = driver != nullptr ? driver->GetMetadataItem(GDAL_DMD_OPENOPTIONLIST) : nullptr;
     if (list != nullptr && std::string(list).find("name='ENCODING'") != std::string::npos) return "";
-    return named;
+    // The first of a key wins, as GDAL takes it.
+    for (const std::string& option : open_options)
+        if (option.rfind("ENCODING=", 0) == 0) return option.substr(9);
+    return "";
 }
 
 // OGR hands a field over in the encoding its driver decoded it from (a
