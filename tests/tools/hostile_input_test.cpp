@@ -139,8 +139,6 @@ std::string repaired_note(const std::string& file, const std::string& count) {
     return "note: map file " + file + ": " + count + repaired_note_end;
 }
 
-const char* const replacement = "\xEF\xBF\xBD";
-
 const std::string huge_coordinates = "1\n5\n0 0\n1e300 0\n1e300 1e300\n0 1e300\n0 0\n";
 const std::string coinciding = "1\n5\n3 3\n3 3\n3 3\n3 3\n3 3\n";
 
