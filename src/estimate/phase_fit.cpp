@@ -116,14 +116,15 @@ phase_value polish(const cplx* products, int harmonics, double centre, double st
 
 phase_fit_workspace::phase_fit_workspace(int harmonics)
     : harmonics_(harmonics),
-      fft_(grid_length(harmonics)),
-      coarse_fft_(grid_length(harmonics) / 2),
+      fft_(grid_length(harmonics), std::max(harmonics, 0)),
+      coarse_fft_(grid_length(harmonics) / 2, std::max(harmonics, 0)),
       products_(2 * static_cast<std::size_t>(std::max(harmonics, 0))),
       grid_real_(grid_length(harmonics)),
       grid_imag_(grid_length(harmonics)) {}
 
 phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
-                        phase_fit_workspace& workspace, double give_up_above) {
+                        phase_fit_workspace& workspace, double give_up_above,
+                        bool half_grid_passed) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double candidate_energy = 0;
     double map_energy = 0;
@@ -153,19 +154,8 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
 
     double* grid_real = workspace.grid_real_.data();
     double* grid_imag = workspace.grid_imag_.data();
-    const auto transform_on = [&](const small_fft& fft) {
-        const std::size_t length = fft.length();
-        std::fill(grid_real, grid_real + length, 0.0);
-        std::fill(grid_imag, grid_imag + length, 0.0);
-        for (int k = 0; k < harmonics; ++k) {
-            const std::size_t plus = static_cast<std::size_t>(k + 1);
-            const std::size_t minus = length - plus;
-            grid_real[plus] += products[k].real();
-            grid_imag[plus] += products[k].imag();
-            grid_real[minus] += products[harmonics + k].real();
-            grid_imag[minus] += products[harmonics + k].imag();
-        }
-        fft.forward(grid_real, grid_imag);
+    const auto transform_on = [&](const harmonic_grid_fft& fft) {
+        fft.forward(products, grid_real, grid_imag);
     };
     const auto power = [&](std::size_t j) {
         return grid_real[j] * grid_real[j] + grid_imag[j] * grid_imag[j];
@@ -173,7 +163,7 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
 
     // A search with a limit first tries the half grid: its wider margin
     // still rejects most fits, at half the cost.
-    if (give_up_above < 1) {
+    if (give_up_above < 1 && !half_grid_passed) {
         transform_on(workspace.coarse_fft_);
         double highest = 0;
         for (std::size_t j = 0; j < workspace.coarse_fft_.length(); ++j) highest = std::max(highest, power(j));

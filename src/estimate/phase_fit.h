@@ -33,10 +33,11 @@ public:
 
 private:
     friend phase_fit fit_harmonics(const std::complex<double>*, const std::complex<double>*,
-                                   int, phase_fit_workspace&, double);
+                                   int, phase_fit_workspace&, double, bool);
+    friend class phase_bound_lanes;
     int harmonics_;
-    small_fft fft_;
-    small_fft coarse_fft_;  // half the points, for rejecting early
+    harmonic_grid_fft fft_;
+    harmonic_grid_fft coarse_fft_;  // half the points, for rejecting early
     std::vector<std::complex<double>> products_;  // conj(candidate_k) map_k
     std::vector<double> grid_real_;
     std::vector<double> grid_imag_;
@@ -49,9 +50,12 @@ private:
 // When the grid alone proves the score above `give_up_above`, the fit stops
 // there and returns that proven lower bound as its score (phase and ratio
 // NaN): a search that only wants fits under a limit skips the polishing.
+// `half_grid_passed` says the caller has the half grid's proven bound (see
+// phase_bound_lanes) and it is not above `give_up_above`: the fit then
+// goes straight to the full grid, with the result it would have had.
 phase_fit fit_harmonics(const std::complex<double>* candidate, const std::complex<double>* map,
                         int harmonics, phase_fit_workspace& workspace,
-                        double give_up_above = 2.0);
+                        double give_up_above = 2.0, bool half_grid_passed = false);
 
 // The same with a workspace of its own.
 phase_fit fit_harmonics(const std::complex<double>* candidate, const std::complex<double>* map,

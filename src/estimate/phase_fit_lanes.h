@@ -1,0 +1,55 @@
+// The half-grid stage of fit_harmonics for several fits at once, one fit in
+// each lane of a vector register: the energies, the products, the margin's
+// sums, the half grid's transform and its highest value, giving for each
+// fit the bound fit_harmonics proves on the half grid before it gives up.
+// A search that fits many map outlines against one limit rejects most of
+// them here, and passes the others on to fit_harmonics with
+// half_grid_passed, which then starts at the full grid.
+//
+// Every lane does the operations fit_harmonics does, in its order, so the
+// bound has its bits on every width (NaN signs apart). As for the pair
+// lanes, the widths are plain doubles (every build, and the only one with
+// FDMATCH_PORTABLE), SSE2 and AVX2, asked for at run time.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "estimate/pair_lane_products.h"  // lane_width
+#include "estimate/phase_fit.h"
+
+namespace fdmatch {
+
+// Fits a call takes.
+constexpr int FIT_LANES = 4;
+
+struct half_grid_bound {
+    // fit_harmonics gives no score (NaN) before any grid: a set of
+    // harmonics without energy, or a value not finite.
+    bool no_score;
+    // Otherwise fit_harmonics(..., give_up_above) with give_up_above < 1
+    // returns {proven, NaN, NaN} when proven > give_up_above, and goes on
+    // to the full grid (as with half_grid_passed) when not.
+    double proven;
+};
+
+class phase_bound_lanes {
+public:
+    explicit phase_bound_lanes(int harmonics);
+    int harmonics() const { return harmonics_; }
+
+    // out[l] := the half-grid bound of candidates[l] against maps[l], each
+    // array 2K harmonics as fit_harmonics takes them, l < lanes, 1 <= lanes
+    // <= FIT_LANES. `workspace` is made for the same K; `width` one this
+    // build runs.
+    void bound(const std::complex<double>* const* candidates,
+               const std::complex<double>* const* maps, int lanes,
+               const phase_fit_workspace& workspace, half_grid_bound* out,
+               lane_width width = widest_lanes());
+
+private:
+    int harmonics_;
+    std::vector<double> storage_;  // FIT_LANES interleaved grids and products
+};
+
+}  // namespace fdmatch
