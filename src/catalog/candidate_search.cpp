@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "catalog/magnitude_bound.h"
@@ -134,57 +135,137 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
         std::make_heap(order.begin(), order.end(), later);
     }
 
-    for (;;) {
-        std::size_t m = 0;
-        double map_bound = 0;
-        const std::array<double, 4>* map_bounds = nullptr;
+    // The next map outline in (bound, index) order, false when none is left.
+    const auto next_map = [&](queued_map& q) {
         if (index) {
-            if (!index->next(workspace.walk, map_bound, m)) break;
-            bounds_of(m, bounds[0]);
-            map_bounds = &bounds[0];
+            if (!index->next(workspace.walk, q.bound, q.m)) return false;
+            bounds_of(q.m, q.bounds);
         } else {
-            if (order.empty()) break;
+            if (order.empty()) return false;
             std::pop_heap(order.begin(), order.end(), later);
-            m = order.back().second;
-            map_bound = order.back().first;
+            q.m = order.back().second;
+            q.bound = order.back().first;
             order.pop_back();
-            map_bounds = &bounds[m];
+            q.bounds = bounds[q.m];
         }
-        const bool full = kept.size() == keep;
-        const double limit = full ? kept.back().fourier_score : 2.0;
-        if (!exhaustive && full && map_bound > limit) break;
+        return true;
+    };
+    const auto wanted = [&](std::size_t l, int v, const queued_map& q, bool full, double limit) {
+        if (!allowed(VARIANTS[v], options)) return false;
+        const double b = q.bounds[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+        return !(b > 1.5 || (!exhaustive && full && b > limit));  // 2: not to be fitted
+    };
+    const cplx* const variants = workspace.variants.data();
+    auto& batch = workspace.batch;
+    if (batch.coefficients.size() < 2 * FIT_LANES) batch.coefficients.resize(2 * FIT_LANES);
 
-        shortlist_entry best;
-        bool found = false;
-        for (std::size_t l = 0; l < levels.count; ++l) {
-            const std::size_t level = levels.level[l];
-            const cplx* map_coefficients = nullptr;  // widened when first fitted
-            for (int v = 0; v < 4; ++v) {
-                if (!allowed(VARIANTS[v], options)) continue;
-                const double b = (*map_bounds)[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
-                if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
-                if (!map_coefficients)
-                    map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
-                ++workspace.fits;
-                const phase_fit fit =
-                    fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
-                                  map_coefficients, harmonics, workspace.fit,
-                                  exhaustive || !full ? 2.0 : limit);
-                if (std::isnan(fit.score)) continue;
-                if (!found || fit.score < best.fourier_score) {
-                    best.map = m;
-                    best.level = level;
-                    best.fourier_score = fit.score;
-                    best.score = fit.score;
-                    best.ratio = fit.ratio;
-                    best.shift = cplx(0, 0);
-                    best.reversed = VARIANTS[v].reversed;
-                    best.mirrored = VARIANTS[v].mirrored;
-                    found = true;
+    // The walk goes in batches. Once the pool is full with a limit under 1,
+    // a fit first tries the half grid, and the next map outlines' fits take
+    // that step FIT_LANES at a time under the limit the batch starts with.
+    // The pool's limit only falls as the batch is offered, so every fit the
+    // walk one by one would make is in the batch, and its bound decides
+    // what that fit returns under the later limit; the walk stops at the
+    // map outline where it stops one by one. Fits of map outlines after
+    // that are wasted, never offered.
+    for (bool walking = true; walking;) {
+        const bool batch_full = kept.size() == keep;
+        const double batch_limit = batch_full ? kept.back().fourier_score : 2.0;
+        const bool bounding = !exhaustive && batch_full && batch_limit < 1;
+        std::size_t queued = 0;
+        int fits = 0;
+        bool stops_after = false;
+        while (queued < FIT_LANES && (queued == 0 || (bounding && fits < FIT_LANES))) {
+            queued_map& q = batch.maps[queued];
+            if (!next_map(q)) {
+                stops_after = true;
+                break;
+            }
+            ++queued;
+            if (!bounding) break;
+            if (q.bound > batch_limit) {  // the walk stops here at the latest
+                stops_after = true;
+                break;
+            }
+            for (std::size_t l = 0; l < levels.count; ++l) {
+                const cplx* map_coefficients = nullptr;
+                for (int v = 0; v < 4; ++v) {
+                    q.fit[l][v] = -1;
+                    if (!wanted(l, v, q, true, batch_limit)) continue;
+                    if (!map_coefficients)
+                        map_coefficients = maps.coefficients(
+                            levels.level[l], q.m, batch.coefficients[2 * (queued - 1) + l]);
+                    q.coefficients[l] = map_coefficients;
+                    if (static_cast<std::size_t>(fits) == batch.candidates.size()) {
+                        batch.candidates.push_back(nullptr);
+                        batch.maps_of.push_back(nullptr);
+                        batch.bounds.emplace_back();
+                    }
+                    batch.candidates[static_cast<std::size_t>(fits)] = variants + static_cast<std::size_t>(v) * width;
+                    batch.maps_of[static_cast<std::size_t>(fits)] = map_coefficients;
+                    q.fit[l][v] = fits++;
                 }
             }
         }
-        if (found) offer(kept, keep, best);
+        if (bounding)
+            for (int first = 0; first < fits; first += FIT_LANES)
+                workspace.lanes.bound(batch.candidates.data() + first, batch.maps_of.data() + first,
+                                      std::min(FIT_LANES, fits - first), workspace.fit,
+                                      batch.bounds.data() + first);
+
+        for (std::size_t j = 0; j < queued && walking; ++j) {
+            const queued_map& q = batch.maps[j];
+            const std::size_t m = q.m;
+            const bool full = kept.size() == keep;
+            const double limit = full ? kept.back().fourier_score : 2.0;
+            if (!exhaustive && full && q.bound > limit) {
+                walking = false;
+                break;
+            }
+
+            shortlist_entry best;
+            bool found = false;
+            for (std::size_t l = 0; l < levels.count; ++l) {
+                const std::size_t level = levels.level[l];
+                const cplx* map_coefficients = bounding ? q.coefficients[l] : nullptr;
+                for (int v = 0; v < 4; ++v) {
+                    if (!wanted(l, v, q, full, limit)) continue;
+                    const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;
+                    const double give_up_above = exhaustive || !full ? 2.0 : limit;
+                    ++workspace.fits;
+                    phase_fit fit;
+                    if (bounding) {
+                        const half_grid_bound& b = batch.bounds[static_cast<std::size_t>(q.fit[l][v])];
+                        if (b.no_score) continue;
+                        if (give_up_above < 1 && b.proven > give_up_above) {
+                            const double nan = std::numeric_limits<double>::quiet_NaN();
+                            fit = {b.proven, nan, cplx(nan, nan)};
+                        } else {
+                            fit = fit_harmonics(candidate_coefficients, map_coefficients, harmonics,
+                                                workspace.fit, give_up_above, true);
+                        }
+                    } else {
+                        if (!map_coefficients)  // widened when first fitted
+                            map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
+                        fit = fit_harmonics(candidate_coefficients, map_coefficients, harmonics,
+                                            workspace.fit, give_up_above);
+                    }
+                    if (std::isnan(fit.score)) continue;
+                    if (!found || fit.score < best.fourier_score) {
+                        best.map = m;
+                        best.level = level;
+                        best.fourier_score = fit.score;
+                        best.score = fit.score;
+                        best.ratio = fit.ratio;
+                        best.shift = cplx(0, 0);
+                        best.reversed = VARIANTS[v].reversed;
+                        best.mirrored = VARIANTS[v].mirrored;
+                        found = true;
+                    }
+                }
+            }
+            if (found) offer(kept, keep, best);
+        }
+        if (stops_after) walking = false;
     }
     return kept;
 }

@@ -173,6 +173,22 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
     transform_on(workspace.fft_);
     const std::size_t length = workspace.fft_.length();
 
+    // |H|^2 on the grid, in place of the real parts.
+    double* f = grid_real;
+    bool any_nan = false;
+    double top = 0;
+    for (std::size_t j = 0; j < length; ++j) {
+        f[j] = power(j);
+        any_nan = any_nan || std::isnan(f[j]);
+        top = std::max(top, f[j]);
+    }
+    const double step = two_pi / static_cast<double>(length);
+    const double margin = margin_at(step);
+    // Without a NaN the highest grid value is the highest local maximum,
+    // so a fit that gives up does so before the search for peaks.
+    if (!any_nan && 1.0 - (top + margin) / energies > give_up_above)
+        return {1.0 - (top + margin) / energies, nan, cplx(nan, nan)};
+
     // The highest local maxima of |H|^2 on the circular grid, best first
     // (ties to the lower index, so the answer never depends on anything but
     // the inputs).
@@ -180,12 +196,12 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
     double peak_values[PEAKS_POLISHED];
     int peak_count = 0;
     for (std::size_t j = 0; j < length; ++j) {
-        const double f = power(j);
-        const double before = power((j + length - 1) % length);
-        const double after = power((j + 1) % length);
-        if (!(f >= before && f >= after)) continue;
+        const double here = f[j];
+        const double before = f[j == 0 ? length - 1 : j - 1];
+        const double after = f[j + 1 == length ? 0 : j + 1];
+        if (!(here >= before && here >= after)) continue;
         int at = peak_count;
-        while (at > 0 && peak_values[at - 1] < f) --at;
+        while (at > 0 && peak_values[at - 1] < here) --at;
         if (at >= PEAKS_POLISHED) continue;
         const int last = std::min(peak_count, PEAKS_POLISHED - 1);
         for (int m = last; m > at; --m) {
@@ -193,17 +209,15 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
             peak_values[m] = peak_values[m - 1];
         }
         peaks[at] = j;
-        peak_values[at] = f;
+        peak_values[at] = here;
         peak_count = std::min(peak_count + 1, PEAKS_POLISHED);
     }
     if (peak_count == 0) {  // a flat |H|^2: every phase is as good
         peaks[0] = 0;
-        peak_values[0] = power(0);
+        peak_values[0] = f[0];
         peak_count = 1;
     }
 
-    const double step = two_pi / static_cast<double>(length);
-    const double margin = margin_at(step);
     const double proven = 1.0 - (peak_values[0] + margin) / energies;
     if (proven > give_up_above) return {proven, nan, cplx(nan, nan)};
 
