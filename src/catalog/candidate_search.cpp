@@ -157,6 +157,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     };
     const cplx* const variants = workspace.variants.data();
     auto& batch = workspace.batch;
+    const std::size_t grid = workspace.fit.full_grid_length();
     if (batch.coefficients.size() < 2 * FIT_LANES) batch.coefficients.resize(2 * FIT_LANES);
 
     // The walk goes in batches. Once the pool is full with a limit under 1,
@@ -206,11 +207,14 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                 }
             }
         }
+        if (bounding && batch.powers.size() < static_cast<std::size_t>(fits) * grid)
+            batch.powers.resize(static_cast<std::size_t>(fits) * grid);
         if (bounding)
             for (int first = 0; first < fits; first += FIT_LANES)
                 workspace.lanes.bound(batch.candidates.data() + first, batch.maps_of.data() + first,
                                       std::min(FIT_LANES, fits - first), workspace.fit,
-                                      batch.bounds.data() + first);
+                                      batch_limit, batch.bounds.data() + first,
+                                      batch.powers.data() + static_cast<std::size_t>(first) * grid);
 
         for (std::size_t j = 0; j < queued && walking; ++j) {
             const queued_map& q = batch.maps[j];
@@ -236,12 +240,17 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                     if (bounding) {
                         const half_grid_bound& b = batch.bounds[static_cast<std::size_t>(q.fit[l][v])];
                         if (b.no_score) continue;
+                        const double nan = std::numeric_limits<double>::quiet_NaN();
                         if (give_up_above < 1 && b.proven > give_up_above) {
-                            const double nan = std::numeric_limits<double>::quiet_NaN();
                             fit = {b.proven, nan, cplx(nan, nan)};
+                        } else if (b.full_grid && b.full_proven > give_up_above) {
+                            fit = {b.full_proven, nan, cplx(nan, nan)};
                         } else {
-                            fit = fit_harmonics(candidate_coefficients, map_coefficients, harmonics,
-                                                workspace.fit, give_up_above, true);
+                            fit = fit_harmonics(
+                                candidate_coefficients, map_coefficients, harmonics, workspace.fit,
+                                give_up_above, true,
+                                b.full_grid ? batch.powers.data() + static_cast<std::size_t>(q.fit[l][v]) * grid
+                                            : nullptr);
                         }
                     } else {
                         if (!map_coefficients)  // widened when first fitted

@@ -35,6 +35,7 @@ struct fit_batch {
     std::vector<const std::complex<double>*> candidates;
     std::vector<const std::complex<double>*> maps_of;
     std::vector<half_grid_bound> bounds;
+    std::vector<double> powers;  // per fit, |H|^2 on the full grid
     std::vector<std::vector<std::complex<double>>> coefficients;  // per map and level, widened
 };
 

@@ -124,7 +124,7 @@ phase_fit_workspace::phase_fit_workspace(int harmonics)
 
 phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
                         phase_fit_workspace& workspace, double give_up_above,
-                        bool half_grid_passed) {
+                        bool half_grid_passed, const double* grid_power) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double candidate_energy = 0;
     double map_energy = 0;
@@ -170,15 +170,17 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
         const double proven = 1.0 - (highest + margin_at(two_pi / static_cast<double>(workspace.coarse_fft_.length()))) / energies;
         if (proven > give_up_above) return {proven, nan, cplx(nan, nan)};
     }
-    transform_on(workspace.fft_);
     const std::size_t length = workspace.fft_.length();
-
     // |H|^2 on the grid, in place of the real parts.
-    double* f = grid_real;
+    const double* f = grid_power;
     bool any_nan = false;
     double top = 0;
+    if (!f) {
+        transform_on(workspace.fft_);
+        for (std::size_t j = 0; j < length; ++j) grid_real[j] = power(j);
+        f = grid_real;
+    }
     for (std::size_t j = 0; j < length; ++j) {
-        f[j] = power(j);
         any_nan = any_nan || std::isnan(f[j]);
         top = std::max(top, f[j]);
     }

@@ -31,6 +31,11 @@ struct half_grid_bound {
     // returns {proven, NaN, NaN} when proven > give_up_above, and goes on
     // to the full grid (as with half_grid_passed) when not.
     double proven;
+    // When the full grid was taken too (and held no NaN): there
+    // fit_harmonics returns {full_proven, NaN, NaN} when full_proven >
+    // give_up_above, and polishes its peaks when not.
+    bool full_grid;
+    double full_proven;
 };
 
 class phase_bound_lanes {
@@ -40,12 +45,15 @@ public:
 
     // out[l] := the half-grid bound of candidates[l] against maps[l], each
     // array 2K harmonics as fit_harmonics takes them, l < lanes, 1 <= lanes
-    // <= FIT_LANES. `workspace` is made for the same K; `width` one this
+    // <= FIT_LANES; and the full grid's too where some fit of the same
+    // register is not rejected under `limit` by the half grid, with its
+    // |H|^2 at full_power + l * (full grid length) for fit_harmonics's
+    // grid_power. `workspace` is made for the same K; `width` one this
     // build runs.
     void bound(const std::complex<double>* const* candidates,
                const std::complex<double>* const* maps, int lanes,
-               const phase_fit_workspace& workspace, half_grid_bound* out,
-               lane_width width = widest_lanes());
+               const phase_fit_workspace& workspace, double limit, half_grid_bound* out,
+               double* full_power, lane_width width = widest_lanes());
 
 private:
     int harmonics_;

@@ -82,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                       option_case{"same_orientation", 32, false, false, 8},
                       option_case{"mirrors", 16, true, true, 3},
                       option_case{"mirrors_same_orientation", 16, false, true, 1},
-                      option_case{"few_harmonics", 3, true, false, 10}),
+                      option_case{"few_harmonics", 3, true, false, 10},
+                      // The smallest pool: its limit falls early, so most map
+                      // outlines are fitted in batches, and a batch often
+                      // runs past the outline where the walk stops.
+                      option_case{"smallest_pool", 32, true, true, 0},
+                      option_case{"smallest_pool_one_variant", 20, false, false, 0}),
     [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -177,12 +177,14 @@ std::vector<lane_width> widths_this_build_runs() {
 
 // What the search makes of a bound: the fit's result, taken from the bound
 // where it proves enough, else from the fit started at the full grid.
-fdmatch::phase_fit fit_from_bound(const fdmatch::half_grid_bound& b, const pair_of_sets& p,
-                                  int harmonics, fdmatch::phase_fit_workspace& workspace,
-                                  double limit) {
+fdmatch::phase_fit fit_from_bound(const fdmatch::half_grid_bound& b, const double* power,
+                                  const pair_of_sets& p, int harmonics,
+                                  fdmatch::phase_fit_workspace& workspace, double limit) {
     if (b.no_score) return {nan, nan, cplx(nan, nan)};
     if (limit < 1 && b.proven > limit) return {b.proven, nan, cplx(nan, nan)};
-    return fdmatch::fit_harmonics(p.candidate.data(), p.map.data(), harmonics, workspace, limit, true);
+    if (b.full_grid && b.full_proven > limit) return {b.full_proven, nan, cplx(nan, nan)};
+    return fdmatch::fit_harmonics(p.candidate.data(), p.map.data(), harmonics, workspace, limit, true,
+                                  b.full_grid ? power : nullptr);
 }
 
 TEST(half_grid_bound_lanes, give_each_fit_its_result_on_every_width_and_lane_count) {
@@ -191,7 +193,7 @@ TEST(half_grid_bound_lanes, give_each_fit_its_result_on_every_width_and_lane_cou
         fdmatch::phase_fit_workspace workspace(harmonics);
         literal_fit::phase_fit_workspace twin_workspace(harmonics);
         fdmatch::phase_bound_lanes lanes(harmonics);
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < 120; ++round) {
             // Lanes of mixed kinds, so that a lane's NaN or overflow stays in it.
             const int count = 1 + round % fdmatch::FIT_LANES;
             std::vector<pair_of_sets> pairs;
@@ -204,16 +206,21 @@ TEST(half_grid_bound_lanes, give_each_fit_its_result_on_every_width_and_lane_cou
                 candidates[l] = pairs[static_cast<std::size_t>(l)].candidate.data();
                 maps[l] = pairs[static_cast<std::size_t>(l)].map.data();
             }
+            // The limit that decides whether the full grid is taken too: a
+            // search's passes its fits only lower ones, this test every one.
+            const double batch_limit = LIMITS[static_cast<std::size_t>(round) % std::size(LIMITS)];
             for (lane_width width : widths_this_build_runs()) {
                 fdmatch::half_grid_bound bounds[fdmatch::FIT_LANES];
-                lanes.bound(candidates, maps, count, workspace, bounds, width);
+                std::vector<double> powers(fdmatch::FIT_LANES * workspace.full_grid_length());
+                lanes.bound(candidates, maps, count, workspace, batch_limit, bounds, powers.data(), width);
                 for (int l = 0; l < count; ++l)
                     for (double limit : LIMITS) {
                         const pair_of_sets& p = pairs[static_cast<std::size_t>(l)];
                         const literal_fit::phase_fit want = literal_fit::fit_harmonics(
                             p.candidate.data(), p.map.data(), harmonics, twin_workspace, limit);
                         const fdmatch::phase_fit got =
-                            fit_from_bound(bounds[l], p, harmonics, workspace, limit);
+                            fit_from_bound(bounds[l], powers.data() + static_cast<std::size_t>(l) * workspace.full_grid_length(),
+                                           p, harmonics, workspace, limit);
                         ASSERT_TRUE(same_fit(want, got))
                             << "harmonics " << harmonics << " round " << round << " lane " << l
                             << " width " << static_cast<int>(width) << " limit " << limit << ": "
