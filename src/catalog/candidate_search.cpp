@@ -158,11 +158,11 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     const cplx* const variants = workspace.variants.data();
     auto& batch = workspace.batch;
     const std::size_t grid = workspace.fit.full_grid_length();
-    if (batch.coefficients.size() < 2 * FIT_LANES) batch.coefficients.resize(2 * FIT_LANES);
+    if (batch.coefficients.size() < 2 * BATCH_MAPS) batch.coefficients.resize(2 * BATCH_MAPS);
 
     // The walk goes in batches. Once the pool is full with a limit under 1,
     // a fit first tries the half grid, and the next map outlines' fits take
-    // that step FIT_LANES at a time under the limit the batch starts with.
+    // that step in lanes under the limit the batch starts with.
     // The pool's limit only falls as the batch is offered, so every fit the
     // walk one by one would make is in the batch, and its bound decides
     // what that fit returns under the later limit; the walk stops at the
@@ -175,7 +175,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
         std::size_t queued = 0;
         int fits = 0;
         bool stops_after = false;
-        while (queued < FIT_LANES && (queued == 0 || (bounding && fits < FIT_LANES))) {
+        while (queued < BATCH_MAPS && (queued == 0 || (bounding && fits < BATCH_FITS))) {
             queued_map& q = batch.maps[queued];
             if (!next_map(q)) {
                 stops_after = true;
@@ -210,11 +210,8 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
         if (bounding && batch.powers.size() < static_cast<std::size_t>(fits) * grid)
             batch.powers.resize(static_cast<std::size_t>(fits) * grid);
         if (bounding)
-            for (int first = 0; first < fits; first += FIT_LANES)
-                workspace.lanes.bound(batch.candidates.data() + first, batch.maps_of.data() + first,
-                                      std::min(FIT_LANES, fits - first), workspace.fit,
-                                      batch_limit, batch.bounds.data() + first,
-                                      batch.powers.data() + static_cast<std::size_t>(first) * grid);
+            workspace.lanes.bound(batch.candidates.data(), batch.maps_of.data(), fits, workspace.fit,
+                                  batch_limit, batch.bounds.data(), batch.powers.data());
 
         for (std::size_t j = 0; j < queued && walking; ++j) {
             const queued_map& q = batch.maps[j];

@@ -28,10 +28,17 @@ struct queued_map {
     int fit[2][4];
 };
 
+// A batch of the search: map outlines in bound order until it holds this
+// many fits (or map outlines). Enough fits that those the half grid leaves
+// fill the lanes of the full grid, few enough that the fits past the
+// outline where the walk stops cost little.
+constexpr std::size_t BATCH_MAPS = 16;
+constexpr int BATCH_FITS = 16;
+
 // The fits of a batch of map outlines whose half-grid bounds are taken in
 // lanes.
 struct fit_batch {
-    std::array<queued_map, FIT_LANES> maps;
+    std::array<queued_map, BATCH_MAPS> maps;
     std::vector<const std::complex<double>*> candidates;
     std::vector<const std::complex<double>*> maps_of;
     std::vector<half_grid_bound> bounds;

@@ -20,7 +20,7 @@
 
 namespace fdmatch {
 
-// Fits a call takes.
+// Fits to a register at the widest.
 constexpr int FIT_LANES = 4;
 
 struct half_grid_bound {
@@ -38,26 +38,32 @@ struct half_grid_bound {
     double full_proven;
 };
 
+// What a fit's full grid needs of its half-grid pass: the energies and the
+// margin's sums.
+struct half_grid_sums {
+    double candidate_energy, map_energy, s0, s1, s2;
+};
+
 class phase_bound_lanes {
 public:
     explicit phase_bound_lanes(int harmonics);
     int harmonics() const { return harmonics_; }
 
-    // out[l] := the half-grid bound of candidates[l] against maps[l], each
-    // array 2K harmonics as fit_harmonics takes them, l < lanes, 1 <= lanes
-    // <= FIT_LANES; and the full grid's too where some fit of the same
-    // register is not rejected under `limit` by the half grid, with its
-    // |H|^2 at full_power + l * (full grid length) for fit_harmonics's
-    // grid_power. `workspace` is made for the same K; `width` one this
-    // build runs.
+    // out[f] := the half-grid bound of candidates[f] against maps[f], each
+    // array 2K harmonics as fit_harmonics takes them, f < count; and the
+    // full grid's too for the fits the half grid does not reject under
+    // `limit`, with their |H|^2 at full_power + f * (full grid length) for
+    // fit_harmonics's grid_power. `workspace` is made for the same K;
+    // `width` one this build runs.
     void bound(const std::complex<double>* const* candidates,
-               const std::complex<double>* const* maps, int lanes,
+               const std::complex<double>* const* maps, int count,
                const phase_fit_workspace& workspace, double limit, half_grid_bound* out,
                double* full_power, lane_width width = widest_lanes());
 
 private:
     int harmonics_;
-    std::vector<double> storage_;  // FIT_LANES interleaved grids and products
+    std::vector<double> storage_;  // a register's interleaved grids, every fit's products
+    std::vector<half_grid_sums> sums_;
 };
 
 }  // namespace fdmatch

@@ -78,6 +78,17 @@ __attribute__((always_inline)) inline void broadcast(V& v, double x) {
         std::memcpy(reinterpret_cast<char*>(&v) + lane * sizeof(double), &x, sizeof x);
 }
 
+// Lane by lane in registers: four stores and one wide load of them would
+// wait for the stores to drain.
+template <typename V>
+__attribute__((always_inline)) inline void set_lane(V& v, std::size_t lane, double x) {
+    v[lane] = x;
+}
+template <>
+__attribute__((always_inline)) inline void set_lane(double& v, std::size_t, double x) {
+    v = x;
+}
+
 }  // namespace grid_lanes
 
 template <typename V, std::size_t width>
