@@ -116,8 +116,6 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     auto& order = workspace.order;
     order.clear();
     auto& bounds = workspace.bounds;
-    const auto later = [](const std::pair<double, std::size_t>& a,
-                          const std::pair<double, std::size_t>& b) { return a > b; };
     if (index) {
         const float* queries[2];
         std::size_t query_count = 0;
@@ -131,9 +129,13 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             if (!maps.shape(0, m).usable) continue;
             order.emplace_back(bounds_of(m, bounds[m]), m);
         }
-        // A heap rather than a sort: the search usually stops after a few pops.
-        std::make_heap(order.begin(), order.end(), later);
     }
+    // Not a sort of all: the search usually stops after a small share of
+    // them. The next window of the order is chosen among the rest and
+    // sorted when the walk reaches it, each window twice the last, so the
+    // walk visits (bound, index) in increasing order as a sort would give
+    // it (no two entries are equal), at about linear cost.
+    std::size_t visited = 0, sorted_end = 0, window = std::max<std::size_t>(4 * keep, 256);
 
     // The next map outline in (bound, index) order, false when none is left.
     const auto next_map = [&](queued_map& q) {
@@ -141,11 +143,19 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             if (!index->next(workspace.walk, q.bound, q.m)) return false;
             bounds_of(q.m, q.bounds);
         } else {
-            if (order.empty()) return false;
-            std::pop_heap(order.begin(), order.end(), later);
-            q.m = order.back().second;
-            q.bound = order.back().first;
-            order.pop_back();
+            if (visited == order.size()) return false;
+            if (visited == sorted_end) {
+                const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted_end);
+                const auto to = order.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(order.size(), sorted_end + window));
+                std::nth_element(from, to - 1, order.end());
+                std::sort(from, to);
+                sorted_end = static_cast<std::size_t>(to - order.begin());
+                window *= 2;
+            }
+            q.m = order[visited].second;
+            q.bound = order[visited].first;
+            ++visited;
             q.bounds = bounds[q.m];
         }
         return true;

@@ -53,8 +53,10 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
                 points = coarse;
             }
             const shape_descriptor candidate = describe_outline(points, c.harmonics);
+            const std::size_t fits_before = pruned.fits, plain_before = plain.fits;
             const auto fast = fourier_shortlist(maps, candidate, options, pruned);
             const auto full = fourier_shortlist(maps, candidate, options, plain, true);
+            if (pruned.fits - fits_before < plain.fits - plain_before) ++fitted_fewer;
             const auto walked = fourier_shortlist(maps, candidate, options, indexed, false, &index);
             ASSERT_EQ(fast.size(), full.size());
             ASSERT_EQ(walked.size(), full.size());
@@ -70,7 +72,6 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
                 EXPECT_EQ(walked[j].reversed, full[j].reversed);
                 EXPECT_EQ(walked[j].mirrored, full[j].mirrored);
             }
-            if (!pruned.order.empty()) ++fitted_fewer;
         }
         EXPECT_GT(fitted_fewer, 0u) << "the bound never pruned anything";
     }
