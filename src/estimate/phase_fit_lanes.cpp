@@ -22,7 +22,7 @@ namespace {
 using cplx = std::complex<double>;
 using grid_lanes::broadcast;
 using grid_lanes::load;
-using grid_lanes::set_lane;
+using grid_lanes::fill_lanes;
 using grid_lanes::store;
 
 constexpr double two_pi = 6.283185307179586;
@@ -61,12 +61,10 @@ __attribute__((always_inline)) inline void half_pass(const cplx* const* candidat
     broadcast(map_energy, 0.0);
     for (std::size_t k = 0; k < width; ++k) {
         V a_r{}, a_i{}, b_r{}, b_i{};
-        for (std::size_t l = 0; l < W; ++l) {
-            set_lane(a_r, l, candidates[fit[l]][k].real());
-            set_lane(a_i, l, candidates[fit[l]][k].imag());
-            set_lane(b_r, l, maps[fit[l]][k].real());
-            set_lane(b_i, l, maps[fit[l]][k].imag());
-        }
+        fill_lanes<V, W>(a_r, [&](std::size_t l) { return candidates[fit[l]][k].real(); });
+        fill_lanes<V, W>(a_i, [&](std::size_t l) { return candidates[fit[l]][k].imag(); });
+        fill_lanes<V, W>(b_r, [&](std::size_t l) { return maps[fit[l]][k].real(); });
+        fill_lanes<V, W>(b_i, [&](std::size_t l) { return maps[fit[l]][k].imag(); });
         candidate_energy += a_r * a_r + a_i * a_i;
         map_energy += b_r * b_r + b_i * b_i;
         const V p_r = a_r * b_r + a_i * b_i;
@@ -91,12 +89,13 @@ __attribute__((always_inline)) inline void half_pass(const cplx* const* candidat
     for (std::size_t k = 0; k < k_count; ++k) {
         const double n = static_cast<double>(k + 1);
         V size{}, other{}, vn{}, vnn{};
-        for (std::size_t l = 0; l < W; ++l) {
-            const double* pr = at.product_real + static_cast<std::size_t>(fit[l]) * width;
-            const double* pi = at.product_imag + static_cast<std::size_t>(fit[l]) * width;
-            set_lane(size, l, std::sqrt(pr[k] * pr[k] + pi[k] * pi[k]));
-            set_lane(other, l, std::sqrt(pr[k_count + k] * pr[k_count + k] + pi[k_count + k] * pi[k_count + k]));
-        }
+        const auto root = [&](std::size_t l, std::size_t at_k) {
+            const double re = at.product_real[static_cast<std::size_t>(fit[l]) * width + at_k];
+            const double im = at.product_imag[static_cast<std::size_t>(fit[l]) * width + at_k];
+            return std::sqrt(re * re + im * im);
+        };
+        fill_lanes<V, W>(size, [&](std::size_t l) { return root(l, k); });
+        fill_lanes<V, W>(other, [&](std::size_t l) { return root(l, k_count + k); });
         size += other;
         broadcast(vn, n);
         broadcast(vnn, n * n);
@@ -146,10 +145,11 @@ __attribute__((always_inline)) inline void full_pass(const int (&fit)[W], int di
     for (std::size_t k = 0; k < width; ++k) {
         const std::size_t slot =
             k < k_count ? fft.plus_slot(static_cast<int>(k)) : fft.minus_slot(static_cast<int>(k - k_count));
-        for (std::size_t l = 0; l < W; ++l) {
-            at.real[slot * W + l] = at.product_real[static_cast<std::size_t>(fit[l]) * width + k];
-            at.imag[slot * W + l] = at.product_imag[static_cast<std::size_t>(fit[l]) * width + k];
-        }
+        V re{}, im{};
+        fill_lanes<V, W>(re, [&](std::size_t l) { return at.product_real[static_cast<std::size_t>(fit[l]) * width + k]; });
+        fill_lanes<V, W>(im, [&](std::size_t l) { return at.product_imag[static_cast<std::size_t>(fit[l]) * width + k]; });
+        store(at.real + slot * W, re);
+        store(at.imag + slot * W, im);
     }
     fft.run<V, W>(at.real, at.imag);
     V top{}, nan_seen{};

@@ -78,15 +78,16 @@ __attribute__((always_inline)) inline void broadcast(V& v, double x) {
         std::memcpy(reinterpret_cast<char*>(&v) + lane * sizeof(double), &x, sizeof x);
 }
 
-// Lane by lane in registers: four stores and one wide load of them would
-// wait for the stores to drain.
-template <typename V>
-__attribute__((always_inline)) inline void set_lane(V& v, std::size_t lane, double x) {
-    v[lane] = x;
-}
-template <>
-__attribute__((always_inline)) inline void set_lane(double& v, std::size_t, double x) {
-    v = x;
+// v := value(0), value(1), ... lane by lane, built in registers: lanes
+// stored one by one and loaded as one vector would wait for the stores.
+template <typename V, std::size_t W, typename F>
+__attribute__((always_inline)) inline void fill_lanes(V& v, F&& value) {
+    if constexpr (W == 1)
+        v = value(0);
+    else if constexpr (W == 2)
+        v = V{value(0), value(1)};
+    else
+        v = V{value(0), value(1), value(2), value(3)};
 }
 
 }  // namespace grid_lanes
