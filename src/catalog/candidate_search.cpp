@@ -170,10 +170,10 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     const std::size_t grid = workspace.fit.full_grid_length();
     if (batch.coefficients.size() < 2 * BATCH_MAPS) batch.coefficients.resize(2 * BATCH_MAPS);
 
-    // The walk goes in batches. Once the pool is full with a limit under 1,
-    // a fit first tries the half grid, and the next map outlines' fits take
-    // that step in lanes under the limit the batch starts with.
-    // The pool's limit only falls as the batch is offered, so every fit the
+    // The walk goes in batches: the next map outlines' fits take their half
+    // and full grids in lanes under the limit the batch starts with (once
+    // the pool is full with a limit under 1, a fit first tries the half
+    // grid; before, it goes to the full grid). The pool's limit only falls as the batch is offered, so every fit the
     // walk one by one would make is in the batch, and its bound decides
     // what that fit returns under the later limit; the walk stops at the
     // map outline where it stops one by one. Fits of map outlines after
@@ -181,7 +181,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     for (bool walking = true; walking;) {
         const bool batch_full = kept.size() == keep;
         const double batch_limit = batch_full ? kept.back().fourier_score : 2.0;
-        const bool bounding = !exhaustive && batch_full && batch_limit < 1;
+        const bool bounding = !exhaustive;
         std::size_t queued = 0;
         int fits = 0;
         bool stops_after = false;
@@ -193,7 +193,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             }
             ++queued;
             if (!bounding) break;
-            if (q.bound > batch_limit) {  // the walk stops here at the latest
+            if (batch_full && q.bound > batch_limit) {  // the walk stops here at the latest
                 stops_after = true;
                 break;
             }
@@ -201,7 +201,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                 const cplx* map_coefficients = nullptr;
                 for (int v = 0; v < 4; ++v) {
                     q.fit[l][v] = -1;
-                    if (!wanted(l, v, q, true, batch_limit)) continue;
+                    if (!wanted(l, v, q, batch_full, batch_limit)) continue;
                     if (!map_coefficients)
                         map_coefficients = maps.coefficients(
                             levels.level[l], q.m, batch.coefficients[2 * (queued - 1) + l]);
