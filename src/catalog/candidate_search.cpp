@@ -168,31 +168,32 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     const cplx* const variants = workspace.variants.data();
     auto& batch = workspace.batch;
     const std::size_t grid = workspace.fit.full_grid_length();
+    const bool in_lanes = !exhaustive;
     if (batch.coefficients.size() < 2 * BATCH_MAPS) batch.coefficients.resize(2 * BATCH_MAPS);
 
     // The walk goes in batches: the next map outlines' fits take their half
     // and full grids in lanes under the limit the batch starts with (once
-    // the pool is full with a limit under 1, a fit first tries the half
-    // grid; before, it goes to the full grid). The pool's limit only falls as the batch is offered, so every fit the
-    // walk one by one would make is in the batch, and its bound decides
-    // what that fit returns under the later limit; the walk stops at the
-    // map outline where it stops one by one. Fits of map outlines after
-    // that are wasted, never offered.
+    // the pool is full with a limit under 1, a fit tries the half grid
+    // first; before, it goes to the full grid). The pool's limit only falls
+    // as the batch is offered, so every fit the walk one by one would make
+    // is in the batch, and its grids decide what that fit returns under the
+    // later limit; the walk stops at the map outline where it stops one by
+    // one. Fits of map outlines after that are wasted, never offered. The
+    // exhaustive search, the plain twin, fits one map outline at a time.
     for (bool walking = true; walking;) {
         const bool batch_full = kept.size() == keep;
         const double batch_limit = batch_full ? kept.back().fourier_score : 2.0;
-        const bool bounding = !exhaustive;
         std::size_t queued = 0;
         int fits = 0;
         bool stops_after = false;
-        while (queued < BATCH_MAPS && (queued == 0 || (bounding && fits < BATCH_FITS))) {
+        while (queued < BATCH_MAPS && (queued == 0 || (in_lanes && fits < BATCH_FITS))) {
             queued_map& q = batch.maps[queued];
             if (!next_map(q)) {
                 stops_after = true;
                 break;
             }
             ++queued;
-            if (!bounding) break;
+            if (!in_lanes) break;
             if (batch_full && q.bound > batch_limit) {  // the walk stops here at the latest
                 stops_after = true;
                 break;
@@ -217,9 +218,9 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                 }
             }
         }
-        if (bounding && batch.powers.size() < static_cast<std::size_t>(fits) * grid)
+        if (in_lanes && batch.powers.size() < static_cast<std::size_t>(fits) * grid)
             batch.powers.resize(static_cast<std::size_t>(fits) * grid);
-        if (bounding)
+        if (in_lanes)
             workspace.lanes.bound(batch.candidates.data(), batch.maps_of.data(), fits, workspace.fit,
                                   batch_limit, batch.bounds.data(), batch.powers.data());
 
@@ -237,14 +238,14 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             bool found = false;
             for (std::size_t l = 0; l < levels.count; ++l) {
                 const std::size_t level = levels.level[l];
-                const cplx* map_coefficients = bounding ? q.coefficients[l] : nullptr;
+                const cplx* map_coefficients = in_lanes ? q.coefficients[l] : nullptr;
                 for (int v = 0; v < 4; ++v) {
                     if (!wanted(l, v, q, full, limit)) continue;
                     const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;
                     const double give_up_above = exhaustive || !full ? 2.0 : limit;
                     ++workspace.fits;
                     phase_fit fit;
-                    if (bounding) {
+                    if (in_lanes) {
                         const half_grid_bound& b = batch.bounds[static_cast<std::size_t>(q.fit[l][v])];
                         if (b.no_score) continue;
                         const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1,15 +1,17 @@
-// The half-grid stage of fit_harmonics for several fits at once, one fit in
-// each lane of a vector register: the energies, the products, the margin's
-// sums, the half grid's transform and its highest value, giving for each
-// fit the bound fit_harmonics proves on the half grid before it gives up.
-// A search that fits many map outlines against one limit rejects most of
-// them here, and passes the others on to fit_harmonics with
-// half_grid_passed, which then starts at the full grid.
+// The grids of fit_harmonics for several fits at once, one fit in each lane
+// of a vector register: the energies, the products, the margin's sums, the
+// half grid's transform and its highest value, giving for each fit the
+// bound fit_harmonics proves on the half grid before it gives up; then,
+// for the fits that bound does not reject, the full grid and the bound on
+// it. A search that fits many map outlines against one limit rejects most
+// of them here, and passes the others on to fit_harmonics with
+// half_grid_passed and the full grid's |H|^2, which then only looks for
+// the peaks and polishes them.
 //
 // Every lane does the operations fit_harmonics does, in its order, so the
-// bound has its bits on every width (NaN signs apart). As for the pair
-// lanes, the widths are plain doubles (every build, and the only one with
-// FDMATCH_PORTABLE), SSE2 and AVX2, asked for at run time.
+// bounds and the grid have its bits on every width (NaN signs apart). As
+// for the pair lanes, the widths are plain doubles (every build, and the
+// only one with FDMATCH_PORTABLE), SSE2 and AVX2, asked for at run time.
 #pragma once
 
 #include <complex>
