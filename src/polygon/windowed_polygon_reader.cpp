@@ -106,12 +106,21 @@ bool convert_points(std::string_view window, const window_index& index, std::siz
                                 [](long long l, const point_lines& p) { return l < p.first_line; });
     if (run != runs.begin()) --run;
     std::size_t start = lines.first;
+    const point_lines* populated = nullptr;
     for (; line < stop; ++line) {
         const std::string_view text = line_at(window, start);
         start += text.size() + 1;
         while (run != runs.end() && line >= run->first_line + run->count) ++run;
         if (run == runs.end()) return true;
         if (line < run->first_line) continue;  // a count line
+        if (populated != &*run) {
+            // The points this piece holds of the run, given their pages at
+            // once: neighbouring pieces fill neighbouring pages.
+            populated = &*run;
+            const long long last = std::min(stop, run->first_line + run->count);
+            populate_pages(&target.list[run->polygon].points[line - run->first_line],
+                           static_cast<std::size_t>(last - line) * sizeof(pt_type));
+        }
         double x = 0.0;
         double y = 0.0;
         if (scan_two_reals(text, x, y) != 2) return false;
@@ -140,6 +149,15 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
     file_layout layout;
     long long first_line = 1;  // the number of the line the window starts with
     int current = 0;
+    const std::size_t first_chunks = first.memory.chunk_count();
+    workers.for_each(static_cast<int>(first_chunks + second.memory.chunk_count()),
+                     [&](int item, int) {
+                         const std::size_t n = static_cast<std::size_t>(item);
+                         if (n < first_chunks)
+                             first.memory.populate_chunk(n);
+                         else
+                             second.memory.populate_chunk(n - first_chunks);
+                     });
     reader.begin(*buffers[current]);
     workers.for_each(static_cast<int>(piece_count),
                      [&](int n, int) { reader.read_piece(static_cast<std::size_t>(n)); });
