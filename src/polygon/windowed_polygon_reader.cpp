@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -106,27 +107,46 @@ bool convert_points(std::string_view window, const window_index& index, std::siz
                                 [](long long l, const point_lines& p) { return l < p.first_line; });
     if (run != runs.begin()) --run;
     std::size_t start = lines.first;
-    const point_lines* populated = nullptr;
     for (; line < stop; ++line) {
         const std::string_view text = line_at(window, start);
         start += text.size() + 1;
         while (run != runs.end() && line >= run->first_line + run->count) ++run;
         if (run == runs.end()) return true;
         if (line < run->first_line) continue;  // a count line
-        if (populated != &*run) {
-            // The points this piece holds of the run, given their pages at
-            // once: neighbouring pieces fill neighbouring pages.
-            populated = &*run;
-            const long long last = std::min(stop, run->first_line + run->count);
-            populate_pages(&target.list[run->polygon].points[line - run->first_line],
-                           static_cast<std::size_t>(last - line) * sizeof(pt_type));
-        }
         double x = 0.0;
         double y = 0.0;
         if (scan_two_reals(text, x, y) != 2) return false;
         target.list[run->polygon].points[line - run->first_line] = pt_type{x, y, 1.0, 0.0};
     }
     return true;
+}
+
+// The memory the points of lines [from_line, to_line) are stored in, cut
+// at POPULATE_CHUNK boundaries: spans of the store that as many workers
+// give their pages at once, none waiting for another's page-table lock, so
+// that converting the lines then faults nowhere.
+struct store_span {
+    char* from;
+    std::size_t bytes;
+};
+
+void add_store_spans(const file_layout& layout, long long from_line, long long to_line,
+                     polylist_type& target, std::vector<store_span>& spans) {
+    spans.clear();
+    for (const point_lines& run : layout.points()) {
+        const long long first = std::max(from_line, run.first_line);
+        const long long last = std::min(to_line, run.first_line + run.count);
+        if (first >= last) continue;
+        char* from = reinterpret_cast<char*>(&target.list[run.polygon].points[first - run.first_line]);
+        char* const end = from + static_cast<std::size_t>(last - first) * sizeof(pt_type);
+        while (from < end) {
+            const std::uintptr_t boundary =
+                (reinterpret_cast<std::uintptr_t>(from) / POPULATE_CHUNK + 1) * POPULATE_CHUNK;
+            char* const to = std::min(end, from + (boundary - reinterpret_cast<std::uintptr_t>(from)));
+            spans.push_back(store_span{from, static_cast<std::size_t>(to - from)});
+            from = to;
+        }
+    }
 }
 
 // Pieces of a window per worker: enough that a worker the system starts
@@ -147,6 +167,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
     for (range_lines& piece : index.ranges)
         piece.marks.reserve(window_bytes / piece_count / MARK_SPACING + 2);
     file_layout layout;
+    std::vector<store_span> spans;
     long long first_line = 1;  // the number of the line the window starts with
     int current = 0;
     const std::size_t first_chunks = first.memory.chunk_count();
@@ -200,14 +221,23 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
         std::memcpy(next.data, window.data() + last_start, next.carried);
         const int read_items = last_window ? 0 : static_cast<int>(piece_count);
         if (!last_window) reader.begin(next);
-        std::atomic<bool> all_points{true};
-        workers.for_each(read_items + static_cast<int>(piece_count), [&](int item, int) {
-            if (item < read_items) {
-                reader.read_piece(static_cast<std::size_t>(item));
+        // The store's pages for this window's points first, while the next
+        // window is read; then the points.
+        add_store_spans(layout, first_line, end_line, target, spans);
+        const int span_items = static_cast<int>(spans.size());
+        workers.for_each(span_items + read_items, [&](int item, int) {
+            if (item < span_items) {
+                const store_span& span = spans[static_cast<std::size_t>(item)];
+                populate_pages(span.from, span.bytes);
                 return;
             }
-            const std::size_t n = static_cast<std::size_t>(item - read_items);
-            if (!convert_points(window, index, n, end_line, layout, target)) all_points = false;
+            reader.read_piece(static_cast<std::size_t>(item - span_items));
+        });
+        std::atomic<bool> all_points{true};
+        workers.for_each(static_cast<int>(piece_count), [&](int item, int) {
+            if (!convert_points(window, index, static_cast<std::size_t>(item), end_line, layout,
+                                target))
+                all_points = false;
         });
         if (!all_points) return false;
         if (last_window) {
