@@ -154,10 +154,9 @@ void add_store_spans(const file_layout& layout, long long from_line, long long t
 constexpr int PIECES_PER_WORKER = 4;
 
 bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
-                  executor& workers, std::size_t window_bytes) {
-    window_buffer first(window_bytes);
-    window_buffer second(window_bytes);
-    window_buffer* buffers[2] = {&first, &second};
+                  window_load_context& context, std::size_t window_bytes) {
+    executor& workers = context.workers();
+    window_buffer* const* buffers = context.buffers(window_bytes);
     const std::size_t piece_count = static_cast<std::size_t>(workers.threads() * PIECES_PER_WORKER);
     window_reader reader(fileno(stream), offset, window_bytes, piece_count);
     window_index index;
@@ -170,15 +169,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
     std::vector<store_span> spans;
     long long first_line = 1;  // the number of the line the window starts with
     int current = 0;
-    const std::size_t first_chunks = first.memory.chunk_count();
-    workers.for_each(static_cast<int>(first_chunks + second.memory.chunk_count()),
-                     [&](int item, int) {
-                         const std::size_t n = static_cast<std::size_t>(item);
-                         if (n < first_chunks)
-                             first.memory.populate_chunk(n);
-                         else
-                             second.memory.populate_chunk(n - first_chunks);
-                     });
+    buffers[current]->carried = 0;  // the buffers may have served another file
     reader.begin(*buffers[current]);
     workers.for_each(static_cast<int>(piece_count),
                      [&](int n, int) { reader.read_piece(static_cast<std::size_t>(n)); });
@@ -253,9 +244,32 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
 
 }  // namespace
 
+window_buffer* const* window_load_context::buffers(std::size_t bytes) {
+    if (first_ != nullptr && first_->memory.size() >= bytes) return both_;
+    both_[0] = both_[1] = nullptr;
+    first_.reset();
+    second_.reset();
+    first_ = std::make_unique<window_buffer>(bytes);
+    second_ = std::make_unique<window_buffer>(bytes);
+    const window_memory& a = first_->memory;
+    const window_memory& b = second_->memory;
+    const std::size_t a_chunks = a.chunk_count();
+    workers_.for_each(static_cast<int>(a_chunks + b.chunk_count()), [&](int item, int) {
+        const std::size_t n = static_cast<std::size_t>(item);
+        if (n < a_chunks)
+            a.populate_chunk(n);
+        else
+            b.populate_chunk(n - a_chunks);
+    });
+    both_[0] = first_.get();
+    both_[1] = second_.get();
+    return both_;
+}
+
 bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const char* filename,
-                              int threads, std::size_t window_bytes) {
-    if (threads < 2) return false;
+                              int threads, std::size_t window_bytes,
+                              window_load_context* context) {
+    if (context == nullptr && threads < 2) return false;
     struct stat file;
     if (::fstat(fileno(stream), &file) != 0 || !S_ISREG(file.st_mode)) return false;
     const long start = std::ftell(stream);
@@ -269,11 +283,15 @@ bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const ch
     const long long file_bytes = static_cast<long long>(file.st_size) - start;
     if (file_bytes < static_cast<long long>(window_bytes / 4)) return false;
     window_bytes = std::min(window_bytes, static_cast<std::size_t>(file_bytes) + 1);
-    {
-        executor workers(threads);
-        if (workers.threads() >= 2 && load_windows(target, stream, start, workers, window_bytes)) {
+    if (context != nullptr) {
+        if (context->workers().threads() >= 2 &&
+            load_windows(target, stream, start, *context, window_bytes))
             return true;
-        }
+    } else {
+        executor workers(threads);
+        window_load_context own(workers);
+        if (workers.threads() >= 2 && load_windows(target, stream, start, own, window_bytes))
+            return true;
     }
     std::clearerr(stream);
     if (std::fseek(stream, start, SEEK_SET) != 0)
