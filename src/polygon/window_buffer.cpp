@@ -32,6 +32,15 @@ void populate_pages(void* from, std::size_t bytes) {
     ::madvise(reinterpret_cast<void*>(begin), end - begin, POPULATE_WRITE);
 }
 
+void prefer_large_pages(std::uintptr_t from, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(from), bytes, MADV_HUGEPAGE);
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
+
 window_memory::window_memory(std::size_t bytes) : size_(bytes) {
     void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace fdmatch {
@@ -13,6 +14,10 @@ namespace fdmatch {
 // A worker prepares the pages it is about to fill: fresh pages filled by
 // many threads at once fault one by one under a lock they all share.
 void populate_pages(void* from, std::size_t bytes);
+
+// Asks for the whole POPULATE_CHUNK-aligned range [from, from + bytes) in
+// large pages where the system has them; only advice.
+void prefer_large_pages(std::uintptr_t from, std::size_t bytes);
 
 // Bytes given their memory by one worker at a time when a window's memory
 // is prepared: the span of one page table, so that no two workers wait for

@@ -121,33 +121,65 @@ bool convert_points(std::string_view window, const window_index& index, std::siz
     return true;
 }
 
-// The memory the points of lines [from_line, to_line) are stored in, cut
-// at POPULATE_CHUNK boundaries: spans of the store that as many workers
-// give their pages at once, none waiting for another's page-table lock, so
-// that converting the lines then faults nowhere.
+// The memory the points of the polygons counted so far are stored in, cut
+// at POPULATE_CHUNK boundaries: spans of the store that as many workers give
+// their pages at once, none waiting for another's page-table lock, before
+// any point is converted into them.
 struct store_span {
     char* from;
     std::size_t bytes;
 };
 
-void add_store_spans(const file_layout& layout, long long from_line, long long to_line,
-                     polylist_type& target, std::vector<store_span>& spans) {
-    spans.clear();
-    for (const point_lines& run : layout.points()) {
-        const long long first = std::max(from_line, run.first_line);
-        const long long last = std::min(to_line, run.first_line + run.count);
-        if (first >= last) continue;
-        char* from = reinterpret_cast<char*>(&target.list[run.polygon].points[first - run.first_line]);
-        char* const end = from + static_cast<std::size_t>(last - first) * sizeof(pt_type);
+// Polygons whose points lie closer than this in the store are given their
+// pages as one span, the gap with them: a full polygon's points are followed
+// by its harmonics alone, which the harmonic stage fills anyway.
+constexpr std::size_t STORE_GAP = std::size_t{64} << 10;
+
+class store_pages {
+public:
+    // The spans of the polygons counted since the last call, whose points
+    // the file must hold for the load to succeed. Where a span covers whole
+    // chunks, they are asked for in large pages: one fault for a chunk.
+    void add_counted(const file_layout& layout, polylist_type& target,
+                     std::vector<store_span>& spans) {
+        spans.clear();
+        const std::vector<point_lines>& runs = layout.points();
+        char* from = nullptr;
+        char* end = nullptr;
+        for (; given_ < runs.size(); ++given_) {
+            const point_lines& run = runs[given_];
+            char* const first = reinterpret_cast<char*>(&target.list[run.polygon].points[0]);
+            char* const last = first + static_cast<std::size_t>(run.count) * sizeof(pt_type);
+            if (from != nullptr && first >= end && static_cast<std::size_t>(first - end) <= STORE_GAP) {
+                end = last;
+                continue;
+            }
+            if (from != nullptr) cut(from, end, spans);
+            from = first;
+            end = last;
+        }
+        if (from != nullptr) cut(from, end, spans);
+    }
+
+private:
+    static std::uintptr_t address(const char* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+    static void cut(char* from, char* end, std::vector<store_span>& spans) {
+        const std::uintptr_t whole_from = (address(from) + POPULATE_CHUNK - 1) / POPULATE_CHUNK * POPULATE_CHUNK;
+        const std::uintptr_t whole_end = address(end) / POPULATE_CHUNK * POPULATE_CHUNK;
+        if (whole_from < whole_end) prefer_large_pages(whole_from, whole_end - whole_from);
         while (from < end) {
-            const std::uintptr_t boundary =
-                (reinterpret_cast<std::uintptr_t>(from) / POPULATE_CHUNK + 1) * POPULATE_CHUNK;
-            char* const to = std::min(end, from + (boundary - reinterpret_cast<std::uintptr_t>(from)));
+            const std::uintptr_t boundary = (address(from) / POPULATE_CHUNK + 1) * POPULATE_CHUNK;
+            char* const to = boundary - address(from) < static_cast<std::uintptr_t>(end - from)
+                                 ? from + (boundary - address(from))
+                                 : end;
             spans.push_back(store_span{from, static_cast<std::size_t>(to - from)});
             from = to;
         }
     }
-}
+
+    std::size_t given_ = 0;
+};
 
 // Pieces of a window per worker: enough that a worker the system starts
 // late leaves its share to the others.
@@ -167,6 +199,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
         piece.marks.reserve(window_bytes / piece_count / MARK_SPACING + 2);
     file_layout layout;
     std::vector<store_span> spans;
+    store_pages store;
     long long first_line = 1;  // the number of the line the window starts with
     int current = 0;
     buffers[current]->carried = 0;  // the buffers may have served another file
@@ -212,9 +245,9 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
         std::memcpy(next.data, window.data() + last_start, next.carried);
         const int read_items = last_window ? 0 : static_cast<int>(piece_count);
         if (!last_window) reader.begin(next);
-        // The store's pages for this window's points first, while the next
-        // window is read; then the points.
-        add_store_spans(layout, first_line, end_line, target, spans);
+        // The store's pages for the points counted so far first, while the
+        // next window is read; then this window's points.
+        store.add_counted(layout, target, spans);
         const int span_items = static_cast<int>(spans.size());
         workers.for_each(span_items + read_items, [&](int item, int) {
             if (item < span_items) {
