@@ -191,12 +191,20 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
     window_buffer* const* buffers = context.buffers(window_bytes);
     const std::size_t piece_count = static_cast<std::size_t>(workers.threads() * PIECES_PER_WORKER);
     window_reader reader(fileno(stream), offset, window_bytes, piece_count);
-    window_index index;
-    index.ranges.resize(piece_count);
-    index.first_line.resize(piece_count);
-    // Reserved here so that no worker allocates.
-    for (range_lines& piece : index.ranges)
-        piece.marks.reserve(window_bytes / piece_count / MARK_SPACING + 2);
+    // One index for each buffer: the next window's lines are found while
+    // this one's points are converted.
+    window_index indexes[2];
+    for (window_index& index : indexes) {
+        index.ranges.resize(piece_count);
+        index.first_line.resize(piece_count);
+        // Reserved here so that no worker allocates.
+        for (range_lines& piece : index.ranges)
+            piece.marks.reserve(window_bytes / piece_count / MARK_SPACING + 2);
+    }
+    auto find_starts = [&](std::string_view window, window_index& index, std::size_t n) {
+        find_line_starts(window, window.size() * n / piece_count,
+                         window.size() * (n + 1) / piece_count, index.ranges[n]);
+    };
     file_layout layout;
     std::vector<store_span> spans;
     store_pages store;
@@ -207,16 +215,17 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
     workers.for_each(static_cast<int>(piece_count),
                      [&](int n, int) { reader.read_piece(static_cast<std::size_t>(n)); });
     reader.end();
+    if (buffers[current]->failed) return false;
+    {
+        const std::string_view window(buffers[current]->data, buffers[current]->size);
+        workers.for_each(static_cast<int>(piece_count), [&](int item, int) {
+            find_starts(window, indexes[current], static_cast<std::size_t>(item));
+        });
+    }
     for (;;) {
         window_buffer& buffer = *buffers[current];
-        if (buffer.failed) return false;
+        window_index& index = indexes[current];
         const std::string_view window(buffer.data, buffer.size);
-
-        workers.for_each(static_cast<int>(piece_count), [&](int item, int) {
-            const std::size_t n = static_cast<std::size_t>(item);
-            find_line_starts(window, window.size() * n / piece_count,
-                             window.size() * (n + 1) / piece_count, index.ranges[n]);
-        });
         long long lines = 0;
         std::size_t last_start = 0;
         for (std::size_t n = 0; n < piece_count; ++n) {
@@ -257,8 +266,18 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
             }
             reader.read_piece(static_cast<std::size_t>(item - span_items));
         });
+        if (!last_window) reader.end();
+        // This window's points, while the lines of the next are found.
+        const int find_items = last_window || next.failed ? 0 : static_cast<int>(piece_count);
+        const std::string_view next_window(next.data, last_window ? 0 : next.size);
+        window_index& next_index = indexes[1 - current];
         std::atomic<bool> all_points{true};
-        workers.for_each(static_cast<int>(piece_count), [&](int item, int) {
+        workers.for_each(static_cast<int>(piece_count) + find_items, [&](int item, int) {
+            if (item >= static_cast<int>(piece_count)) {
+                find_starts(next_window, next_index,
+                            static_cast<std::size_t>(item) - piece_count);
+                return;
+            }
             if (!convert_points(window, index, static_cast<std::size_t>(item), end_line, layout,
                                 target))
                 all_points = false;
@@ -269,7 +288,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
             std::fseek(stream, static_cast<long>(reader.offset()), SEEK_SET);
             return true;
         }
-        reader.end();
+        if (next.failed) return false;
         first_line = end_line;
         current = 1 - current;
     }
