@@ -1,9 +1,11 @@
-// The windowed load. Per window, the threads first find the line starts in
-// their pieces of it; the calling thread then reads the few count lines
-// there are and so learns which lines hold which polygon's points; last the
-// threads convert those lines straight into the store while they read the
-// next window. Lines after the last declared point are never converted, nor
-// is the file read beyond their window.
+// The windowed load. Per window, the calling thread reads the few count
+// lines there are, among the line starts the threads found in their pieces
+// of it, and so learns which lines hold which polygon's points; the threads
+// then give the store's pages to the polygons just counted while they read
+// the next window, and last convert this window's point lines straight into
+// the store while they find the next window's line starts. Lines after the
+// last declared point are never converted, nor is the file read beyond
+// their window.
 #include "polygon/windowed_polygon_reader.h"
 
 #include <sys/stat.h>
@@ -150,7 +152,9 @@ public:
             const point_lines& run = runs[given_];
             char* const first = reinterpret_cast<char*>(&target.list[run.polygon].points[0]);
             char* const last = first + static_cast<std::size_t>(run.count) * sizeof(pt_type);
-            if (from != nullptr && first >= end && static_cast<std::size_t>(first - end) <= STORE_GAP) {
+            const bool near = from != nullptr && first >= end &&
+                              static_cast<std::size_t>(first - end) <= STORE_GAP;
+            if (near) {
                 end = last;
                 continue;
             }
@@ -165,7 +169,8 @@ private:
     static std::uintptr_t address(const char* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
     static void cut(char* from, char* end, std::vector<store_span>& spans) {
-        const std::uintptr_t whole_from = (address(from) + POPULATE_CHUNK - 1) / POPULATE_CHUNK * POPULATE_CHUNK;
+        const std::uintptr_t whole_from =
+            (address(from) + POPULATE_CHUNK - 1) / POPULATE_CHUNK * POPULATE_CHUNK;
         const std::uintptr_t whole_end = address(end) / POPULATE_CHUNK * POPULATE_CHUNK;
         if (whole_from < whole_end) prefer_large_pages(whole_from, whole_end - whole_from);
         while (from < end) {
