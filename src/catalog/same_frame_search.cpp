@@ -155,19 +155,27 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
 
 void set_overlap(match_row& row, const shape_descriptor& candidate, const shape_descriptor& map) {
     if (candidate.outline.empty() || map.samples.empty()) return;
+    // Both outlines scaled by the power of two that brings the candidate's
+    // size to [0.5, 1), exactly, so that the library's squares and areas
+    // neither overflow nor underflow at any magnitude; the ratio of areas
+    // needs no scaling back, the distance is scaled back exactly.
+    int exponent = 0;
+    std::frexp(candidate.size, &exponent);
     const std::vector<cplx> given = placed(candidate, candidate.outline);
     const std::vector<cplx> sampled = placed(map, map.samples);
     geo_polygon a, b;
     geo_line a_line, b_line;
     for (const cplx& p : given) {
-        a.outer().emplace_back(p.real(), p.imag());
-        a_line.emplace_back(p.real(), p.imag());
+        const geo_point q(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
+        a.outer().push_back(q);
+        a_line.push_back(q);
     }
     for (const cplx& p : sampled) {
-        b.outer().emplace_back(p.real(), p.imag());
-        b_line.emplace_back(p.real(), p.imag());
+        const geo_point q(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
+        b.outer().push_back(q);
+        b_line.push_back(q);
     }
-    row.hausdorff_distance = bg::discrete_hausdorff_distance(a_line, b_line);
+    row.hausdorff_distance = std::ldexp(bg::discrete_hausdorff_distance(a_line, b_line), exponent);
     bg::correct(a);
     bg::correct(b);
     if (!bg::is_valid(a) || !bg::is_valid(b)) return;

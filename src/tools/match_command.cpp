@@ -125,7 +125,9 @@ constexpr char help[] =
     "less where it lay, centroid_distance their length. Shifts, rms_distance and\n"
     "the centroid columns are in map units; for lon/lat data, metres of the\n"
     "projection about the map shape's centre the match works in. map and the\n"
-    "fields after it are empty when nothing scores under --max-score. Reals carry\n"
+    "fields after it are empty when nothing scores under --max-score, and for a\n"
+    "candidate that can't be described (fewer than three distinct points, say),\n"
+    "which a note on standard error names with its reason. Reals carry\n"
     "17 significant digits.\n"
     "\n"
     "With --same-frame, score is the aligned outlines' distance as above plus\n"
@@ -141,6 +143,23 @@ void report_skipped(const read_summary& summary, const std::string& path) {
     const std::string name = path == "-" ? std::string("standard input") : shown_name(path);
     std::fprintf(stderr, "%zu feature%s without a polygon skipped in %s\n", summary.skipped,
                  summary.skipped == 1 ? "" : "s", name.c_str());
+}
+
+// A candidate that can't be described is left unmatched, as every row
+// without a match is; the note says which and why, so that an empty row
+// always has its reason. The first few are named, the rest counted.
+void report_undescribed(const candidate_input& candidates) {
+    constexpr std::size_t NAMED = 10;
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < candidates.descriptors.size(); ++c) {
+        const shape_descriptor& d = candidates.descriptors[c];
+        if (d.usable) continue;
+        if (++count > NAMED) continue;
+        std::fprintf(stderr, "note: candidate %s can't be matched: %s; it is left unmatched\n",
+                     shown_name(candidates.ids.at(c)).c_str(), unusable_text(d.unusable));
+    }
+    if (count > NAMED)
+        std::fprintf(stderr, "note: %zu more candidates can't be matched and are left unmatched\n", count - NAMED);
 }
 
 layer_destination layer_destination_of(const match_request& request) {
@@ -261,6 +280,7 @@ int run_match(match_request& request) {
                              [&](std::size_t shapes) { reading_candidates.count(shapes); });
     reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
+    report_undescribed(candidates);
 
     if (request.matching.same_frame) refuse_separate_frames(request, maps, candidates);
     progress_bar bar(stderr, "matching");
