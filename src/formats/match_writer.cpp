@@ -324,7 +324,7 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
                             "\n");
     };
     if (placed_frame.local && geographic != nullptr) {
-        projection = std::make_unique<local_projection>(*geographic, point2{placed_frame.centre_x, placed_frame.centre_y});
+        projection = std::make_unique<local_projection>(placed_frame, *geographic);
         if (!projection->ready()) refuse_point();
     }
     std::vector<std::unique_ptr<OGRPolygon>> polygons;
@@ -333,6 +333,7 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         for (const ring_points& ring : rings) {
             placed.push_back(matched ? carried_onto_map(ring, row.transform, row.mirrored) : ring);
             if (projection && !projection->to_geographic(placed.back())) refuse_point();
+            if (projection) keep_longitudes(placed.back(), placed_frame);
         }
         if (!placed.empty() && !placed.front().empty()) polygons.push_back(polygon_of(placed));
     }
