@@ -65,7 +65,7 @@ const layer_field fields[] = {
 enum field_index {
     f_candidate, f_map, f_score, f_second_map, f_second_score, f_scale,
     f_rotation, f_shift_x, f_shift_y, f_reversed, f_mirrored, f_rms_distance,
-    f_centroid_dx, f_centroid_dy, f_centroid_distance,
+    f_centroid_dx, f_centroid_dy, f_centroid_distance, f_iou, f_hausdorff_distance,
 };
 
 void set_real(OGRFeature& feature, int field, double value) {
@@ -283,7 +283,13 @@ match_writer::match_writer(const layer_destination& destination, map_shape_index
                                      const_cast<char**>(layer_options));
     if (s.layer == nullptr)
         throw fdmatch_error(s.creating_error(session.first_failure("GDAL can't add a layer")));
-    for (const layer_field& field : fields) {
+    std::vector<layer_field> created(std::begin(fields), std::end(fields));
+    // After those, in a same-frame match's layer.
+    if (destination.same_frame) {
+        created.push_back({"iou", OFTReal, OFSTNone});
+        created.push_back({"hausdorff_distance", OFTReal, OFSTNone, "hausdorff"});
+    }
+    for (const layer_field& field : created) {
         const bool short_name = format == vector_format::shapefile && field.shapefile_name != nullptr;
         OGRFieldDefn definition(short_name ? field.shapefile_name : field.name, field.type);
         definition.SetSubType(field.subtype);
@@ -358,8 +364,13 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         set_real(feature, f_centroid_dx, row.centroid_dx);
         set_real(feature, f_centroid_dy, row.centroid_dy);
         set_real(feature, f_centroid_distance, row.centroid_distance);
+        if (s.destination.same_frame) {
+            set_real(feature, f_iou, row.iou);
+            set_real(feature, f_hausdorff_distance, row.hausdorff_distance);
+        }
     } else {
-        for (int field = f_map; field <= f_centroid_distance; ++field) feature.SetFieldNull(field);
+        const int last = s.destination.same_frame ? f_hausdorff_distance : f_centroid_distance;
+        for (int field = f_map; field <= last; ++field) feature.SetFieldNull(field);
     }
     if (s.destination.multipolygon) {
         auto many = std::make_unique<OGRMultiPolygon>();

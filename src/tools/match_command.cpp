@@ -74,7 +74,8 @@ constexpr char help[] =
     "                          map shapes near it, under a fit started from the\n"
     "                          identity and bounded by --scale-range and\n"
     "                          --max-rotation; score adds the move (see below)\n"
-    "                          and the rows end in iou,hausdorff_distance.\n"
+    "                          and the rows (a GIS layer's fields too) end in\n"
+    "                          iou,hausdorff_distance.\n"
     "                          Refuses longitude and latitude: reproject first\n"
     "  --search-radius R       with --same-frame: only map shapes whose bounding\n"
     "                          box comes within R map units of the candidate's\n"
@@ -164,7 +165,8 @@ void report_undescribed(const candidate_input& candidates) {
 
 layer_destination layer_destination_of(const match_request& request) {
     const match_destination& destination = request.destination;
-    return {destination.path, *destination.layer, destination.layer_name, destination.overwrite, false};
+    return {destination.path,      *destination.layer, destination.layer_name,
+            destination.overwrite, false,              request.matching.same_frame};
 }
 
 void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
