@@ -9,6 +9,7 @@
 #include <complex>
 #include <iterator>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -53,6 +54,39 @@ geo_box box_of(const std::vector<cplx>& points) {
         max_y = std::max(max_y, p.imag());
     }
     return {{min_x, min_y}, {max_x, max_y}};
+}
+
+geo_polygon polygon_of(const std::vector<cplx>& points) {
+    geo_polygon out;
+    out.outer().reserve(points.size() + 1);
+    for (const cplx& p : points) out.outer().emplace_back(p.real(), p.imag());
+    if (!points.empty()) out.outer().emplace_back(points.front().real(), points.front().imag());
+    bg::correct(out);
+    return out;
+}
+
+// Of the map outlines whose boxes are in reach, those whose outline (its
+// samples) comes within `radius` of the candidate's outline, or overlaps
+// it: the box test is only the index's first cut. The distances are taken
+// with both outlines scaled by the power of two that brings the
+// candidate's size to [0.5, 1), so no square overflows.
+void keep_outlines_in_reach(const map_catalogue& maps, const shape_descriptor& candidate, double radius,
+                            std::vector<std::size_t>& reach) {
+    if (reach.empty()) return;
+    int exponent = 0;
+    std::frexp(candidate.size, &exponent);
+    const auto scaled = [exponent](std::vector<cplx> points) {
+        for (cplx& p : points) p = cplx(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
+        return points;
+    };
+    const geo_polygon given = polygon_of(scaled(placed(candidate, candidate.outline)));
+    const double within = std::ldexp(radius, -exponent);
+    std::size_t kept = 0;
+    for (std::size_t m : reach) {
+        const geo_polygon map = polygon_of(scaled(placed(maps.shape(0, m), maps.shape(0, m).samples)));
+        if (bg::distance(given, map) <= within) reach[kept++] = m;
+    }
+    reach.resize(kept);
 }
 
 }  // namespace
@@ -102,6 +136,7 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
     const double radius = options.search_radius > 0 ? options.search_radius : std::hypot(width, height);
     index.reach(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(), box.max_corner().y(),
                 radius, reach_scratch);
+    keep_outlines_in_reach(maps, candidate, radius, reach_scratch);
     const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
     const auto scored = [&](std::size_t m, const ring_alignment& fit) {
         const shape_descriptor& map = maps.shape(0, m);
@@ -155,12 +190,16 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
 
 void set_overlap(match_row& row, const shape_descriptor& candidate, const shape_descriptor& map) {
     if (candidate.outline.empty() || map.samples.empty()) return;
-    // Both outlines scaled by the power of two that brings the candidate's
-    // size to [0.5, 1), exactly, so that the library's squares and areas
-    // neither overflow nor underflow at any magnitude; the ratio of areas
-    // needs no scaling back, the distance is scaled back exactly.
+    // Outlines whose size is beyond 2^+-64 are scaled by the power of two
+    // that brings the candidate's size to [0.5, 1), exactly, so that the
+    // library's squares and areas neither overflow nor underflow, nor its
+    // overlay's integer grid overflow; the ratio of areas needs no scaling
+    // back, the distance is scaled back exactly. Within that range they are
+    // left as given: the overlay rounds onto a grid laid over the
+    // coordinates, which a scaling would move.
     int exponent = 0;
     std::frexp(candidate.size, &exponent);
+    if (std::abs(exponent) <= 64) exponent = 0;
     const std::vector<cplx> given = placed(candidate, candidate.outline);
     const std::vector<cplx> sampled = placed(map, map.samples);
     geo_polygon a, b;
@@ -187,6 +226,8 @@ void set_overlap(match_row& row, const shape_descriptor& candidate, const shape_
         row.iou = either > 0 ? shared / either : std::numeric_limits<double>::quiet_NaN();
     } catch (const bg::exception&) {
         // An overlay the library cannot resolve leaves the iou unknown.
+    } catch (const std::bad_cast&) {
+        // So does one whose grid the coordinates overflow.
     }
 }
 

@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                     magnitude_case{"huge", 1e300, false},
                     magnitude_case{"tiny_same_frame", 1e-300, true},
                     magnitude_case{"below_the_cube_root_of_the_least_same_frame", 1e-108, true},
+                    magnitude_case{"small_same_frame", 1e-20, true},
                     magnitude_case{"unit_same_frame", 1, true},
+                    magnitude_case{"large_same_frame", 1e20, true},
                     magnitude_case{"above_the_cube_root_of_the_largest_same_frame", 1e103, true},
                     magnitude_case{"huge_same_frame", 1e300, true}),
     [](const testing::TestParamInfo<magnitude_case>& param) { return std::string(param.param.name); });
