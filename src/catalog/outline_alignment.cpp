@@ -70,11 +70,18 @@ closest closest_on_ring(cplx p, const std::vector<cplx>& ring, const ring_blocks
     double best_square = std::numeric_limits<double>::infinity();
     const std::size_t count = blocks.centres.size();
     scan_block(p, ring, hint, best_square, best);
+    // A block is skipped when its circle lies farther than the best
+    // distance so far: |p - centre| - radius > best, tested as
+    // |p - centre|^2 > (radius + best)^2 with a margin, so that a square
+    // root is taken only when the best improves rather than per block.
+    double best_distance = std::sqrt(best_square);
     for (std::size_t b = 0; b < count; ++b) {
         if (b == hint) continue;
-        const double reach = std::sqrt(std::norm(p - blocks.centres[b])) - blocks.radii[b];
-        if (reach > 0 && reach * reach > best_square) continue;
+        const double bound = blocks.radii[b] + best_distance;
+        if (std::norm(p - blocks.centres[b]) > bound * bound * (1 + 1e-9)) continue;
+        const double before = best_square;
         scan_block(p, ring, b, best_square, best);
+        if (best_square != before) best_distance = std::sqrt(best_square);
     }
     hint = best.segment / BLOCK;
     best.distance = std::sqrt(best_square);

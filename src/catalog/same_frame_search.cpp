@@ -65,11 +65,34 @@ geo_polygon polygon_of(const std::vector<cplx>& points) {
     return out;
 }
 
+// The square of the distance from p to the segment a..b.
+double square_to_segment(cplx p, cplx a, cplx b) {
+    const cplx d = b - a;
+    const cplx w = p - a;
+    const double dd = std::norm(d);
+    const double u = dd > 0 ? std::clamp((w.real() * d.real() + w.imag() * d.imag()) / dd, 0.0, 1.0) : 0.0;
+    return std::norm(w - u * d);
+}
+
+// Whether a point of closed ring `from` lies within sqrt(`square`) of the
+// closed ring `to`.
+bool vertex_within(const std::vector<cplx>& from, const std::vector<cplx>& to, double square) {
+    const std::size_t n = to.size();
+    for (const cplx& p : from)
+        for (std::size_t j = 0; j < n; ++j)
+            if (square_to_segment(p, to[j], to[j + 1 == n ? 0 : j + 1]) <= square) return true;
+    return false;
+}
+
 // Of the map outlines whose boxes are in reach, those whose outline (its
 // samples) comes within `radius` of the candidate's outline, or overlaps
-// it: the box test is only the index's first cut. The distances are taken
-// with both outlines scaled by the power of two that brings the
-// candidate's size to [0.5, 1), so no square overflows.
+// it: the box test is only the index's first cut. Two outlines that
+// neither cross nor hold one another are nearest at a vertex of one, so
+// the vertices' distances to the other's edges decide, and only outlines
+// that no vertex brings within reach and whose boxes meet are handed to
+// the geometry library to ask whether they intersect. The distances are
+// taken with both outlines scaled by the power of two that brings the
+// candidate's size to [0.5, 1), exactly, so no square overflows.
 void keep_outlines_in_reach(const map_catalogue& maps, const shape_descriptor& candidate, double radius,
                             std::vector<std::size_t>& reach) {
     if (reach.empty()) return;
@@ -79,12 +102,17 @@ void keep_outlines_in_reach(const map_catalogue& maps, const shape_descriptor& c
         for (cplx& p : points) p = cplx(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
         return points;
     };
-    const geo_polygon given = polygon_of(scaled(placed(candidate, candidate.outline)));
+    const std::vector<cplx> given = scaled(placed(candidate, candidate.outline));
+    const geo_box given_box = box_of(given);
     const double within = std::ldexp(radius, -exponent);
+    const double square = within * within;
     std::size_t kept = 0;
     for (std::size_t m : reach) {
-        const geo_polygon map = polygon_of(scaled(placed(maps.shape(0, m), maps.shape(0, m).samples)));
-        if (bg::distance(given, map) <= within) reach[kept++] = m;
+        const std::vector<cplx> map = scaled(placed(maps.shape(0, m), maps.shape(0, m).samples));
+        bool near = vertex_within(given, map, square) || vertex_within(map, given, square);
+        if (!near && bg::intersects(given_box, box_of(map)))
+            near = bg::intersects(polygon_of(given), polygon_of(map));
+        if (near) reach[kept++] = m;
     }
     reach.resize(kept);
 }
