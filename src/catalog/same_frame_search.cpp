@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <typeinfo>
@@ -110,8 +111,15 @@ void keep_outlines_in_reach(const map_catalogue& maps, const shape_descriptor& c
     for (std::size_t m : reach) {
         const std::vector<cplx> map = scaled(placed(maps.shape(0, m), maps.shape(0, m).samples));
         bool near = vertex_within(given, map, square) || vertex_within(map, given, square);
-        if (!near && bg::intersects(given_box, box_of(map)))
-            near = bg::intersects(polygon_of(given), polygon_of(map));
+        if (!near && bg::intersects(given_box, box_of(map))) {
+            try {
+                near = bg::intersects(polygon_of(given), polygon_of(map));
+            } catch (const std::exception&) {
+                // Outlines the library can't relate stay in reach: the fit
+                // will measure them.
+                near = true;
+            }
+        }
         if (near) reach[kept++] = m;
     }
     reach.resize(kept);
