@@ -34,13 +34,15 @@ namespace fdmatch {
 namespace {
 
 // The layer is named after the file, as GIS programs name it on opening.
+// A layer's name is text (GeoJSON writes it as a JSON string), so a name
+// that is not UTF-8 is repaired as an id is.
 std::string layer_name_for(const std::string& path) {
     if (path == "-") return "matches";
     const std::size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
-    return base.empty() ? "matches" : base;
+    return base.empty() ? "matches" : valid_utf8(base);
 }
 
 struct layer_field {
@@ -123,6 +125,19 @@ void copy_file_into(const std::string& from, replacement_file& to, const std::st
     ::close(source);
 }
 
+// A Shapefile's attribute table holds at most 254 bytes in a text field,
+// and its driver would cut a longer id with no more than a warning, so two
+// ids could come out the same: such an id is refused instead.
+constexpr std::size_t SHAPEFILE_TEXT_BYTES = 254;
+
+void refuse_cut_id(const std::string& id, const std::string& label) {
+    if (id.size() <= SHAPEFILE_TEXT_BYTES) return;
+    throw fdmatch_error("error writing " + label + ": the id '" + shortened(id, 40) + "' is " +
+                        std::to_string(id.size()) + " bytes long, more than the " +
+                        std::to_string(SHAPEFILE_TEXT_BYTES) +
+                        " a Shapefile's field holds; a GeoPackage (.gpkg) or FlatGeobuf (.fgb) keeps long ids\n");
+}
+
 }  // namespace
 
 struct match_writer::state {
@@ -171,7 +186,7 @@ destination_check check_layer_destination(const layer_destination& destination) 
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         refuse("it is not a regular file; name a file to write, or - for GeoJSON on standard output");
-    const std::string layer_name = destination.layer.empty() ? layer_name_for(path) : destination.layer;
+    const std::string layer_name = destination.layer.empty() ? layer_name_for(path) : valid_utf8(destination.layer);
     std::string existing;
     for (const std::string& file : files_of_output(path, destination.format == vector_format::shapefile))
         if (existing.empty() && path_exists(file)) existing = file;
@@ -207,7 +222,7 @@ match_writer::match_writer(const layer_destination& destination, map_shape_index
         throw fdmatch_error(std::string("error creating output file: a ") + format_title(format) +
                                " can't be written to standard output\n",
                            2);
-    s.layer_name = destination.layer.empty() ? layer_name_for(path) : destination.layer;
+    s.layer_name = destination.layer.empty() ? layer_name_for(path) : valid_utf8(destination.layer);
     if (shapefile && s.layer_name != layer_name_for(path))
         throw fdmatch_error(s.creating_error("a Shapefile's layer is named after its file; name the file " +
                                              shown_name(s.layer_name) + ".shp instead of giving --output-layer"),
@@ -344,6 +359,11 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         if (!placed.empty() && !placed.front().empty()) polygons.push_back(polygon_of(placed));
     }
 
+    if (s.destination.format == vector_format::shapefile) {
+        refuse_cut_id(candidate_id, s.label);
+        if (matched) refuse_cut_id(s.maps.ids[row.map], s.label);
+        if (matched && row.second_map != NO_MATCH) refuse_cut_id(s.maps.ids[row.second_map], s.label);
+    }
     OGRFeature feature(s.layer->GetLayerDefn());
     feature.SetField(f_candidate, candidate_id.c_str());
     if (matched) {

@@ -72,6 +72,13 @@ struct read_summary {
     // and layers without one.
     shape_crs crs;
     std::string layer;  // the layer read; empty for polygon text
+    // Why the layer's coordinates were taken as longitude and latitude
+    // ("--crs says WGS 84", "KML is longitude/latitude by its standard");
+    // empty when they were not.
+    std::string geographic_reason;
+    // Ids read that were not valid UTF-8, each handed over with its bad
+    // parts as U+FFFD (valid_utf8).
+    std::size_t repaired_ids = 0;
 };
 
 // Receives each shape: its id and the points of its outer ring, never

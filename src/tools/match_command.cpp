@@ -18,9 +18,11 @@
 #include "polygon/line_reader.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/input_options.h"
 #include "tools/match_inputs.h"
 #include "tools/match_output.h"
 #include "tools/match_request.h"
+#include "tools/messages.h"
 #include "tools/output_file.h"
 #include "tools/progress_bar.h"
 #include "tools/svg_match.h"
@@ -90,27 +92,10 @@ constexpr char help[] =
     "                          it; without, a map shape whose fit lies beyond\n"
     "                          is dropped from the candidate's shortlist\n"
     "  --threads N             worker threads, 1 to 1024 (default: every core); the\n"
-    "                          output is the same for every count\n"
-    "  --layer NAME            the layer to read (default: the first)\n"
-    "  --id-field NAME         the field that holds the ids (default: the feature\n"
-    "                          id; polygon text: the 0-based index)\n"
-    "  --where EXPR            OGR attribute filter on the features read\n"
-    "  --crs CRS               the coordinate system the files' coordinates are\n"
-    "                          in, in their stead or where they give none:\n"
-    "                          EPSG:32633, a WKT or a PROJ string (polygon text\n"
-    "                          is planar and passes it by)\n"
-    "  --open-option KEY=VALUE an OGR open option of the files' drivers\n"
-    "                          (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
-    "                          repeatable\n"
-    "  --map-layer, --map-id-field, --map-where, --map-crs, --map-open-option,\n"
-    "  --candidate-layer, --candidate-id-field, --candidate-where,\n"
-    "  --candidate-crs, --candidate-open-option\n"
-    "                          the same for one input alone\n"
-    "  --parts largest|all     a multipolygon gives its largest part (default), or\n"
-    "                          every part as a shape, its id suffixed #k\n"
-    "  --max-input-size SIZE   the most bytes of a stream (standard input, a FIFO)\n"
-    "                          copied for OGR to read: bytes, or with K, M or G\n"
-    "                          (default 4G); polygon text is read as it comes\n"
+    "                          output is the same for every count\n";
+// The input options come between help and help_end.
+
+constexpr char help_end[] =
     "  -h, --help              show this help\n"
     "\n"
     "CSV columns: candidate,map,score,second_map,second_score,scale,rotation,\n"
@@ -142,8 +127,8 @@ constexpr char help[] =
 void report_skipped(const read_summary& summary, const std::string& path) {
     if (summary.skipped == 0) return;
     const std::string name = path == "-" ? std::string("standard input") : shown_name(path);
-    std::fprintf(stderr, "%zu feature%s without a polygon skipped in %s\n", summary.skipped,
-                 summary.skipped == 1 ? "" : "s", name.c_str());
+    print_message(std::to_string(summary.skipped) + (summary.skipped == 1 ? " feature" : " features") +
+                  " without a polygon skipped in " + name);
 }
 
 // A candidate that can't be described is left unmatched, as every row
@@ -156,11 +141,12 @@ void report_undescribed(const candidate_input& candidates) {
         const shape_descriptor& d = candidates.descriptors[c];
         if (d.usable) continue;
         if (++count > NAMED) continue;
-        std::fprintf(stderr, "note: candidate %s can't be matched: %s; it is left unmatched\n",
-                     shown_name(candidates.ids.at(c)).c_str(), unusable_text(d.unusable));
+        print_message("note: candidate " + shown_name(candidates.ids.at(c)) + " can't be matched: " +
+                      unusable_text(d.unusable) + "; it is left unmatched");
     }
     if (count > NAMED)
-        std::fprintf(stderr, "note: %zu more candidates can't be matched and are left unmatched\n", count - NAMED);
+        print_message("note: " + std::to_string(count - NAMED) +
+                      " more candidates can't be matched and are left unmatched");
 }
 
 layer_destination layer_destination_of(const match_request& request) {
@@ -251,12 +237,17 @@ void refuse_separate_frames(const match_request& request, const map_input& maps,
         return std::any_of(frames.begin(), frames.end(), [](const shape_frame& f) { return f.local; });
     };
     const bool map_local = local(maps.index.frames);
-    if (map_local || local(candidates.frames))
-        throw fdmatch_error("error in " +
-                            (map_local ? input_label(request.map_path, "map file")
-                                       : input_label(request.candidate_path, "candidate file")) +
-                            ": --same-frame needs planar coordinates, and its shapes are longitude and "
-                            "latitude; reproject both files into one projected coordinate system first\n");
+    if (!map_local && !local(candidates.frames)) return;
+    // A candidate file brought into the map's geographic system has no
+    // reason of its own: the map's is why.
+    const std::string& own_reason = (map_local ? maps.summary : candidates.summary).geographic_reason;
+    const std::string& reason = own_reason.empty() ? maps.summary.geographic_reason : own_reason;
+    throw fdmatch_error("error in " +
+                        (map_local ? input_label(request.map_path, "map file")
+                                   : input_label(request.candidate_path, "candidate file")) +
+                        ": --same-frame needs planar coordinates, and its shapes are longitude and latitude" +
+                        (reason.empty() ? std::string() : " (" + reason + ")") +
+                        "; reproject both files into one projected coordinate system first\n");
 }
 
 int run_match(match_request& request) {
@@ -306,6 +297,8 @@ int match_command(const std::vector<std::string>& args) {
     match_request request = parse_match_request(args);
     if (request.help) {
         std::fputs(help, stdout);
+        std::fputs(input_options_help(true, 26).c_str(), stdout);
+        std::fputs(help_end, stdout);
         return 0;
     }
     return run_match(request);

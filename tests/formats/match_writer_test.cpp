@@ -262,6 +262,60 @@ TEST(match_writer, carries_ids_through_every_format_as_text) {
     }
 }
 
+// Regression: a Shapefile cut ids to 254 bytes, so two long ids that
+// differed at their end came out the same.
+TEST(match_writer, keeps_ids_whole_or_refuses_them_where_a_shapefile_would_cut_them) {
+    struct id_case {
+        std::string candidate;
+        std::string map;
+        bool refused;
+    };
+    const std::string longest(254, 'a');
+    const std::string multibyte_longest = std::string(252, 'b') + "\xC3\xA9";  // 254 bytes, 253 characters
+    const id_case cases[] = {
+        {longest, "m", false},
+        {multibyte_longest, "m", false},
+        {longest + "x", "m", true},
+        {"c", longest + "y", true},  // a map id is a field of the row too
+    };
+    for (const id_case& c : cases) {
+        SCOPED_TRACE(c.candidate.size());
+        fdmatch::map_shape_index index;
+        index.ids = {c.map};
+        index.frames.resize(1);
+        scratch_directory dir;
+        {
+            fdmatch::match_writer writer(dir.file("ids.shp"), fdmatch::vector_format::shapefile, index, {});
+            const match_row row = perfect_row(0, 0, {1, 0, 0, 0}, false);
+            if (c.refused) {
+                try {
+                    writer.add(row, {c.candidate, {{0, 0}, {1, 0}, {0, 1}}}, shape_frame{});
+                    ADD_FAILURE() << "no refusal";
+                } catch (const fdmatch::fdmatch_error& e) {
+                    const std::string message = e.what();
+                    EXPECT_EQ(message.rfind("error writing output file " + dir.file("ids.shp") + ": the id '", 0), 0u)
+                        << message;
+                    EXPECT_NE(message.find("...' is 255 bytes long, more than the 254 a Shapefile's field holds; a "
+                                           "GeoPackage (.gpkg) or FlatGeobuf (.fgb) keeps long ids\n"),
+                              std::string::npos)
+                        << message;
+                    EXPECT_EQ(e.exit_status(), 1);
+                }
+            } else {
+                writer.add(row, {c.candidate, {{0, 0}, {1, 0}, {0, 1}}}, shape_frame{});
+                writer.finish();
+            }
+        }
+        if (c.refused) {
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a refused layer left a file";
+            continue;
+        }
+        const layer_read written = read_layer(dir.file("ids.shp"));
+        EXPECT_EQ(written.candidates, std::vector<std::string>{c.candidate});
+        EXPECT_EQ(written.maps, std::vector<std::string>{c.map});
+    }
+}
+
 // Regression: a GeoJSON or FlatGeobuf cut short by a file size limit (or a
 // full disk) was reported as written.
 TEST(match_writer, refuses_a_file_cut_short_by_a_size_limit_in_every_format) {

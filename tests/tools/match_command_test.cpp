@@ -584,15 +584,28 @@ TEST(match_command, same_frame_names_the_map_shape_in_place_and_ends_rows_in_the
     EXPECT_EQ(fields_of(split(wide.out, '\n')[3])[1], "2");
 }
 
-TEST(match_command, same_frame_refuses_longitude_and_latitude_in_one_line) {
+TEST(match_command, same_frame_refuses_longitude_and_latitude_in_one_line_saying_why_they_are) {
     const fs::path islands = fixture("../../examples/islands");
     scratch_directory dir;
     for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
-    expect_one_line_refusal(tools(dir, {"match", "islands_map.geojson", "islands_candidates.gpkg", "--same-frame"}),
-                            1,
-                            "error in map file islands_map.geojson: --same-frame needs planar coordinates, and its "
-                            "shapes are longitude and latitude; reproject both files into one projected "
-                            "coordinate system first\n");
+    struct refusal_case {
+        std::vector<std::string> stated;
+        const char* reason;
+    };
+    const refusal_case cases[] = {
+        {{}, "GeoJSON without a crs member is longitude/latitude by its standard"},
+        {{"--map-crs", "EPSG:4326"}, "--map-crs says WGS 84"},
+        {{"--crs", "EPSG:4326"}, "--crs says WGS 84"},
+    };
+    for (const refusal_case& c : cases) {
+        std::vector<std::string> args{"match", "islands_map.geojson", "islands_candidates.gpkg", "--same-frame"};
+        args.insert(args.end(), c.stated.begin(), c.stated.end());
+        expect_one_line_refusal(tools(dir, args), 1,
+                                std::string("error in map file islands_map.geojson: --same-frame needs planar "
+                                            "coordinates, and its shapes are longitude and latitude (") +
+                                    c.reason +
+                                    "); reproject both files into one projected coordinate system first\n");
+    }
 }
 
 TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1) {
