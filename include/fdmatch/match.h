@@ -120,9 +120,9 @@ struct match_options {
     // (the root mean square distance of its outline from that centroid).
     // fourier_score is NaN; iou and hausdorff_distance are filled.
     bool same_frame = false;
-    // A map outline is in reach when its bounding box comes within this
-    // distance (map units, on each axis) of the candidate's; 0: the
-    // length of the candidate's bounding box diagonal.
+    // A map outline is in reach when it comes within this distance (map
+    // units) of the candidate's outline, or overlaps it; 0: the length of
+    // the candidate's bounding box diagonal.
     double search_radius = 0;
     double position_weight = 1.0;
     // Bounds on a fit's scale and on |rotation| (radians). Same-frame mode:

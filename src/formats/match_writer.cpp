@@ -63,12 +63,11 @@ const layer_field fields[] = {
     {"mirrored", OFTInteger, OFSTBoolean}, {"rms_distance", OFTReal, OFSTNone},
     {"centroid_dx", OFTReal, OFSTNone, "cent_dx"}, {"centroid_dy", OFTReal, OFSTNone, "cent_dy"},
     {"centroid_distance", OFTReal, OFSTNone, "cent_dist"},
-    {"confidence", OFTReal, OFSTNone},
 };
 enum field_index {
     f_candidate, f_map, f_score, f_second_map, f_second_score, f_scale,
     f_rotation, f_shift_x, f_shift_y, f_reversed, f_mirrored, f_rms_distance,
-    f_centroid_dx, f_centroid_dy, f_centroid_distance, f_confidence,
+    f_centroid_dx, f_centroid_dy, f_centroid_distance, f_iou, f_hausdorff_distance,
 };
 
 void set_real(OGRFeature& feature, int field, double value) {
@@ -299,7 +298,15 @@ match_writer::match_writer(const layer_destination& destination, map_shape_index
                                      const_cast<char**>(layer_options));
     if (s.layer == nullptr)
         throw fdmatch_error(s.creating_error(session.first_failure("GDAL can't add a layer")));
-    for (const layer_field& field : fields) {
+    std::vector<layer_field> created(std::begin(fields), std::end(fields));
+    // After those, in a same-frame match's layer.
+    if (destination.same_frame) {
+        created.push_back({"iou", OFTReal, OFSTNone});
+        created.push_back({"hausdorff_distance", OFTReal, OFSTNone, "hausdorff"});
+    }
+    // Last in every layer, as in the tables.
+    created.push_back({"confidence", OFTReal, OFSTNone});
+    for (const layer_field& field : created) {
         const bool short_name = format == vector_format::shapefile && field.shapefile_name != nullptr;
         OGRFieldDefn definition(short_name ? field.shapefile_name : field.name, field.type);
         definition.SetSubType(field.subtype);
@@ -322,6 +329,7 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
     state& s = *state_;
     if (!s.layer) throw std::logic_error("match_writer::add after finish");
     const bool matched = row.map != NO_MATCH;
+    const int confidence_field = s.destination.same_frame ? f_hausdorff_distance + 1 : f_iou;
     if (matched && row.map >= s.maps.ids.size()) throw std::out_of_range("match_writer: map index out of range");
     if (row.second_map != NO_MATCH && row.second_map >= s.maps.ids.size())
         throw std::out_of_range("match_writer: second map index out of range");
@@ -340,7 +348,7 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
                             "\n");
     };
     if (placed_frame.local && geographic != nullptr) {
-        projection = std::make_unique<local_projection>(*geographic, point2{placed_frame.centre_x, placed_frame.centre_y});
+        projection = std::make_unique<local_projection>(placed_frame, *geographic);
         if (!projection->ready()) refuse_point();
     }
     std::vector<std::unique_ptr<OGRPolygon>> polygons;
@@ -349,6 +357,7 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         for (const ring_points& ring : rings) {
             placed.push_back(matched ? carried_onto_map(ring, row.transform, row.mirrored) : ring);
             if (projection && !projection->to_geographic(placed.back())) refuse_point();
+            if (projection) keep_longitudes(placed.back(), placed_frame);
         }
         if (!placed.empty() && !placed.front().empty()) polygons.push_back(polygon_of(placed));
     }
@@ -378,9 +387,13 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         set_real(feature, f_centroid_dx, row.centroid_dx);
         set_real(feature, f_centroid_dy, row.centroid_dy);
         set_real(feature, f_centroid_distance, row.centroid_distance);
-        set_real(feature, f_confidence, row.confidence);
+        if (s.destination.same_frame) {
+            set_real(feature, f_iou, row.iou);
+            set_real(feature, f_hausdorff_distance, row.hausdorff_distance);
+        }
+        set_real(feature, confidence_field, row.confidence);
     } else {
-        for (int field = f_map; field <= f_confidence; ++field) feature.SetFieldNull(field);
+        for (int field = f_map; field <= confidence_field; ++field) feature.SetFieldNull(field);
     }
     if (s.destination.multipolygon) {
         auto many = std::make_unique<OGRMultiPolygon>();

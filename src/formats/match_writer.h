@@ -42,6 +42,8 @@ struct layer_destination {
     bool overwrite = false;
     // A MultiPolygon layer; else Polygon, and every feature one polygon.
     bool multipolygon = false;
+    // Same-frame matching: the fields end in iou and hausdorff_distance.
+    bool same_frame = false;
 };
 
 // What a layer written at `destination` would meet: an existing GeoPackage

@@ -222,17 +222,20 @@ std::string shown_coordinate(double value) {
 
 // Refuses a ring of a layer taken as longitude and latitude that holds a
 // point no longitude and latitude can be: the layer was taken wrongly, and
-// projecting it would fail with a reason that does not say so.
+// projecting it would fail with a reason that does not say so. Longitudes
+// may run past 180 (a layer in 0..360, a shape east of the antimeridian
+// kept whole), up to a turn and a half either way.
 void check_lon_lat(const std::vector<point2>& ring, const layer_systems& systems, const std::string& id,
                    const read_options& options, const std::string& label) {
     for (const point2& p : ring) {
         const double longitude = systems.longitude_index == 0 ? p.x : p.y;
         const double latitude = systems.longitude_index == 0 ? p.y : p.x;
-        if (within_lon_lat(longitude, latitude, systems.degree)) continue;
+        if (std::fabs(longitude) <= 540.0 * systems.degree && std::fabs(latitude) <= 90.0 * systems.degree)
+            continue;
         throw fdmatch_error("error in " + label + ": it was taken as longitude/latitude (" +
                             systems.geographic_reason + "), but feature " + id + " has the point (" +
                             shown_coordinate(p.x) + ", " + shown_coordinate(p.y) +
-                            "), outside -180..180, -90..90; state its coordinate system with " +
+                            "), outside -540..540, -90..90; state its coordinate system with " +
                             options.crs_option + " (EPSG:32633, say, a WKT or a PROJ string)\n");
     }
 }
@@ -370,8 +373,8 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                     for (std::size_t part : kept) whole.polygons.push_back(parts[part]);
             }
             if (systems.geographic) {
-                const point2 centre = geographic_centroid(shape.points);
-                local_projection projection(*systems.working, centre);
+                const shape_frame about = geographic_frame(shape.points);
+                local_projection projection(about, *systems.working);
                 if (!projection.ready() || !projection.to_local(shape.points))
                     throw fdmatch_error("error in " + label + ": feature " + id +
                                         ": can't project it about its centre: " +
@@ -384,7 +387,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                         if (!projection.to_local(ring))
                             throw fdmatch_error("error in " + label + ": feature " + id +
                                                 ": can't project it about its centre: a point lies outside the projection\n");
-                frame = {true, centre.x, centre.y};
+                frame = about;
             }
             if (options.geometry_sink) options.geometry_sink(whole);
             ++summary.shapes;

@@ -97,7 +97,7 @@ using shape_sink = std::function<void(outline& shape, const shape_frame& frame)>
 // that can't be carried into the target system, or yields no usable
 // polygon; a sink's exception passes through unchanged. A layer taken as
 // longitude and latitude (by its file, its format's standard or the stated
-// system) with a point outside -180..180, -90..90 is refused in one line that
+// system) with a point outside -540..540, -90..90 is refused in one line that
 // says why it was so taken and names options.crs_option.
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink);
 

@@ -80,11 +80,12 @@ constexpr char help[] =
     "                          map shapes near it, under a fit started from the\n"
     "                          identity and bounded by --scale-range and\n"
     "                          --max-rotation; score adds the move (see below)\n"
-    "                          and iou,hausdorff_distance come before confidence.\n"
+    "                          and the rows (a GIS layer's fields too) end in\n"
+    "                          iou,hausdorff_distance,confidence.\n"
     "                          Refuses longitude and latitude: reproject first\n"
-    "  --search-radius R       with --same-frame: only map shapes whose bounding\n"
-    "                          box comes within R map units of the candidate's\n"
-    "                          (on each axis) are compared (default: the length\n"
+    "  --search-radius R       with --same-frame: only map shapes whose outline\n"
+    "                          comes within R map units of the candidate's, or\n"
+    "                          overlaps it, are compared (default: the length\n"
     "                          of the candidate's bounding box diagonal); a\n"
     "                          candidate with none in reach is unmatched\n"
     "  --scale-range MIN:MAX   bounds on the fitted scale, 0 < MIN <= MAX\n"
@@ -115,8 +116,10 @@ constexpr char help_end[] =
     "less where it lay, centroid_distance their length. Shifts, rms_distance and\n"
     "the centroid columns are in map units; for lon/lat data, metres of the\n"
     "projection about the map shape's centre the match works in. map and the\n"
-    "fields after it are empty when nothing scores under --max-score or the\n"
-    "confidence is under --min-confidence. Reals carry 17 significant digits.\n"
+    "fields after it are empty when nothing scores under --max-score, when the\n"
+    "confidence is under --min-confidence, and for a candidate that can't be\n"
+    "described (fewer than three distinct points, say), which a note on standard\n"
+    "error names with its reason. Reals carry 17 significant digits.\n"
     "\n"
     "confidence estimates, in [0, 1], the probability that the answer is right\n"
     "and the candidate is in MAP at all: a logistic model, fitted on degraded\n"
@@ -127,7 +130,8 @@ constexpr char help_end[] =
     "that also read the fit's residual). Unlike a --max-score, one\n"
     "--min-confidence suits candidates of any noise; near-identical map shapes\n"
     "both fitting well are beyond it (--same-frame tells them apart by place).\n"
-    "\n"    "With --same-frame, score is the aligned outlines' distance as above plus\n"
+    "\n"
+    "With --same-frame, score is the aligned outlines' distance as above plus\n"
     "the distance the fit moved the candidate's centre over the candidate's size\n"
     "(the root mean square distance of its outline from its centre), weight 1;\n"
     "--shortlist caps the map shapes kept per candidate. iou is the intersection\n"
@@ -142,9 +146,28 @@ void report_skipped(const read_summary& summary, const std::string& path) {
                   " without a polygon skipped in " + name);
 }
 
+// A candidate that can't be described is left unmatched, as every row
+// without a match is; the note says which and why, so that an empty row
+// always has its reason. The first few are named, the rest counted.
+void report_undescribed(const candidate_input& candidates) {
+    constexpr std::size_t NAMED = 10;
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < candidates.descriptors.size(); ++c) {
+        const shape_descriptor& d = candidates.descriptors[c];
+        if (d.usable) continue;
+        if (++count > NAMED) continue;
+        print_message("note: candidate " + shown_name(candidates.ids.at(c)) + " can't be matched: " +
+                      unusable_text(d.unusable) + "; it is left unmatched");
+    }
+    if (count > NAMED)
+        print_message("note: " + std::to_string(count - NAMED) +
+                      " more candidates can't be matched and are left unmatched");
+}
+
 layer_destination layer_destination_of(const match_request& request) {
     const match_destination& destination = request.destination;
-    return {destination.path, *destination.layer, destination.layer_name, destination.overwrite, false};
+    return {destination.path,      *destination.layer, destination.layer_name,
+            destination.overwrite, false,              request.matching.same_frame};
 }
 
 void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
@@ -265,6 +288,7 @@ int run_match(match_request& request) {
                              [&](std::size_t shapes) { reading_candidates.count(shapes); });
     reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
+    report_undescribed(candidates);
 
     if (request.matching.same_frame) refuse_separate_frames(request, maps, candidates);
     progress_bar bar(stderr, "matching");

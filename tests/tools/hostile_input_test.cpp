@@ -632,7 +632,7 @@ const hostile_case cases[] = {
      nullptr,
      1,
      "error in map file far.geojson: it was taken as longitude/latitude (GeoJSON without a crs member is "
-     "longitude/latitude by its standard), but feature a?b has the point (500000, 10), outside -180..180, "
+     "longitude/latitude by its standard), but feature a?b has the point (500000, 10), outside -540..540, "
      "-90..90; state its coordinate system with --map-crs (EPSG:32633, say, a WKT or a PROJ string)\n",
      output::none,
      {}},
