@@ -46,7 +46,7 @@ TEST(extreme_coordinates, match_finds_a_moved_copy_with_the_move_in_the_input_un
         const std::vector<std::string> rows = lines_of(r.out);
         ASSERT_EQ(rows.size(), 2u) << unit;
         const std::vector<std::string> f = split(rows[1], ',');
-        ASSERT_EQ(f.size(), 15u) << unit << ": " << rows[1];
+        ASSERT_EQ(f.size(), 16u) << unit << ": " << rows[1];
         EXPECT_EQ(f[1], "0") << unit;
         EXPECT_LT(real(f[2]), 1e-9) << unit;                 // score
         EXPECT_NEAR(real(f[5]), 1, 1e-9) << unit;            // scale
@@ -113,8 +113,8 @@ TEST(extreme_coordinates, match_names_each_candidate_it_cant_describe_and_why) {
               "note: candidate 1 can't be matched: it has fewer than three distinct points; it is left unmatched\n");
     const std::vector<std::string> rows = lines_of(r.out);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[1], "0,,,,,,,,,,,,,,");
-    EXPECT_EQ(rows[2], "1,,,,,,,,,,,,,,");
+    EXPECT_EQ(rows[1], "0,,,,,,,,,,,,,,,");
+    EXPECT_EQ(rows[2], "1,,,,,,,,,,,,,,,");
     EXPECT_EQ(rows[3].substr(0, 4), "2,0,");
 }
 

@@ -39,7 +39,7 @@ TEST_P(same_frame_layer, holds_the_iou_and_hausdorff_distance_of_the_table) {
     const std::vector<std::string> rows = lines_of(table.out);
     ASSERT_EQ(rows.size(), 3u);
     const std::vector<std::string> matched = split(rows[1], ',');
-    ASSERT_EQ(matched.size(), 17u);
+    ASSERT_EQ(matched.size(), 18u);
     ASSERT_EQ(matched[1], "0");
     ASSERT_EQ(split(rows[2], ',')[1], "");
 
@@ -55,7 +55,8 @@ TEST_P(same_frame_layer, holds_the_iou_and_hausdorff_distance_of_the_table) {
     ASSERT_GE(iou, 0);
     ASSERT_GE(hausdorff, 0);
     EXPECT_EQ(hausdorff, iou + 1);
-    EXPECT_EQ(iou, OGR_FD_GetFieldCount(definition) - 2);
+    EXPECT_EQ(iou, OGR_FD_GetFieldCount(definition) - 3);
+    EXPECT_EQ(OGR_FD_GetFieldIndex(definition, "confidence"), hausdorff + 1);
     OGR_L_ResetReading(read);
     OGRFeatureH first = OGR_L_GetNextFeature(read);
     ASSERT_NE(first, nullptr);
@@ -93,7 +94,7 @@ TEST(same_frame_layer, is_not_given_the_fields_outside_same_frame_mode) {
     OGRFeatureDefnH definition = OGR_L_GetLayerDefn(GDALDatasetGetLayer(dataset, 0));
     EXPECT_LT(OGR_FD_GetFieldIndex(definition, "iou"), 0);
     EXPECT_LT(OGR_FD_GetFieldIndex(definition, "hausdorff_distance"), 0);
-    EXPECT_EQ(OGR_FD_GetFieldCount(definition), 15);
+    EXPECT_EQ(OGR_FD_GetFieldCount(definition), 16);
     GDALClose(dataset);
 }
 
