@@ -7,7 +7,9 @@
 
 Shapes are (n, 2) float64 arrays of x, y (viewed, not copied), shapely
 Polygons and MultiPolygons (the outer ring; the largest part), or a
-GeoSeries or GeoDataFrame in a projected system. The rows have the columns
+GeoSeries or GeoDataFrame; one in longitude and latitude has each shape
+projected about its own centre, as fdmatch-tools projects the shapes of a
+file in that system. The rows have the columns
 of `fdmatch-tools match`'s CSV and fourier_score, and equal its rows for the
 same shapes. A catalogue pickles (through Catalogue.to_bytes), so that it
 ships once to the processes of a cluster; see fdmatch.dask.
@@ -17,9 +19,11 @@ import json
 import math
 import struct
 
+import numpy as np
+
 from . import _core
 from ._frames import COLUMNS, empty_rows, rows_frame
-from ._inputs import outlines, refuse_geographic
+from ._inputs import crs_definition, outlines
 
 Error = _core.Error
 Error.__doc__ = ("Bad input or a refused operation, with the message fdmatch-tools "
@@ -92,7 +96,8 @@ class Catalogue:
     Catalogue(maps, ids=None, *, harmonics=32, threads=None, parts="largest")
 
     maps: a list of (n, 2) float64 arrays or shapely (Multi)Polygons, or a
-    GeoSeries/GeoDataFrame in a projected system. ids: one per shape (text;
+    GeoSeries/GeoDataFrame (in longitude and latitude, each shape is
+    projected about its own centre, as fdmatch-tools projects it). ids: one per shape (text;
     default the frame's index, else 0, 1, ...). harmonics: Fourier harmonics
     per shape, 1 to 128. threads: the threads describing them (None: every
     core the process may use); the catalogue is the same for every count.
@@ -102,16 +107,23 @@ class Catalogue:
 
     def __init__(self, maps, ids=None, *, harmonics=32, threads=None, parts="largest"):
         harmonics = _whole_number("harmonics", harmonics, 1, MAX_HARMONICS)
-        arrays, self._ids, self._crs = outlines(maps, ids, "map", parts)
+        arrays, self._ids, self._crs, self._centres = outlines(maps, ids, "map", parts)
         self._core = _core.Catalogue.build(arrays, self._ids, harmonics, _threads(threads))
 
     @classmethod
-    def _of(cls, core, ids, crs=None):
+    def _of(cls, core, ids, crs=None, centres=None):
         cat = cls.__new__(cls)
         cat._core = core
         cat._ids = list(ids)
         cat._crs = crs
+        cat._centres = centres
         return cat
+
+    @property
+    def crs(self):
+        """The maps' coordinate system (a pyproj CRS, or its WKT once
+        unpickled where pyproj is not), or None."""
+        return self._crs
 
     @property
     def ids(self):
@@ -130,9 +142,16 @@ class Catalogue:
 
     def to_bytes(self):
         """The catalogue as bytes: the library's saved catalogue, every
-        description bit for bit, then the ids."""
+        description bit for bit, then the ids (and for maps in longitude
+        and latitude, their system and the centres they were projected
+        about, which JSON carries exactly)."""
         saved = self._core.save()
-        ids = json.dumps(self._ids, ensure_ascii=False).encode("utf-8")
+        if self._centres is None:
+            extra = self._ids
+        else:
+            extra = {"ids": self._ids, "crs": crs_definition(self._crs),
+                     "centres": [[float(x), float(y)] for x, y in self._centres]}
+        ids = json.dumps(extra, ensure_ascii=False).encode("utf-8")
         return _IDS_MAGIC + struct.pack("<Q", len(saved)) + saved + ids
 
     @classmethod
@@ -149,10 +168,19 @@ class Catalogue:
                 ids = json.loads(data[head + size:].decode("utf-8"))
             except (UnicodeDecodeError, ValueError):
                 ids = None
+            crs = centres = None
+            if isinstance(ids, dict):
+                crs, centres, ids = _geographic_system(ids.get("crs")), ids.get("centres"), ids.get("ids")
+                try:
+                    centres = np.array(centres, dtype=np.float64).reshape(-1, 2)
+                except (TypeError, ValueError):
+                    centres = None
+                if crs is None or centres is None or len(centres) != core.size:
+                    raise Error("error loading map catalogue: its coordinate system is damaged")
             if not isinstance(ids, list) or len(ids) != core.size or \
                     not all(isinstance(i, str) for i in ids):
                 raise Error("error loading map catalogue: its ids are damaged")
-            return cls._of(core, ids)
+            return cls._of(core, ids, crs, centres)
         core = _core.Catalogue.load(data)
         return cls._of(core, [str(i) for i in range(core.size)])
 
@@ -160,11 +188,19 @@ class Catalogue:
         return (Catalogue.from_bytes, (self.to_bytes(),))
 
     def _candidates(self, candidates, ids, parts):
-        arrays, candidate_ids, crs = outlines(candidates, ids, "candidate", parts)
-        if crs is not None and self._crs is not None and crs != self._crs:
-            raise ValueError(f"the candidates are in {crs}, the maps in {self._crs}: "
-                             "bring them into one system first (to_crs)")
-        return arrays, candidate_ids
+        """(arrays, ids, frames): frames None, or what the core measures a
+        move across lon/lat frames with."""
+        arrays, candidate_ids, crs, centres = outlines(candidates, ids, "candidate", parts)
+        if crs is not None and self._crs is not None and not _same_system(crs, self._crs):
+            raise ValueError(f"the candidates are in {_system_name(crs)}, the maps in "
+                             f"{_system_name(self._crs)}: bring them into one system first (to_crs)")
+        if (centres is None) != (self._centres is None):
+            geographic, other = ("maps", "candidates") if centres is None else ("candidates", "maps")
+            raise ValueError(f"the {geographic} are in longitude and latitude, the {other} are not: "
+                             f"give the {other} as a GeoSeries or GeoDataFrame in "
+                             f"{_system_name(self._crs if centres is None else crs)} too")
+        frames = None if centres is None else (crs_definition(self._crs), self._centres, centres)
+        return arrays, candidate_ids, frames
 
     def match(self, candidates, ids=None, *, assign="best", max_score=None, orientation="any",
               mirror=False, shortlist=None, parts="largest", threads=None, progress=None):
@@ -190,9 +226,36 @@ class Catalogue:
         fraction of a second). A stopped match returns nothing.
         """
         options = _match_options(assign, max_score, orientation, mirror, shortlist, threads)
-        arrays, candidate_ids = self._candidates(candidates, ids, parts)
-        columns = self._core.match(arrays, candidate_ids, progress=progress, **options)
+        arrays, candidate_ids, frames = self._candidates(candidates, ids, parts)
+        columns = self._core.match(arrays, candidate_ids, progress=progress, frames=frames, **options)
         return rows_frame(columns, candidate_ids, self._ids)
+
+
+def _geographic_system(definition):
+    if not isinstance(definition, str) or not definition:
+        return None
+    try:
+        import pyproj
+    except ImportError:
+        return definition
+    try:
+        return pyproj.CRS.from_wkt(definition)
+    except pyproj.exceptions.CRSError:
+        return None
+
+
+def _same_system(a, b):
+    if isinstance(a, str) and isinstance(b, str):
+        return a == b
+    try:
+        import pyproj
+        return pyproj.CRS.from_user_input(a) == pyproj.CRS.from_user_input(b)
+    except (ImportError, ValueError, TypeError):
+        return a == b
+
+
+def _system_name(crs):
+    return getattr(crs, "name", None) or str(crs)
 
 
 def match(maps, candidates, map_ids=None, candidate_ids=None, *, harmonics=32, assign="best",
@@ -234,4 +297,4 @@ def carry(candidates, rows):
     return moved
 
 
-del refuse_geographic, empty_rows
+del empty_rows

@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 
 #include "fdmatch/fdmatch.h"
+#include "geographic_frames.h"
 #include "outline_batch.h"
 #include "row_columns.h"
 #include "shortlist_columns.h"
@@ -48,7 +49,7 @@ void raise_as(const char* name, const std::exception& e) {
 py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
                     const py::sequence& ids, bool one_to_one, double max_score,
                     bool any_orientation, bool mirror, std::size_t shortlist, unsigned threads,
-                    const py::object& progress) {
+                    const py::object& progress, const py::object& frames) {
     const outline_batch candidates(arrays, ids, "candidate");
     const fdmatch::match_options options =
         options_of(one_to_one, max_score, any_orientation, mirror, shortlist, threads);
@@ -58,6 +59,7 @@ py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
             rows = fdmatch::match_catalogue(maps, candidates.views(), options, told);
         },
         progress);
+    measure_moves_across_frames(rows, maps, candidates.views(), frames);
     return row_columns(rows);
 }
 
@@ -79,7 +81,8 @@ py::dict search(const fdmatch::catalogue& maps, const py::sequence& arrays, cons
 // Each candidate's row for the entry chosen of its shortlist (-1: none).
 py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arrays,
                          const py::sequence& ids, std::size_t first, const py::dict& entries,
-                         const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& chosen) {
+                         const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& chosen,
+                         const py::object& frames) {
     const outline_batch candidates(arrays, ids, "candidate");
     const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, first, candidates.size());
     if (chosen.ndim() != 1 || static_cast<std::size_t>(chosen.shape(0)) != candidates.size())
@@ -94,6 +97,7 @@ py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arr
             rows[c] = fdmatch::row_of_entry(maps, candidates.views()[c], first + c, lists[c], entry);
         }
     }
+    measure_moves_across_frames(rows, maps, candidates.views(), frames);
     return row_columns(rows);
 }
 
@@ -168,14 +172,18 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("harmonics", &fdmatch::catalogue::harmonics)
         .def("match", &match_rows, py::arg("arrays"), py::arg("ids"), py::arg("one_to_one"),
              py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
-             py::arg("shortlist"), py::arg("threads"), py::arg("progress"))
+             py::arg("shortlist"), py::arg("threads"), py::arg("progress"),
+             py::arg("frames") = py::none())
         .def("shortlists", &search, py::arg("arrays"), py::arg("ids"), py::arg("first"),
              py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
              py::arg("shortlist"), py::arg("threads"), py::arg("progress"))
         .def("rows_of_entries", &rows_of_entries, py::arg("arrays"), py::arg("ids"),
-             py::arg("first"), py::arg("entries"), py::arg("chosen"));
+             py::arg("first"), py::arg("entries"), py::arg("chosen"), py::arg("frames") = py::none());
 
     m.def("assign_entries", &assign_entries, py::arg("candidate_count"), py::arg("map_count"),
           py::arg("entries"), py::arg("unmatched_cost"));
     m.def("row_column_kinds", &row_column_kinds);
+    m.def("projects_geographic", &projects_geographic);
+    m.def("project_geographic", &project_geographic, py::arg("shapes"), py::arg("names"), py::arg("crs"),
+          py::arg("all_parts"));
 }
