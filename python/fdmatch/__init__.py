@@ -269,32 +269,81 @@ def match(maps, candidates, map_ids=None, candidate_ids=None, *, harmonics=32, a
                      threads=threads, progress=progress)
 
 
-def carry(candidates, rows):
+def carry(candidates, rows, maps=None):
     """Each candidate moved onto its map shape by its row's transform,
     x' = scale R(rotation) (x, -y if mirrored) + shift; an unmatched one
     where it lies. candidates: shapely geometries (a list, or a Series or
     GeoSeries, whose type and index the result keeps) in the order of the
-    rows, one per row (as matched with parts="largest"). Returns a list of
-    shapely geometries, or a Series of the candidates' type."""
+    rows, one per row (as matched with parts="largest"). A GeoSeries in
+    longitude and latitude is carried as the command's GIS output carries
+    it: into the candidate's own frame, onto the map shape there, and back
+    out of the map shape's frame; maps is then the Catalogue the rows came
+    from. Returns a list of shapely geometries, or a Series of the
+    candidates' type."""
     from shapely import affinity
 
     framed = hasattr(candidates, "index") and hasattr(candidates, "values")
     shapes = list(candidates.values) if framed else list(candidates)
     if len(shapes) != len(rows):
         raise ValueError(f"{len(shapes)} candidates but {len(rows)} rows")
+    crs = getattr(candidates, "crs", None)
+    if crs is not None and getattr(crs, "is_geographic", False):
+        moved = _carried_geographic(candidates, shapes, rows, maps, crs)
+    else:
+        moved = []
+        for shape, row in zip(shapes, rows.itertuples(index=False)):
+            if row.map is None:
+                moved.append(shape)
+                continue
+            flip = -1.0 if row.mirrored else 1.0
+            c = row.scale * math.cos(row.rotation)
+            s = row.scale * math.sin(row.rotation)
+            moved.append(affinity.affine_transform(
+                shape, [c, -s * flip, s, c * flip, row.shift_x, row.shift_y]))
+    if framed:
+        if crs is not None and hasattr(candidates, "set_crs"):
+            return type(candidates)(moved, index=candidates.index, crs=crs)
+        return type(candidates)(moved, index=candidates.index)
+    return moved
+
+
+def _carried_geographic(candidates, shapes, rows, maps, crs):
+    from shapely.geometry import MultiPolygon, Polygon
+
+    if not isinstance(maps, Catalogue) or maps._centres is None:
+        raise ValueError("candidates in longitude and latitude are carried through their map "
+                         "shapes' frames: pass the catalogue the rows came from, "
+                         "carry(candidates, rows, maps=cat)")
+    _, _, _, centres = outlines(candidates, [str(i) for i in range(len(shapes))], "candidate")
+    where = {}
+    for index, map_id in enumerate(maps._ids):
+        where.setdefault(map_id, index)
+    definition = crs_definition(crs)
     moved = []
-    for shape, row in zip(shapes, rows.itertuples(index=False)):
+    for k, (shape, row) in enumerate(zip(shapes, rows.itertuples(index=False))):
         if row.map is None:
             moved.append(shape)
             continue
-        flip = -1.0 if row.mirrored else 1.0
-        c = row.scale * math.cos(row.rotation)
-        s = row.scale * math.sin(row.rotation)
-        moved.append(affinity.affine_transform(
-            shape, [c, -s * flip, s, c * flip, row.shift_x, row.shift_y]))
-    if framed:
-        return type(candidates)(moved, index=candidates.index)
+        if row.map not in where:
+            raise ValueError(f"row {k}: the map shape {row.map!r} is not in the catalogue")
+        polygons = list(shape.geoms) if shape.geom_type == "MultiPolygon" else [shape]
+        rings = [[_open_ring(p.exterior.coords)] + [_open_ring(h.coords) for h in p.interiors]
+                 for p in polygons if not p.is_empty]
+        to = maps._centres[where[row.map]]
+        carried = _core.carry_geographic(
+            rings, definition, f"candidate {row.candidate}", float(centres[k][0]),
+            float(centres[k][1]), float(to[0]), float(to[1]), row.scale, row.rotation,
+            row.shift_x, row.shift_y, bool(row.mirrored))
+        parts = [Polygon(r[0], r[1:]) for r in carried]
+        moved.append(MultiPolygon(parts) if shape.geom_type == "MultiPolygon" else parts[0])
     return moved
+
+
+def _open_ring(coords):
+    ring = np.asarray(coords, dtype=np.float64)[:, :2]
+    if len(ring) > 2 and ring[-1, 0] == ring[0, 0] and ring[-1, 1] == ring[0, 1]:
+        ring = ring[:-1]
+    return np.ascontiguousarray(ring)
 
 
 del empty_rows

@@ -10,6 +10,7 @@
 #include "common/fdmatch_error.h"
 #include "formats/frame_carry.h"
 #include "formats/geographic_shapes.h"
+#include "formats/match_geometry.h"
 #endif
 
 namespace py = pybind11;
@@ -104,6 +105,43 @@ py::tuple project_geographic(const py::list& shapes, const py::list& names, cons
     return py::make_tuple(arrays, shapes_kept, parts_kept, centres);
 }
 
+py::list carry_geographic(const py::list& polygons, const std::string& crs_definition, const std::string& name,
+                          double from_x, double from_y, double to_x, double to_y,
+                          const fdmatch::similarity_transform& transform, bool mirrored) {
+    std::vector<std::vector<std::vector<fdmatch::point2>>> rings;
+    for (const py::handle& polygon : polygons) {
+        rings.emplace_back();
+        for (const py::handle& ring : py::reinterpret_borrow<py::list>(polygon)) rings.back().push_back(ring_of(ring, name));
+    }
+    {
+        py::gil_scoped_release unlocked;
+        const fdmatch::geographic_shapes system(fdmatch::shape_crs::from_definition(crs_definition));
+        const fdmatch::shape_frame from{true, from_x, from_y};
+        const fdmatch::shape_frame to{true, to_x, to_y};
+        for (auto& polygon : rings)
+            for (auto& ring : polygon) {
+                system.into_frame(ring, from, name);
+                ring = fdmatch::carried_onto_map(ring, transform, mirrored);
+                system.out_of_frame(ring, to, name);
+            }
+    }
+    py::list out;
+    for (const auto& polygon : rings) {
+        py::list carried;
+        for (const auto& ring : polygon) {
+            py::array_t<double> a({static_cast<py::ssize_t>(ring.size()), py::ssize_t{2}});
+            auto r = a.mutable_unchecked<2>();
+            for (std::size_t k = 0; k < ring.size(); ++k) {
+                r(static_cast<py::ssize_t>(k), 0) = ring[k].x;
+                r(static_cast<py::ssize_t>(k), 1) = ring[k].y;
+            }
+            carried.append(a);
+        }
+        out.append(carried);
+    }
+    return out;
+}
+
 // As fdmatch-tools match measures them: the candidate's centre, in its own
 // frame, carried into its map shape's frame, against where the transform
 // puts it.
@@ -136,6 +174,11 @@ bool projects_geographic() { return false; }
 py::tuple project_geographic(const py::list&, const py::list&, const std::string&, bool) {
     throw py::value_error("this fdmatch was built without GDAL, so it can't project longitude and latitude: "
                           "project the shapes first (to_crs)");
+}
+
+py::list carry_geographic(const py::list&, const std::string&, const std::string&, double, double, double, double,
+                          const fdmatch::similarity_transform&, bool) {
+    throw py::value_error("this fdmatch was built without GDAL, so it can't carry longitude and latitude");
 }
 
 void measure_moves_across_frames(std::vector<fdmatch::match_row>&, const fdmatch::catalogue&,

@@ -27,6 +27,16 @@ bool projects_geographic();
 pybind11::tuple project_geographic(const pybind11::list& shapes, const pybind11::list& names,
                                    const std::string& crs_definition, bool all_parts);
 
+// A candidate's polygons (each a list of rings, (n, 2) arrays in
+// longitude and latitude without closing points) carried onto its map
+// shape as the command's GIS layer carries it: into the candidate's frame
+// (about `from`), by the transform there, out of the map shape's (about
+// `to`). Returns the polygons so carried.
+pybind11::list carry_geographic(const pybind11::list& polygons, const std::string& crs_definition,
+                                const std::string& name, double from_x, double from_y, double to_x,
+                                double to_y, const fdmatch::similarity_transform& transform,
+                                bool mirrored);
+
 // The rows' centroid fields measured across frames, for `frames` a tuple
 // (crs definition, map centres (M, 2), candidate centres (N, 2)) of shapes
 // projected about those centres; nothing for None. rows[c] is

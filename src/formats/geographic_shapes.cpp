@@ -67,4 +67,29 @@ shape_frame geographic_shapes::project(std::vector<point2>& ring, const std::str
     return {true, centre.x, centre.y};
 }
 
+namespace {
+
+[[noreturn]] void refuse_carry(const std::string& shape, const local_projection& projection) {
+    throw fdmatch_error(shape + ": can't carry it between longitude and latitude and its frame: " +
+                        (projection.failure().empty() ? std::string("a point lies outside the projection")
+                                                      : projection.failure()) +
+                        "\n");
+}
+
+}  // namespace
+
+void geographic_shapes::into_frame(std::vector<point2>& points, const shape_frame& frame,
+                                   const std::string& shape) const {
+    if (!frame.local) return;
+    local_projection projection(*system_->srs, {frame.centre_x, frame.centre_y});
+    if (!projection.ready() || !projection.to_local(points)) refuse_carry(shape, projection);
+}
+
+void geographic_shapes::out_of_frame(std::vector<point2>& points, const shape_frame& frame,
+                                     const std::string& shape) const {
+    if (!frame.local) return;
+    local_projection projection(*system_->srs, {frame.centre_x, frame.centre_y});
+    if (!projection.ready() || !projection.to_geographic(points)) refuse_carry(shape, projection);
+}
+
 }  // namespace fdmatch

@@ -38,6 +38,14 @@ public:
     // latitude's range or one PROJ can't carry.
     shape_frame project(std::vector<point2>& ring, const std::string& shape) const;
 
+    // Points between longitude and latitude and a local frame (one that
+    // project gave), in place, as the match writer carries a candidate:
+    // into its own frame, onto its map shape there, and out of the map
+    // shape's frame. Throws fdmatch_error, beginning with `shape`, for a
+    // point PROJ can't carry.
+    void into_frame(std::vector<point2>& points, const shape_frame& frame, const std::string& shape) const;
+    void out_of_frame(std::vector<point2>& points, const shape_frame& frame, const std::string& shape) const;
+
 private:
     struct system;
     shape_crs crs_;

@@ -236,3 +236,24 @@ def test_candidates_in_another_system_than_the_maps_are_refused():
     with pytest.raises(ValueError, match="bring them into one system first"):
         cat.match(gpd.GeoSeries(maps, crs="EPSG:32634"))
     assert len(cat.match(gpd.GeoSeries(maps, crs="EPSG:32633"))) == 3
+
+
+def test_lon_lat_candidates_are_carried_where_the_command_s_layer_puts_them(tools, tmp_path):
+    gpd = pytest.importorskip("geopandas")
+    maps, candidates = _islands(gpd)
+    layer = tmp_path / "carried.geojson"
+    run_tools(tools, "match", ISLANDS / "islands_map.geojson", ISLANDS / "islands_candidates.gpkg",
+              *ISLAND_OPTIONS, "-o", layer)
+    placed = gpd.read_file(layer)
+    cat = fdmatch.Catalogue(maps)
+    rows = cat.match(candidates)
+    with pytest.raises(ValueError, match="pass the catalogue the rows came from"):
+        fdmatch.carry(candidates.geometry, rows)
+    moved = fdmatch.carry(candidates.geometry, rows, maps=cat)
+    assert moved.crs == candidates.crs and list(moved.index) == list(candidates.index)
+    assert list(placed["candidate"]) == list(candidates.index)
+    for ours, theirs in zip(moved, placed.geometry):
+        ours_xy, theirs_xy = np.asarray(ours.exterior.coords), np.asarray(theirs.exterior.coords)
+        assert ours_xy.shape == theirs_xy.shape
+        # GeoJSON keeps 15 significant digits of a degree.
+        np.testing.assert_allclose(ours_xy, theirs_xy, rtol=0, atol=1e-12)
