@@ -17,6 +17,7 @@ ships once to the processes of a cluster; see fdmatch.dask.
 
 import json
 import math
+import pickle
 import struct
 
 import numpy as np
@@ -145,27 +146,30 @@ class Catalogue:
         description bit for bit, then the ids (and for maps in longitude
         and latitude, their system and the centres they were projected
         about, which JSON carries exactly)."""
-        saved = self._core.save()
         if self._centres is None:
             extra = self._ids
         else:
             extra = {"ids": self._ids, "crs": crs_definition(self._crs),
                      "centres": [[float(x), float(y)] for x, y in self._centres]}
         ids = json.dumps(extra, ensure_ascii=False).encode("utf-8")
-        return _IDS_MAGIC + struct.pack("<Q", len(saved)) + saved + ids
+        return self._core.save_framed(_IDS_MAGIC, ids)
 
     @classmethod
     def from_bytes(cls, data):
         """The catalogue to_bytes gave (or one a program saved through the
-        library, its ids then 0, 1, ...). Raises fdmatch.Error, naming the
+        library, its ids then 0, 1, ...), from bytes or any buffer of them
+        (a memoryview, a pickle buffer). Raises fdmatch.Error, naming the
         fault, for bytes that are not a saved catalogue."""
-        data = bytes(data)
+        # A view, never a copy: the descriptions are read where they lie.
+        data = memoryview(data)
+        if data.ndim != 1 or data.itemsize != 1:
+            data = data.cast("B")
         head = len(_IDS_MAGIC) + 8
         if data[:len(_IDS_MAGIC)] == _IDS_MAGIC and len(data) >= head:
             (size,) = struct.unpack("<Q", data[len(_IDS_MAGIC):head])
             core = _core.Catalogue.load(data[head:head + size])
             try:
-                ids = json.loads(data[head + size:].decode("utf-8"))
+                ids = json.loads(bytes(data[head + size:]).decode("utf-8"))
             except (UnicodeDecodeError, ValueError):
                 ids = None
             crs = centres = None
@@ -184,8 +188,13 @@ class Catalogue:
         core = _core.Catalogue.load(data)
         return cls._of(core, [str(i) for i in range(core.size)])
 
-    def __reduce__(self):
-        return (Catalogue.from_bytes, (self.to_bytes(),))
+    def __reduce_ex__(self, protocol):
+        # From protocol 5 the bytes may travel out of band, as Dask sends
+        # them: the receiver then loads from the frame it received.
+        data = self.to_bytes()
+        if protocol >= 5:
+            data = pickle.PickleBuffer(data)
+        return (Catalogue.from_bytes, (data,))
 
     def _candidates(self, candidates, ids, parts):
         """(arrays, ids, frames): frames None, or what the core measures a

@@ -2,6 +2,8 @@
 // no matching of its own: outlines in as views of numpy arrays, rows and
 // shortlists out as columns, every long call made with the GIL released.
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -154,19 +156,48 @@ PYBIND11_MODULE(_core, m) {
                 return fdmatch::catalogue::build(maps.views(), harmonics, threads);
             },
             py::arg("arrays"), py::arg("ids"), py::arg("harmonics"), py::arg("threads"))
+        // Any buffer of bytes, read where it lies: a worker loads the
+        // catalogue from the very frame it received, not from a copy.
         .def_static("load",
-                    [](const py::bytes& bytes) {
-                        char* data = nullptr;
-                        py::ssize_t size = 0;
-                        if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0)
-                            throw py::error_already_set();
-                        return fdmatch::catalogue::load(reinterpret_cast<const unsigned char*>(data),
-                                                        static_cast<std::size_t>(size));
+                    [](const py::buffer& bytes) {
+                        const py::buffer_info info = bytes.request();
+                        if (info.ndim != 1 || info.itemsize != 1 || (info.ndim == 1 && info.strides[0] != 1))
+                            throw py::value_error("a saved catalogue is a contiguous buffer of bytes");
+                        const auto* data = static_cast<const unsigned char*>(info.ptr);
+                        const auto size = static_cast<std::size_t>(info.size);
+                        py::gil_scoped_release unlocked;
+                        return fdmatch::catalogue::load(data, size);
                     })
         .def("save",
              [](const fdmatch::catalogue& c) {
                  const std::vector<unsigned char> bytes = c.save();
                  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+             })
+        // magic, the saved catalogue's length (8 bytes, little-endian), the
+        // saved catalogue, then `tail`, as one bytes object made at once: a
+        // worker handing the catalogue on to another holds the library's
+        // bytes and this, never a third copy.
+        .def("save_framed",
+             [](const fdmatch::catalogue& c, const py::bytes& magic, const py::bytes& tail) {
+                 const std::string_view head = magic;
+                 const std::string_view after = tail;
+                 std::vector<unsigned char> saved;
+                 {
+                     py::gil_scoped_release unlocked;
+                     saved = c.save();
+                 }
+                 const std::size_t total = head.size() + 8 + saved.size() + after.size();
+                 py::bytes out(nullptr, total);
+                 char* at = PyBytes_AsString(out.ptr());
+                 if (at == nullptr) throw py::error_already_set();
+                 std::memcpy(at, head.data(), head.size());
+                 at += head.size();
+                 std::uint64_t size = saved.size();
+                 for (int k = 0; k < 8; ++k, size >>= 8) *at++ = static_cast<char>(size & 0xff);
+                 if (!saved.empty()) std::memcpy(at, saved.data(), saved.size());
+                 at += saved.size();
+                 if (!after.empty()) std::memcpy(at, after.data(), after.size());
+                 return out;
              })
         .def_property_readonly("size", &fdmatch::catalogue::size)
         .def_property_readonly("harmonics", &fdmatch::catalogue::harmonics)
