@@ -282,7 +282,8 @@ def carry(candidates, rows, maps=None):
     """Each candidate moved onto its map shape by its row's transform,
     x' = scale R(rotation) (x, -y if mirrored) + shift; an unmatched one
     where it lies. candidates: shapely geometries (a list, or a Series or
-    GeoSeries, whose type and index the result keeps) in the order of the
+    GeoSeries, whose type and index the result keeps, or a GeoDataFrame,
+    whose geometry is carried) in the order of the
     rows, one per row (as matched with parts="largest"). A GeoSeries in
     longitude and latitude is carried as the command's GIS output carries
     it: into the candidate's own frame, onto the map shape there, and back
@@ -291,6 +292,8 @@ def carry(candidates, rows, maps=None):
     candidates' type."""
     from shapely import affinity
 
+    if hasattr(candidates, "columns") and hasattr(candidates, "geometry"):
+        candidates = candidates.geometry  # a GeoDataFrame: its GeoSeries
     framed = hasattr(candidates, "index") and hasattr(candidates, "values")
     shapes = list(candidates.values) if framed else list(candidates)
     if len(shapes) != len(rows):

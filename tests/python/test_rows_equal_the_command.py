@@ -249,7 +249,7 @@ def test_lon_lat_candidates_are_carried_where_the_command_s_layer_puts_them(tool
     rows = cat.match(candidates)
     with pytest.raises(ValueError, match="pass the catalogue the rows came from"):
         fdmatch.carry(candidates.geometry, rows)
-    moved = fdmatch.carry(candidates.geometry, rows, maps=cat)
+    moved = fdmatch.carry(candidates, rows, maps=cat)
     assert moved.crs == candidates.crs and list(moved.index) == list(candidates.index)
     assert list(placed["candidate"]) == list(candidates.index)
     for ours, theirs in zip(moved, placed.geometry):
