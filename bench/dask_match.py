@@ -54,8 +54,22 @@ def synthetic(map_count, candidate_count, seed=1, points=64):
 
 
 def peak_rss():
-    """This process's peak resident set, in bytes (Linux counts KiB)."""
-    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+    """This process's peak resident set (VmHWM) since reset_peak, in bytes."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def reset_peak():
+    """Starts the peak resident set afresh from what is resident now (Linux:
+    5 to clear_refs), so that a worker's start-up is not counted; returns
+    the resident set then, in bytes."""
+    idle = current_rss()
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+    return idle
 
 
 def current_rss():
@@ -103,7 +117,7 @@ def main():
                       host="127.0.0.1", dashboard_address=None) as cluster, \
             Client(cluster) as client:
         client.wait_for_workers(args.workers)
-        idle = client.run(current_rss)
+        idle = client.run(reset_peak)
         start = time.perf_counter()
         sharded = dd.from_pandas(frame, npartitions=partitions, sort=False)
         rows = fdmatch.dask.match(cat, sharded, assign=args.assign, threads=1,
