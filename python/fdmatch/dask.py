@@ -11,6 +11,8 @@ partition's shortlists where it lies, gathers them (small: a few numbers
 per entry) to solve the assignment once over every candidate, and makes
 each candidate's row from its chosen entry on the partition's worker: no
 map shape is given twice, and the rows are those of one process.
+Partitions in longitude and latitude (GeoDataFrames) are projected where
+they lie, as in one process.
 """
 
 import numpy as np
