@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """A synthetic catalogue matched on a Dask LocalCluster against one process
 on one thread: prints both times, the speed-up, and whether the rows are
-identical.
+identical,
+and each worker's peak resident memory above the idle worker (the package
+imported) against what it is given: the catalogue's bytes and the largest
+partition of candidates. The peak includes the frame the catalogue arrives
+in while it is loaded from it.
 
     PYTHONPATH=build/python/site /usr/bin/python3 bench/dask_match.py \
         [--maps 5000] [--candidates 20000] [--workers 3] [--assign best|one-to-one]
@@ -12,6 +16,7 @@ time counts scattering it and shipping the candidates.
 """
 
 import argparse
+import resource
 import time
 
 import numpy as np
@@ -48,6 +53,44 @@ def synthetic(map_count, candidate_count, seed=1, points=64):
     return maps, candidates
 
 
+def peak_rss():
+    """This process's peak resident set (VmHWM) since reset_peak, in bytes."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def reset_peak():
+    """Starts the peak resident set afresh from what is resident now (Linux:
+    5 to clear_refs), so that a worker's start-up is not counted; returns
+    the resident set then, in bytes."""
+    idle = current_rss()
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+    return idle
+
+
+def current_rss():
+    """This process's resident set now, in bytes, once the package (and the
+    libraries it links) is loaded: what a worker holds before any data."""
+    import fdmatch.dask  # noqa: F401
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * resource.getpagesize()
+
+
+def partition_bytes(partition):
+    """What a partition of candidates holds: its points as float64 pairs and
+    its ids, as they are shipped (pickled)."""
+    import pickle
+    return len(pickle.dumps(partition, protocol=pickle.HIGHEST_PROTOCOL))
+
+
+def mib(size):
+    return f"{size / 2**20:.1f} MiB"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--maps", type=int, default=5000)
@@ -74,14 +117,26 @@ def main():
                       host="127.0.0.1", dashboard_address=None) as cluster, \
             Client(cluster) as client:
         client.wait_for_workers(args.workers)
+        idle = client.run(reset_peak)
         start = time.perf_counter()
         sharded = dd.from_pandas(frame, npartitions=partitions, sort=False)
         rows = fdmatch.dask.match(cat, sharded, assign=args.assign, threads=1,
                                   client=client).compute()
         on_cluster = time.perf_counter() - start
+        peaks = client.run(peak_rss)
+        after = client.run(current_rss)
+        largest = max(partition_bytes(p.compute()) for p in sharded.partitions)
     print(f"LocalCluster of {args.workers} processes x 1 thread, {partitions} partitions: "
           f"{on_cluster:.2f} s")
     print(f"speed-up: {one_process / on_cluster:.2f}x")
+    catalogue = len(cat.to_bytes())
+    print(f"catalogue {mib(catalogue)}, largest partition {mib(largest)}")
+    for address in sorted(peaks):
+        grown = peaks[address] - idle[address]
+        held = after[address] - idle[address]
+        print(f"worker {address}: peak {mib(peaks[address])}, {mib(grown)} above idle "
+              f"({grown / (catalogue + largest):.2f}x catalogue + partition); "
+              f"{mib(held)} held at the end")
     identical = rows.reset_index(drop=True).equals(alone)
     print(f"rows identical: {'yes' if identical else 'NO'}")
     return 0 if identical else 1

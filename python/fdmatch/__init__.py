@@ -7,7 +7,9 @@
 
 Shapes are (n, 2) float64 arrays of x, y (viewed, not copied), shapely
 Polygons and MultiPolygons (the outer ring; the largest part), or a
-GeoSeries or GeoDataFrame in a projected system. The rows have the columns
+GeoSeries or GeoDataFrame; one in longitude and latitude has each shape
+projected about its own centre, as fdmatch-tools projects the shapes of a
+file in that system. The rows have the columns
 of `fdmatch-tools match`'s CSV and fourier_score, and equal its rows for the
 same shapes. A catalogue pickles (through Catalogue.to_bytes), so that it
 ships once to the processes of a cluster; see fdmatch.dask.
@@ -15,11 +17,14 @@ ships once to the processes of a cluster; see fdmatch.dask.
 
 import json
 import math
+import pickle
 import struct
+
+import numpy as np
 
 from . import _core
 from ._frames import COLUMNS, empty_rows, rows_frame
-from ._inputs import outlines, refuse_geographic
+from ._inputs import crs_definition, outlines
 
 Error = _core.Error
 Error.__doc__ = ("Bad input or a refused operation, with the message fdmatch-tools "
@@ -92,7 +97,8 @@ class Catalogue:
     Catalogue(maps, ids=None, *, harmonics=32, threads=None, parts="largest")
 
     maps: a list of (n, 2) float64 arrays or shapely (Multi)Polygons, or a
-    GeoSeries/GeoDataFrame in a projected system. ids: one per shape (text;
+    GeoSeries/GeoDataFrame (in longitude and latitude, each shape is
+    projected about its own centre, as fdmatch-tools projects it). ids: one per shape (text;
     default the frame's index, else 0, 1, ...). harmonics: Fourier harmonics
     per shape, 1 to 128. threads: the threads describing them (None: every
     core the process may use); the catalogue is the same for every count.
@@ -102,16 +108,23 @@ class Catalogue:
 
     def __init__(self, maps, ids=None, *, harmonics=32, threads=None, parts="largest"):
         harmonics = _whole_number("harmonics", harmonics, 1, MAX_HARMONICS)
-        arrays, self._ids, self._crs = outlines(maps, ids, "map", parts)
+        arrays, self._ids, self._crs, self._centres = outlines(maps, ids, "map", parts)
         self._core = _core.Catalogue.build(arrays, self._ids, harmonics, _threads(threads))
 
     @classmethod
-    def _of(cls, core, ids, crs=None):
+    def _of(cls, core, ids, crs=None, centres=None):
         cat = cls.__new__(cls)
         cat._core = core
         cat._ids = list(ids)
         cat._crs = crs
+        cat._centres = centres
         return cat
+
+    @property
+    def crs(self):
+        """The maps' coordinate system (a pyproj CRS, or its WKT once
+        unpickled where pyproj is not), or None."""
+        return self._crs
 
     @property
     def ids(self):
@@ -130,41 +143,73 @@ class Catalogue:
 
     def to_bytes(self):
         """The catalogue as bytes: the library's saved catalogue, every
-        description bit for bit, then the ids."""
-        saved = self._core.save()
-        ids = json.dumps(self._ids, ensure_ascii=False).encode("utf-8")
-        return _IDS_MAGIC + struct.pack("<Q", len(saved)) + saved + ids
+        description bit for bit, then the ids (and for maps in longitude
+        and latitude, their system and the centres they were projected
+        about, which JSON carries exactly)."""
+        if self._centres is None:
+            extra = self._ids
+        else:
+            extra = {"ids": self._ids, "crs": crs_definition(self._crs),
+                     "centres": [[float(x), float(y)] for x, y in self._centres]}
+        ids = json.dumps(extra, ensure_ascii=False).encode("utf-8")
+        return self._core.save_framed(_IDS_MAGIC, ids)
 
     @classmethod
     def from_bytes(cls, data):
         """The catalogue to_bytes gave (or one a program saved through the
-        library, its ids then 0, 1, ...). Raises fdmatch.Error, naming the
+        library, its ids then 0, 1, ...), from bytes or any buffer of them
+        (a memoryview, a pickle buffer). Raises fdmatch.Error, naming the
         fault, for bytes that are not a saved catalogue."""
-        data = bytes(data)
+        # A view, never a copy: the descriptions are read where they lie.
+        data = memoryview(data)
+        if data.ndim != 1 or data.itemsize != 1:
+            data = data.cast("B")
         head = len(_IDS_MAGIC) + 8
         if data[:len(_IDS_MAGIC)] == _IDS_MAGIC and len(data) >= head:
             (size,) = struct.unpack("<Q", data[len(_IDS_MAGIC):head])
             core = _core.Catalogue.load(data[head:head + size])
             try:
-                ids = json.loads(data[head + size:].decode("utf-8"))
+                ids = json.loads(bytes(data[head + size:]).decode("utf-8"))
             except (UnicodeDecodeError, ValueError):
                 ids = None
+            crs = centres = None
+            if isinstance(ids, dict):
+                crs, centres, ids = _geographic_system(ids.get("crs")), ids.get("centres"), ids.get("ids")
+                try:
+                    centres = np.array(centres, dtype=np.float64).reshape(-1, 2)
+                except (TypeError, ValueError):
+                    centres = None
+                if crs is None or centres is None or len(centres) != core.size:
+                    raise Error("error loading map catalogue: its coordinate system is damaged")
             if not isinstance(ids, list) or len(ids) != core.size or \
                     not all(isinstance(i, str) for i in ids):
                 raise Error("error loading map catalogue: its ids are damaged")
-            return cls._of(core, ids)
+            return cls._of(core, ids, crs, centres)
         core = _core.Catalogue.load(data)
         return cls._of(core, [str(i) for i in range(core.size)])
 
-    def __reduce__(self):
-        return (Catalogue.from_bytes, (self.to_bytes(),))
+    def __reduce_ex__(self, protocol):
+        # From protocol 5 the bytes may travel out of band, as Dask sends
+        # them: the receiver then loads from the frame it received.
+        data = self.to_bytes()
+        if protocol >= 5:
+            data = pickle.PickleBuffer(data)
+        return (Catalogue.from_bytes, (data,))
 
     def _candidates(self, candidates, ids, parts):
-        arrays, candidate_ids, crs = outlines(candidates, ids, "candidate", parts)
-        if crs is not None and self._crs is not None and crs != self._crs:
-            raise ValueError(f"the candidates are in {crs}, the maps in {self._crs}: "
-                             "bring them into one system first (to_crs)")
-        return arrays, candidate_ids
+        """(arrays, ids, frames): frames None, or what the core measures a
+        move across lon/lat frames with."""
+        arrays, candidate_ids, crs, centres = outlines(candidates, ids, "candidate", parts)
+        if crs is not None and self._crs is not None and not _same_system(crs, self._crs):
+            raise ValueError(f"the candidates are in {_system_name(crs)}, the maps in "
+                             f"{_system_name(self._crs)}: bring them into one system first (to_crs)")
+        if (centres is None) != (self._centres is None):
+            geographic, other = ("maps", "candidates") if centres is None else ("candidates", "maps")
+            raise ValueError(f"the {geographic} are in longitude and latitude, the {other} are not: "
+                             f"give the {other} as a GeoSeries or GeoDataFrame in "
+                             f"{_system_name(self._crs if centres is None else crs)} too")
+        frames = None if centres is None else (crs_definition(self._crs), self._centres, centres)
+        return arrays, candidate_ids, frames
 
     def match(self, candidates, ids=None, *, assign="best", max_score=None, orientation="any",
               mirror=False, shortlist=None, parts="largest", threads=None, progress=None):
@@ -190,9 +235,36 @@ class Catalogue:
         fraction of a second). A stopped match returns nothing.
         """
         options = _match_options(assign, max_score, orientation, mirror, shortlist, threads)
-        arrays, candidate_ids = self._candidates(candidates, ids, parts)
-        columns = self._core.match(arrays, candidate_ids, progress=progress, **options)
+        arrays, candidate_ids, frames = self._candidates(candidates, ids, parts)
+        columns = self._core.match(arrays, candidate_ids, progress=progress, frames=frames, **options)
         return rows_frame(columns, candidate_ids, self._ids)
+
+
+def _geographic_system(definition):
+    if not isinstance(definition, str) or not definition:
+        return None
+    try:
+        import pyproj
+    except ImportError:
+        return definition
+    try:
+        return pyproj.CRS.from_wkt(definition)
+    except pyproj.exceptions.CRSError:
+        return None
+
+
+def _same_system(a, b):
+    if isinstance(a, str) and isinstance(b, str):
+        return a == b
+    try:
+        import pyproj
+        return pyproj.CRS.from_user_input(a) == pyproj.CRS.from_user_input(b)
+    except (ImportError, ValueError, TypeError):
+        return a == b
+
+
+def _system_name(crs):
+    return getattr(crs, "name", None) or str(crs)
 
 
 def match(maps, candidates, map_ids=None, candidate_ids=None, *, harmonics=32, assign="best",
@@ -206,32 +278,84 @@ def match(maps, candidates, map_ids=None, candidate_ids=None, *, harmonics=32, a
                      threads=threads, progress=progress)
 
 
-def carry(candidates, rows):
+def carry(candidates, rows, maps=None):
     """Each candidate moved onto its map shape by its row's transform,
     x' = scale R(rotation) (x, -y if mirrored) + shift; an unmatched one
     where it lies. candidates: shapely geometries (a list, or a Series or
-    GeoSeries, whose type and index the result keeps) in the order of the
-    rows, one per row (as matched with parts="largest"). Returns a list of
-    shapely geometries, or a Series of the candidates' type."""
+    GeoSeries, whose type and index the result keeps, or a GeoDataFrame,
+    whose geometry is carried) in the order of the
+    rows, one per row (as matched with parts="largest"). A GeoSeries in
+    longitude and latitude is carried as the command's GIS output carries
+    it: into the candidate's own frame, onto the map shape there, and back
+    out of the map shape's frame; maps is then the Catalogue the rows came
+    from. Returns a list of shapely geometries, or a Series of the
+    candidates' type."""
     from shapely import affinity
 
+    if hasattr(candidates, "columns") and hasattr(candidates, "geometry"):
+        candidates = candidates.geometry  # a GeoDataFrame: its GeoSeries
     framed = hasattr(candidates, "index") and hasattr(candidates, "values")
     shapes = list(candidates.values) if framed else list(candidates)
     if len(shapes) != len(rows):
         raise ValueError(f"{len(shapes)} candidates but {len(rows)} rows")
-    moved = []
-    for shape, row in zip(shapes, rows.itertuples(index=False)):
-        if row.map is None:
-            moved.append(shape)
-            continue
-        flip = -1.0 if row.mirrored else 1.0
-        c = row.scale * math.cos(row.rotation)
-        s = row.scale * math.sin(row.rotation)
-        moved.append(affinity.affine_transform(
-            shape, [c, -s * flip, s, c * flip, row.shift_x, row.shift_y]))
+    crs = getattr(candidates, "crs", None)
+    if crs is not None and getattr(crs, "is_geographic", False):
+        moved = _carried_geographic(candidates, shapes, rows, maps, crs)
+    else:
+        moved = []
+        for shape, row in zip(shapes, rows.itertuples(index=False)):
+            if row.map is None:
+                moved.append(shape)
+                continue
+            flip = -1.0 if row.mirrored else 1.0
+            c = row.scale * math.cos(row.rotation)
+            s = row.scale * math.sin(row.rotation)
+            moved.append(affinity.affine_transform(
+                shape, [c, -s * flip, s, c * flip, row.shift_x, row.shift_y]))
     if framed:
+        if crs is not None and hasattr(candidates, "set_crs"):
+            return type(candidates)(moved, index=candidates.index, crs=crs)
         return type(candidates)(moved, index=candidates.index)
     return moved
 
 
-del refuse_geographic, empty_rows
+def _carried_geographic(candidates, shapes, rows, maps, crs):
+    from shapely.geometry import MultiPolygon, Polygon
+
+    if not isinstance(maps, Catalogue) or maps._centres is None:
+        raise ValueError("candidates in longitude and latitude are carried through their map "
+                         "shapes' frames: pass the catalogue the rows came from, "
+                         "carry(candidates, rows, maps=cat)")
+    _, _, _, centres = outlines(candidates, [str(i) for i in range(len(shapes))], "candidate")
+    where = {}
+    for index, map_id in enumerate(maps._ids):
+        where.setdefault(map_id, index)
+    definition = crs_definition(crs)
+    moved = []
+    for k, (shape, row) in enumerate(zip(shapes, rows.itertuples(index=False))):
+        if row.map is None:
+            moved.append(shape)
+            continue
+        if row.map not in where:
+            raise ValueError(f"row {k}: the map shape {row.map!r} is not in the catalogue")
+        polygons = list(shape.geoms) if shape.geom_type == "MultiPolygon" else [shape]
+        rings = [[_open_ring(p.exterior.coords)] + [_open_ring(h.coords) for h in p.interiors]
+                 for p in polygons if not p.is_empty]
+        to = maps._centres[where[row.map]]
+        carried = _core.carry_geographic(
+            rings, definition, f"candidate {row.candidate}", float(centres[k][0]),
+            float(centres[k][1]), float(to[0]), float(to[1]), row.scale, row.rotation,
+            row.shift_x, row.shift_y, bool(row.mirrored))
+        parts = [Polygon(r[0], r[1:]) for r in carried]
+        moved.append(MultiPolygon(parts) if shape.geom_type == "MultiPolygon" else parts[0])
+    return moved
+
+
+def _open_ring(coords):
+    ring = np.asarray(coords, dtype=np.float64)[:, :2]
+    if len(ring) > 2 and ring[-1, 0] == ring[0, 0] and ring[-1, 1] == ring[0, 1]:
+        ring = ring[:-1]
+    return np.ascontiguousarray(ring)
+
+
+del empty_rows

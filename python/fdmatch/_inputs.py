@@ -1,9 +1,12 @@
 """Outlines from what Python holds them in: (n, 2) float64 arrays, shapely
 (Multi)Polygons, or a GeoSeries/GeoDataFrame; each made into the ring
 fdmatch-tools makes of the same polygon, so that the same shapes give the
-same rows."""
+same rows. A frame in longitude and latitude has each shape projected about
+its own centre by the code fdmatch-tools projects it with."""
 
 import numpy as np
+
+from . import _core
 
 PARTS = ("largest", "all")
 
@@ -59,25 +62,53 @@ def _frame_geometry(shapes):
     return None
 
 
-def refuse_geographic(crs, role):
-    if crs is not None and getattr(crs, "is_geographic", False):
-        raise ValueError(
-            f"{role}s are in longitude and latitude ({crs}): project them first "
-            "(to_crs), or match the files with fdmatch-tools match, which projects "
-            "each shape about its own centre")
+def crs_definition(crs):
+    """The system as text OGR reads: WKT for a pyproj CRS."""
+    to_wkt = getattr(crs, "to_wkt", None)
+    return to_wkt() if callable(to_wkt) else str(crs)
+
+
+def is_geographic(crs):
+    return crs is not None and bool(getattr(crs, "is_geographic", False))
+
+
+def _geographic_outlines(items, ids, role, parts, crs):
+    """Each shape's outer rings projected about its own centre, as the
+    command projects a shape read in this system: (arrays, ids, centres)."""
+    shapes = []
+    names = []
+    for item, shape_id in zip(items, ids):
+        name = f"{role} {shape_id}"
+        if item is None:
+            raise ValueError(f"{name}: no geometry")
+        if not _is_geometry(item):
+            raise ValueError(f"{name}: a {type(item).__name__}, not a shapely polygon")
+        rings = _polygon_parts(item, name)
+        if not any(r is not None and r.shape[0] >= 2 for r in rings):
+            raise ValueError(f"{name}: no ring of two points or more")
+        shapes.append([np.empty((0, 2)) if r is None else r for r in rings])
+        names.append(name)
+    arrays, shape_of, part_of, centres = _core.project_geographic(
+        shapes, names, crs_definition(crs), parts == "all")
+    if parts == "all":
+        out_ids = [f"{ids[s]}#{k}" for s, k in zip(shape_of, part_of)]
+    else:
+        out_ids = [ids[s] for s in shape_of]
+    return arrays, out_ids, centres
 
 
 def outlines(shapes, ids, role, parts="largest"):
-    """(arrays, ids, crs): one C-contiguous float64 (n, 2) array per shape and
-    its id (text), in order; a multipolygon gives its largest part under its
-    own id, or with parts="all" every part, its id suffixed #k."""
+    """(arrays, ids, crs, centres): one C-contiguous float64 (n, 2) array per
+    shape and its id (text), in order; a multipolygon gives its largest part
+    under its own id, or with parts="all" every part, its id suffixed #k.
+    centres: None, or for a frame in longitude and latitude an (n, 2) array
+    of the centre each shape was projected about."""
     if parts not in PARTS:
         raise ValueError(f"parts needs largest or all, not {parts!r}")
     framed = _frame_geometry(shapes)
     crs = None
     if framed is not None:
         items, labels, crs = framed
-        refuse_geographic(crs, role)
     else:
         if isinstance(shapes, np.ndarray) and shapes.ndim == 2:
             raise ValueError(f"{role}s: needs a list of (n, 2) arrays, not one array")
@@ -95,6 +126,9 @@ def outlines(shapes, ids, role, parts="largest"):
         ids = [str(label) for label in labels]
     else:
         ids = [str(i) for i in range(len(items))]
+    if is_geographic(crs):
+        arrays, out_ids, centres = _geographic_outlines(items, ids, role, parts, crs)
+        return arrays, out_ids, crs, centres
 
     arrays = []
     out_ids = []
@@ -125,4 +159,4 @@ def outlines(shapes, ids, role, parts="largest"):
                 raise ValueError(f"{name}: needs an (n, 2) array of x, y or a shapely "
                                  f"polygon, not a {type(item).__name__}") from None
             out_ids.append(shape_id)
-    return arrays, out_ids, crs
+    return arrays, out_ids, crs, None

@@ -11,6 +11,8 @@ partition's shortlists where it lies, gathers them (small: a few numbers
 per entry) to solve the assignment once over every candidate, and makes
 each candidate's row from its chosen entry on the partition's worker: no
 map shape is given twice, and the rows are those of one process.
+Partitions in longitude and latitude (GeoDataFrames) are projected where
+they lie, as in one process.
 """
 
 import numpy as np
@@ -36,8 +38,8 @@ def _partition_outlines(cat, partition, geometry, parts):
 
 
 def _best_rows(partition, cat, geometry, parts, options):
-    arrays, ids = _partition_outlines(cat, partition, geometry, parts)
-    columns = cat._core.match(arrays, ids, progress=None, **options)
+    arrays, ids, frames = _partition_outlines(cat, partition, geometry, parts)
+    columns = cat._core.match(arrays, ids, progress=None, frames=frames, **options)
     return rows_frame(columns, ids, cat._ids)
 
 
@@ -46,7 +48,7 @@ def _search_options(options):
 
 
 def _shortlists(partition, cat, geometry, parts, options):
-    arrays, ids = _partition_outlines(cat, partition, geometry, parts)
+    arrays, ids, _ = _partition_outlines(cat, partition, geometry, parts)
     entries = cat._core.shortlists(arrays, ids, first=0, progress=None, **_search_options(options))
     return len(arrays), entries
 
@@ -69,8 +71,8 @@ def _assign(searched, map_count, max_score):
 
 
 def _assigned_rows(partition, cat, geometry, parts, searched, chosen, index):
-    arrays, ids = _partition_outlines(cat, partition, geometry, parts)
-    columns = cat._core.rows_of_entries(arrays, ids, 0, searched[1], chosen[index])
+    arrays, ids, frames = _partition_outlines(cat, partition, geometry, parts)
+    columns = cat._core.rows_of_entries(arrays, ids, 0, searched[1], chosen[index], frames=frames)
     return rows_frame(columns, ids, cat._ids)
 
 

@@ -2,6 +2,8 @@
 // no matching of its own: outlines in as views of numpy arrays, rows and
 // shortlists out as columns, every long call made with the GIL released.
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include "fdmatch/fdmatch.h"
+#include "geographic_frames.h"
 #include "outline_batch.h"
 #include "row_columns.h"
 #include "shortlist_columns.h"
@@ -48,7 +51,7 @@ void raise_as(const char* name, const std::exception& e) {
 py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
                     const py::sequence& ids, bool one_to_one, double max_score,
                     bool any_orientation, bool mirror, std::size_t shortlist, unsigned threads,
-                    const py::object& progress) {
+                    const py::object& progress, const py::object& frames) {
     const outline_batch candidates(arrays, ids, "candidate");
     const fdmatch::match_options options =
         options_of(one_to_one, max_score, any_orientation, mirror, shortlist, threads);
@@ -58,6 +61,7 @@ py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
             rows = fdmatch::match_catalogue(maps, candidates.views(), options, told);
         },
         progress);
+    measure_moves_across_frames(rows, maps, candidates.views(), frames);
     return row_columns(rows);
 }
 
@@ -79,7 +83,8 @@ py::dict search(const fdmatch::catalogue& maps, const py::sequence& arrays, cons
 // Each candidate's row for the entry chosen of its shortlist (-1: none).
 py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arrays,
                          const py::sequence& ids, std::size_t first, const py::dict& entries,
-                         const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& chosen) {
+                         const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& chosen,
+                         const py::object& frames) {
     const outline_batch candidates(arrays, ids, "candidate");
     const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, first, candidates.size());
     if (chosen.ndim() != 1 || static_cast<std::size_t>(chosen.shape(0)) != candidates.size())
@@ -94,6 +99,7 @@ py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arr
             rows[c] = fdmatch::row_of_entry(maps, candidates.views()[c], first + c, lists[c], entry);
         }
     }
+    measure_moves_across_frames(rows, maps, candidates.views(), frames);
     return row_columns(rows);
 }
 
@@ -150,32 +156,75 @@ PYBIND11_MODULE(_core, m) {
                 return fdmatch::catalogue::build(maps.views(), harmonics, threads);
             },
             py::arg("arrays"), py::arg("ids"), py::arg("harmonics"), py::arg("threads"))
+        // Any buffer of bytes, read where it lies: a worker loads the
+        // catalogue from the very frame it received, not from a copy.
         .def_static("load",
-                    [](const py::bytes& bytes) {
-                        char* data = nullptr;
-                        py::ssize_t size = 0;
-                        if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0)
-                            throw py::error_already_set();
-                        return fdmatch::catalogue::load(reinterpret_cast<const unsigned char*>(data),
-                                                        static_cast<std::size_t>(size));
+                    [](const py::buffer& bytes) {
+                        const py::buffer_info info = bytes.request();
+                        if (info.ndim != 1 || info.itemsize != 1 || (info.ndim == 1 && info.strides[0] != 1))
+                            throw py::value_error("a saved catalogue is a contiguous buffer of bytes");
+                        const auto* data = static_cast<const unsigned char*>(info.ptr);
+                        const auto size = static_cast<std::size_t>(info.size);
+                        py::gil_scoped_release unlocked;
+                        return fdmatch::catalogue::load(data, size);
                     })
         .def("save",
              [](const fdmatch::catalogue& c) {
                  const std::vector<unsigned char> bytes = c.save();
                  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
              })
+        // magic, the saved catalogue's length (8 bytes, little-endian), the
+        // saved catalogue, then `tail`, as one bytes object made at once: a
+        // worker handing the catalogue on to another holds the library's
+        // bytes and this, never a third copy.
+        .def("save_framed",
+             [](const fdmatch::catalogue& c, const py::bytes& magic, const py::bytes& tail) {
+                 const std::string_view head = magic;
+                 const std::string_view after = tail;
+                 std::vector<unsigned char> saved;
+                 {
+                     py::gil_scoped_release unlocked;
+                     saved = c.save();
+                 }
+                 const std::size_t total = head.size() + 8 + saved.size() + after.size();
+                 py::bytes out(nullptr, total);
+                 char* at = PyBytes_AsString(out.ptr());
+                 if (at == nullptr) throw py::error_already_set();
+                 std::memcpy(at, head.data(), head.size());
+                 at += head.size();
+                 std::uint64_t size = saved.size();
+                 for (int k = 0; k < 8; ++k, size >>= 8) *at++ = static_cast<char>(size & 0xff);
+                 if (!saved.empty()) std::memcpy(at, saved.data(), saved.size());
+                 at += saved.size();
+                 if (!after.empty()) std::memcpy(at, after.data(), after.size());
+                 return out;
+             })
         .def_property_readonly("size", &fdmatch::catalogue::size)
         .def_property_readonly("harmonics", &fdmatch::catalogue::harmonics)
         .def("match", &match_rows, py::arg("arrays"), py::arg("ids"), py::arg("one_to_one"),
              py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
-             py::arg("shortlist"), py::arg("threads"), py::arg("progress"))
+             py::arg("shortlist"), py::arg("threads"), py::arg("progress"),
+             py::arg("frames") = py::none())
         .def("shortlists", &search, py::arg("arrays"), py::arg("ids"), py::arg("first"),
              py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
              py::arg("shortlist"), py::arg("threads"), py::arg("progress"))
         .def("rows_of_entries", &rows_of_entries, py::arg("arrays"), py::arg("ids"),
-             py::arg("first"), py::arg("entries"), py::arg("chosen"));
+             py::arg("first"), py::arg("entries"), py::arg("chosen"), py::arg("frames") = py::none());
 
     m.def("assign_entries", &assign_entries, py::arg("candidate_count"), py::arg("map_count"),
           py::arg("entries"), py::arg("unmatched_cost"));
     m.def("row_column_kinds", &row_column_kinds);
+    m.def("projects_geographic", &projects_geographic);
+    m.def(
+        "carry_geographic",
+        [](const py::list& polygons, const std::string& crs, const std::string& name, double from_x, double from_y,
+           double to_x, double to_y, double scale, double rotation, double shift_x, double shift_y, bool mirrored) {
+            return carry_geographic(polygons, crs, name, from_x, from_y, to_x, to_y,
+                                    {scale, rotation, shift_x, shift_y}, mirrored);
+        },
+        py::arg("polygons"), py::arg("crs"), py::arg("name"), py::arg("from_x"), py::arg("from_y"), py::arg("to_x"),
+        py::arg("to_y"), py::arg("scale"), py::arg("rotation"), py::arg("shift_x"), py::arg("shift_y"),
+        py::arg("mirrored"));
+    m.def("project_geographic", &project_geographic, py::arg("shapes"), py::arg("names"), py::arg("crs"),
+          py::arg("all_parts"));
 }

@@ -92,3 +92,26 @@ def test_arrays_of_other_types_and_layouts_are_taken_as_their_values(cat):
 def test_a_degenerate_outline_is_left_unmatched(cat):
     rows = cat.match([np.array([[0.0, 0.0], [1.0, 1.0]]), np.array([[2.0, 2.0]])])
     assert rows["map"].isna().all()
+
+
+LON_LAT_SQUARE = Polygon([(10, 50), (10.1, 50), (10.1, 50.1), (10, 50.1)])
+
+# (name, candidate, exception, message) in a GeoSeries in WGS 84.
+BAD_LON_LAT_SHAPES = [
+    ("an_empty_polygon", Polygon(), ValueError, "candidate 1: the geometry is empty"),
+    ("a_line", LineString([(10, 50), (11, 51)]), ValueError, "candidate 1: a LineString, not a Polygon"),
+    ("a_nan_coordinate", Polygon([(10, 50), (10.1, float("nan")), (10.1, 50.1)]), ValueError,
+     "candidate 1: point 1 has a NaN coordinate"),
+    ("a_latitude_past_the_pole", Polygon([(10, 50), (10.1, 95), (10.1, 50.1)]), fdmatch.Error,
+     r"candidate 1: the point \(10.1, 95\) lies outside -180..180, -90..90"),
+    ("none", None, ValueError, "candidate 1: no geometry"),
+]
+
+
+@pytest.mark.parametrize("shape,error,message", [c[1:] for c in BAD_LON_LAT_SHAPES],
+                         ids=[c[0] for c in BAD_LON_LAT_SHAPES])
+def test_a_bad_lon_lat_candidate_raises_naming_it(shape, error, message):
+    gpd = pytest.importorskip("geopandas")
+    cat = fdmatch.Catalogue(gpd.GeoSeries([LON_LAT_SQUARE], crs="EPSG:4326"))
+    with pytest.raises(error, match=message):
+        cat.match(gpd.GeoSeries([LON_LAT_SQUARE, shape], crs="EPSG:4326"))

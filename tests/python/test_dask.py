@@ -108,3 +108,21 @@ def test_a_missing_geometry_column_is_refused(client, shapes):
     with pytest.raises(ValueError, match="the candidates have no column 'outline'"):
         with time_limit(TIME_LIMIT):
             fdmatch_dask.match(cat, _sharded(frame, 2), geometry="outline").compute()
+
+
+@pytest.mark.parametrize("assign", ["best", "one-to-one"])
+def test_sharded_lon_lat_rows_equal_one_process(client, assign):
+    # Each partition a GeoDataFrame in WGS 84: its shapes are projected
+    # where it lies, the moves measured against the scattered catalogue's
+    # frames.
+    gpd = pytest.importorskip("geopandas")
+    from conftest import ROOT
+
+    islands = ROOT / "examples" / "islands"
+    cat = fdmatch.Catalogue(gpd.read_file(islands / "islands_map.geojson").set_index("code"))
+    candidates = gpd.read_file(islands / "islands_candidates.gpkg").set_index("label")
+    expected = cat.match(candidates, assign=assign)
+    with time_limit(TIME_LIMIT):
+        rows = fdmatch_dask.match(cat, _sharded(candidates, 3), assign=assign).compute()
+    pd.testing.assert_frame_equal(rows.reset_index(drop=True), expected)
+    assert rows["centroid_distance"].notna().all()

@@ -166,11 +166,67 @@ def test_geodataframes_read_from_the_files_give_the_command_s_rows(tools, tmp_pa
     assert_rows_equal(rows, expected)
 
 
-def test_a_geodataframe_in_longitude_and_latitude_is_refused():
+ISLANDS = ROOT / "examples" / "islands"
+ISLAND_OPTIONS = ["--map-id-field", "code", "--candidate-id-field", "label"]
+
+# (name, command options, keyword arguments) for the islands in WGS 84.
+LON_LAT_CASES = [
+    ("best", [], {}),
+    ("one_to_one", ["--assign", "one-to-one"], {"assign": "one-to-one"}),
+    ("mirrored_too_on_two_threads", ["--mirror", "--threads", "2"], {"mirror": True, "threads": 2}),
+    ("every_part", ["--parts", "all"], {"parts": "all"}),
+    ("as_traced_with_a_shortlist_of_one", ["--orientation", "same", "--shortlist", "1"],
+     {"orientation": "same", "shortlist": 1}),
+]
+
+
+def _islands(gpd):
+    maps = gpd.read_file(ISLANDS / "islands_map.geojson").set_index("code")
+    candidates = gpd.read_file(ISLANDS / "islands_candidates.gpkg").set_index("label")
+    assert maps.crs.is_geographic and candidates.crs.is_geographic
+    return maps, candidates
+
+
+@pytest.mark.parametrize("name,options,keywords", LON_LAT_CASES, ids=[c[0] for c in LON_LAT_CASES])
+def test_geodataframes_in_longitude_and_latitude_give_the_command_s_rows(tools, name, options,
+                                                                         keywords):
+    # Each shape projected about its own centre, and each move measured
+    # across the candidate's frame and its map shape's, as the command does.
     gpd = pytest.importorskip("geopandas")
-    islands = gpd.read_file(ROOT / "examples" / "islands" / "islands_map.geojson")
-    with pytest.raises(ValueError, match="maps are in longitude and latitude"):
-        fdmatch.Catalogue(islands)
+    maps, candidates = _islands(gpd)
+    expected = tool_rows(tools, ISLANDS / "islands_map.geojson", ISLANDS / "islands_candidates.gpkg",
+                         ISLAND_OPTIONS + options)
+    rows = fdmatch.match(maps, candidates, **keywords)
+    assert_rows_equal(rows, expected)
+    assert rows["map"].notna().sum() >= 10
+
+
+def test_a_pickled_lon_lat_catalogue_measures_the_same_moves(tools):
+    import pickle
+
+    gpd = pytest.importorskip("geopandas")
+    maps, candidates = _islands(gpd)
+    shipped = pickle.loads(pickle.dumps(fdmatch.Catalogue(maps)))
+    expected = tool_rows(tools, ISLANDS / "islands_map.geojson", ISLANDS / "islands_candidates.gpkg",
+                         ISLAND_OPTIONS)
+    assert_rows_equal(shipped.match(candidates), expected)
+
+
+def test_lon_lat_maps_and_planar_candidates_are_refused():
+    gpd = pytest.importorskip("geopandas")
+    maps, candidates = _islands(gpd)
+    planar = [np.asarray(g.exterior.coords) for g in candidates.geometry if g.geom_type == "Polygon"]
+    with pytest.raises(ValueError, match="the maps are in longitude and latitude, the candidates are not"):
+        fdmatch.Catalogue(maps).match(planar)
+    with pytest.raises(ValueError, match="the candidates are in longitude and latitude, the maps are not"):
+        fdmatch.Catalogue(planar).match(candidates)
+
+
+def test_a_lon_lat_point_out_of_range_is_refused_as_the_command_refuses_it():
+    gpd = pytest.importorskip("geopandas")
+    wide = gpd.GeoSeries([Polygon([(0, 0), (200, 0), (200, 10)])], crs="EPSG:4326")
+    with pytest.raises(fdmatch.Error, match=r"map 0: the point \(200, 0\) lies outside -180..180"):
+        fdmatch.Catalogue(wide)
 
 
 def test_candidates_in_another_system_than_the_maps_are_refused():
@@ -180,3 +236,24 @@ def test_candidates_in_another_system_than_the_maps_are_refused():
     with pytest.raises(ValueError, match="bring them into one system first"):
         cat.match(gpd.GeoSeries(maps, crs="EPSG:32634"))
     assert len(cat.match(gpd.GeoSeries(maps, crs="EPSG:32633"))) == 3
+
+
+def test_lon_lat_candidates_are_carried_where_the_command_s_layer_puts_them(tools, tmp_path):
+    gpd = pytest.importorskip("geopandas")
+    maps, candidates = _islands(gpd)
+    layer = tmp_path / "carried.geojson"
+    run_tools(tools, "match", ISLANDS / "islands_map.geojson", ISLANDS / "islands_candidates.gpkg",
+              *ISLAND_OPTIONS, "-o", layer)
+    placed = gpd.read_file(layer)
+    cat = fdmatch.Catalogue(maps)
+    rows = cat.match(candidates)
+    with pytest.raises(ValueError, match="pass the catalogue the rows came from"):
+        fdmatch.carry(candidates.geometry, rows)
+    moved = fdmatch.carry(candidates, rows, maps=cat)
+    assert moved.crs == candidates.crs and list(moved.index) == list(candidates.index)
+    assert list(placed["candidate"]) == list(candidates.index)
+    for ours, theirs in zip(moved, placed.geometry):
+        ours_xy, theirs_xy = np.asarray(ours.exterior.coords), np.asarray(theirs.exterior.coords)
+        assert ours_xy.shape == theirs_xy.shape
+        # GeoJSON keeps 15 significant digits of a degree.
+        np.testing.assert_allclose(ours_xy, theirs_xy, rtol=0, atol=1e-12)
