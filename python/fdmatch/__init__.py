@@ -150,7 +150,7 @@ class Catalogue:
             extra = self._ids
         else:
             extra = {"ids": self._ids, "crs": crs_definition(self._crs),
-                     "centres": [[float(x), float(y)] for x, y in self._centres]}
+                     "centres": [[float(v) for v in frame] for frame in self._centres]}
         ids = json.dumps(extra, ensure_ascii=False).encode("utf-8")
         return self._core.save_framed(_IDS_MAGIC, ids)
 
@@ -176,7 +176,7 @@ class Catalogue:
             if isinstance(ids, dict):
                 crs, centres, ids = _geographic_system(ids.get("crs")), ids.get("centres"), ids.get("ids")
                 try:
-                    centres = np.array(centres, dtype=np.float64).reshape(-1, 2)
+                    centres = np.array(centres, dtype=np.float64).reshape(-1, 4)
                 except (TypeError, ValueError):
                     centres = None
                 if crs is None or centres is None or len(centres) != core.size:
@@ -343,8 +343,7 @@ def _carried_geographic(candidates, shapes, rows, maps, crs):
                  for p in polygons if not p.is_empty]
         to = maps._centres[where[row.map]]
         carried = _core.carry_geographic(
-            rings, definition, f"candidate {row.candidate}", float(centres[k][0]),
-            float(centres[k][1]), float(to[0]), float(to[1]), row.scale, row.rotation,
+            rings, definition, f"candidate {row.candidate}", centres[k], to, row.scale, row.rotation,
             row.shift_x, row.shift_y, bool(row.mirrored))
         parts = [Polygon(r[0], r[1:]) for r in carried]
         moved.append(MultiPolygon(parts) if shape.geom_type == "MultiPolygon" else parts[0])

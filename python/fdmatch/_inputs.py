@@ -101,8 +101,10 @@ def outlines(shapes, ids, role, parts="largest"):
     """(arrays, ids, crs, centres): one C-contiguous float64 (n, 2) array per
     shape and its id (text), in order; a multipolygon gives its largest part
     under its own id, or with parts="all" every part, its id suffixed #k.
-    centres: None, or for a frame in longitude and latitude an (n, 2) array
-    of the centre each shape was projected about."""
+    centres: None, or for a frame in longitude and latitude an (n, 4) array
+    of the frame each shape was projected into: its centre, 1 for a
+    cylindrical frame (a shape round the globe), and the longitude its span
+    is written back from."""
     if parts not in PARTS:
         raise ValueError(f"parts needs largest or all, not {parts!r}")
     framed = _frame_geometry(shapes)

@@ -40,13 +40,26 @@ std::vector<fdmatch::point2> ring_of(const py::handle& item, const std::string& 
     return ring;
 }
 
+// A frame as four numbers: its centre, whether it is cylindrical (a shape
+// round the globe), and where its longitudes are written back from.
+constexpr py::ssize_t FRAME_WIDTH = 4;
+
+fdmatch::shape_frame frame_at(const double* f) { return {true, f[0], f[1], f[2] != 0, f[3]}; }
+
 std::vector<fdmatch::shape_frame> frames_of(const py::handle& centres, std::size_t count, const char* role) {
     const auto a = centres_array::ensure(centres);
-    if (!a || a.ndim() != 2 || a.shape(1) != 2 || static_cast<std::size_t>(a.shape(0)) != count)
-        throw py::value_error(std::string("the ") + role + " centres are not one (x, y) per shape");
+    if (!a || a.ndim() != 2 || a.shape(1) != FRAME_WIDTH || static_cast<std::size_t>(a.shape(0)) != count)
+        throw py::value_error(std::string("the ") + role + " frames are not one (x, y, cylindrical, longitude) per shape");
     std::vector<fdmatch::shape_frame> frames(count);
-    for (std::size_t i = 0; i < count; ++i) frames[i] = {true, a.data()[2 * i], a.data()[2 * i + 1]};
+    for (std::size_t i = 0; i < count; ++i) frames[i] = frame_at(a.data() + FRAME_WIDTH * i);
     return frames;
+}
+
+fdmatch::shape_frame one_frame(const py::handle& frame, const char* role) {
+    const auto a = centres_array::ensure(frame);
+    if (!a || a.size() != FRAME_WIDTH)
+        throw py::value_error(std::string("the ") + role + " frame is not (x, y, cylindrical, longitude)");
+    return frame_at(a.data());
 }
 
 }  // namespace
@@ -87,7 +100,7 @@ py::tuple project_geographic(const py::list& shapes, const py::list& names, cons
         }
     }
     py::list arrays, shapes_kept, parts_kept;
-    py::array_t<double> centres({static_cast<py::ssize_t>(frames.size()), py::ssize_t{2}});
+    py::array_t<double> centres({static_cast<py::ssize_t>(frames.size()), FRAME_WIDTH});
     auto c = centres.mutable_unchecked<2>();
     for (std::size_t i = 0; i < kept.size(); ++i) {
         py::array_t<double> ring({static_cast<py::ssize_t>(kept[i].size()), py::ssize_t{2}});
@@ -101,13 +114,17 @@ py::tuple project_geographic(const py::list& shapes, const py::list& names, cons
         parts_kept.append(part_of[i]);
         c(static_cast<py::ssize_t>(i), 0) = frames[i].centre_x;
         c(static_cast<py::ssize_t>(i), 1) = frames[i].centre_y;
+        c(static_cast<py::ssize_t>(i), 2) = frames[i].cylindrical ? 1.0 : 0.0;
+        c(static_cast<py::ssize_t>(i), 3) = frames[i].longitude_from;
     }
     return py::make_tuple(arrays, shapes_kept, parts_kept, centres);
 }
 
 py::list carry_geographic(const py::list& polygons, const std::string& crs_definition, const std::string& name,
-                          double from_x, double from_y, double to_x, double to_y,
+                          const py::handle& from_frame, const py::handle& to_frame,
                           const fdmatch::similarity_transform& transform, bool mirrored) {
+    const fdmatch::shape_frame from = one_frame(from_frame, "candidate");
+    const fdmatch::shape_frame to = one_frame(to_frame, "map");
     std::vector<std::vector<std::vector<fdmatch::point2>>> rings;
     for (const py::handle& polygon : polygons) {
         rings.emplace_back();
@@ -116,8 +133,6 @@ py::list carry_geographic(const py::list& polygons, const std::string& crs_defin
     {
         py::gil_scoped_release unlocked;
         const fdmatch::geographic_shapes system(fdmatch::shape_crs::from_definition(crs_definition));
-        const fdmatch::shape_frame from{true, from_x, from_y};
-        const fdmatch::shape_frame to{true, to_x, to_y};
         for (auto& polygon : rings)
             for (auto& ring : polygon) {
                 system.into_frame(ring, from, name);
@@ -176,8 +191,8 @@ py::tuple project_geographic(const py::list&, const py::list&, const std::string
                           "project the shapes first (to_crs)");
 }
 
-py::list carry_geographic(const py::list&, const std::string&, const std::string&, double, double, double, double,
-                          const fdmatch::similarity_transform&, bool) {
+py::list carry_geographic(const py::list&, const std::string&, const std::string&, const py::handle&,
+                          const py::handle&, const fdmatch::similarity_transform&, bool) {
     throw py::value_error("this fdmatch was built without GDAL, so it can't carry longitude and latitude");
 }
 

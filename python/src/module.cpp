@@ -217,14 +217,12 @@ PYBIND11_MODULE(_core, m) {
     m.def("projects_geographic", &projects_geographic);
     m.def(
         "carry_geographic",
-        [](const py::list& polygons, const std::string& crs, const std::string& name, double from_x, double from_y,
-           double to_x, double to_y, double scale, double rotation, double shift_x, double shift_y, bool mirrored) {
-            return carry_geographic(polygons, crs, name, from_x, from_y, to_x, to_y,
-                                    {scale, rotation, shift_x, shift_y}, mirrored);
+        [](const py::list& polygons, const std::string& crs, const std::string& name, const py::handle& from,
+           const py::handle& to, double scale, double rotation, double shift_x, double shift_y, bool mirrored) {
+            return carry_geographic(polygons, crs, name, from, to, {scale, rotation, shift_x, shift_y}, mirrored);
         },
-        py::arg("polygons"), py::arg("crs"), py::arg("name"), py::arg("from_x"), py::arg("from_y"), py::arg("to_x"),
-        py::arg("to_y"), py::arg("scale"), py::arg("rotation"), py::arg("shift_x"), py::arg("shift_y"),
-        py::arg("mirrored"));
+        py::arg("polygons"), py::arg("crs"), py::arg("name"), py::arg("from_frame"), py::arg("to_frame"),
+        py::arg("scale"), py::arg("rotation"), py::arg("shift_x"), py::arg("shift_y"), py::arg("mirrored"));
     m.def("project_geographic", &project_geographic, py::arg("shapes"), py::arg("names"), py::arg("crs"),
           py::arg("all_parts"));
 }

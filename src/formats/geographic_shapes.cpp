@@ -54,17 +54,17 @@ std::size_t geographic_shapes::largest_part(const std::vector<std::vector<point2
 shape_frame geographic_shapes::project(std::vector<point2>& ring, const std::string& shape) const {
     const double degree = system_->degree;
     for (const point2& p : ring)
-        if (!(std::fabs(p.x) <= 180.0 * degree && std::fabs(p.y) <= 90.0 * degree))
-            throw fdmatch_error(shape + ": the point (" + shown(p.x) + ", " + shown(p.y) + ") lies outside -180..180, " +
+        if (!(std::fabs(p.x) <= 540.0 * degree && std::fabs(p.y) <= 90.0 * degree))
+            throw fdmatch_error(shape + ": the point (" + shown(p.x) + ", " + shown(p.y) + ") lies outside -540..540, " +
                                 "-90..90, and the shapes are longitude and latitude (" + crs_.name() + ")\n");
-    const point2 centre = geographic_centroid(ring);
-    local_projection projection(*system_->srs, centre);
+    const shape_frame about = geographic_frame(ring);
+    local_projection projection(about, *system_->srs);
     if (!projection.ready() || !projection.to_local(ring))
         throw fdmatch_error(shape + ": can't project it about its centre: " +
                             (projection.failure().empty() ? std::string("a point lies outside the projection")
                                                           : projection.failure()) +
                             "\n");
-    return {true, centre.x, centre.y};
+    return about;
 }
 
 namespace {
@@ -81,15 +81,16 @@ namespace {
 void geographic_shapes::into_frame(std::vector<point2>& points, const shape_frame& frame,
                                    const std::string& shape) const {
     if (!frame.local) return;
-    local_projection projection(*system_->srs, {frame.centre_x, frame.centre_y});
+    local_projection projection(frame, *system_->srs);
     if (!projection.ready() || !projection.to_local(points)) refuse_carry(shape, projection);
 }
 
 void geographic_shapes::out_of_frame(std::vector<point2>& points, const shape_frame& frame,
                                      const std::string& shape) const {
     if (!frame.local) return;
-    local_projection projection(*system_->srs, {frame.centre_x, frame.centre_y});
+    local_projection projection(frame, *system_->srs);
     if (!projection.ready() || !projection.to_geographic(points)) refuse_carry(shape, projection);
+    keep_longitudes(points, frame);
 }
 
 }  // namespace fdmatch

@@ -103,7 +103,7 @@ BAD_LON_LAT_SHAPES = [
     ("a_nan_coordinate", Polygon([(10, 50), (10.1, float("nan")), (10.1, 50.1)]), ValueError,
      "candidate 1: point 1 has a NaN coordinate"),
     ("a_latitude_past_the_pole", Polygon([(10, 50), (10.1, 95), (10.1, 50.1)]), fdmatch.Error,
-     r"candidate 1: the point \(10.1, 95\) lies outside -180..180, -90..90"),
+     r"candidate 1: the point \(10.1, 95\) lies outside -540..540, -90..90"),
     ("none", None, ValueError, "candidate 1: no geometry"),
 ]
 

@@ -224,8 +224,8 @@ def test_lon_lat_maps_and_planar_candidates_are_refused():
 
 def test_a_lon_lat_point_out_of_range_is_refused_as_the_command_refuses_it():
     gpd = pytest.importorskip("geopandas")
-    wide = gpd.GeoSeries([Polygon([(0, 0), (200, 0), (200, 10)])], crs="EPSG:4326")
-    with pytest.raises(fdmatch.Error, match=r"map 0: the point \(200, 0\) lies outside -180..180"):
+    wide = gpd.GeoSeries([Polygon([(0, 0), (600, 0), (600, 10)])], crs="EPSG:4326")
+    with pytest.raises(fdmatch.Error, match=r"map 0: the point \(600, 0\) lies outside -540..540"):
         fdmatch.Catalogue(wide)
 
 
