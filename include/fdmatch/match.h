@@ -82,6 +82,14 @@ struct match_options {
     bool allow_mirror = false;          // reflections allowed too
     double max_score = std::numeric_limits<double>::infinity();
     std::size_t shortlist = 8;          // map outlines re-ranked per candidate; 0: none
+    // The Fourier fits the re-ranked ones are chosen from by a coarse
+    // alignment. Above 0 the pool is adaptive: it grows per candidate
+    // until no map outline left outside could align closer than the best
+    // within it (its Fourier score is too high for that distance), to at
+    // most this many fits; a cut or simplified candidate's map outline,
+    // far down the Fourier order, stays in view. 0: a fixed pool of
+    // 8 * shortlist fits.
+    std::size_t shortlist_reach = 512;
     unsigned threads = 0;               // 0: every core
     assign_mode assign = assign_mode::best;
     // Catalogues of more map outlines than this are searched through a

@@ -36,15 +36,32 @@ struct search_workspace {
 };
 
 // How many Fourier fits per re-ranked entry a coarse alignment chooses
-// among: a degraded candidate's true map outline is often just outside the
-// Fourier shortlist.
+// among with a fixed pool (options.shortlist_reach 0): a degraded
+// candidate's true map outline is often just outside the Fourier shortlist.
 constexpr std::size_t POOL_PER_ENTRY = 8;
+// The adaptive pool's reach. A map outline whose Fourier score is s is
+// taken to align no closer than sqrt(s / REACH_PER_SQUARED_DISTANCE): the
+// Fourier score is a squared distance between the outlines as
+// parametrised by arc length, and a cut or a simplification inflates it
+// against the closest-point distance of the alignment by a share that
+// degraded real outlines keep under this factor. The pool grows until its
+// worst Fourier score passes REACH_PER_SQUARED_DISTANCE * d^2, d the best
+// alignment distance within it (the least coarse one, and the full
+// alignment of its map outline): no map outline outside could then align
+// closer.
+constexpr double REACH_PER_SQUARED_DISTANCE = 100;
+// The adaptive pool's first size per re-ranked entry; it doubles from there.
+constexpr std::size_t FIRST_POOL_PER_ENTRY = 2;
 constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
+// The adaptive pool's coarse alignment refines once: a cut candidate's
+// Fourier fit starts its true map outline turned and scaled wrong, and one
+// round brings it into place before the pool is narrowed.
+constexpr int ADAPTIVE_COARSE_ROUNDS = 1;
 
-// The best Fourier fits of `candidate` over the catalogue:
-// max(POOL_PER_ENTRY * shortlist, 2) of them, by (Fourier score, map index), each over the variants the
-// options allow. `exhaustive` fits every map outline: the plain twin the
+// The best Fourier fits of `candidate` over the catalogue: `keep` of them
+// (0: max(POOL_PER_ENTRY * shortlist, 2)), by (Fourier score, map index),
+// each over the variants the options allow. `exhaustive` fits every map outline: the plain twin the
 // pruned search must equal. With `index` (built over `maps`) the map
 // outlines come in bound order from it rather than from a scan of all:
 // the same shortlist, visiting far fewer rows in a large catalogue.
@@ -53,10 +70,12 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                                                const match_options& options,
                                                search_workspace& workspace,
                                                bool exhaustive = false,
-                                               const magnitude_index* index = nullptr);
+                                               const magnitude_index* index = nullptr,
+                                               std::size_t keep = 0);
 
-// The shortlist (options.shortlist > 0): the Fourier pool narrowed to
-// `shortlist` by a coarse alignment, then aligned in full and re-ranked by
+// The shortlist (options.shortlist > 0): the Fourier pool (fixed, or grown
+// as REACH_PER_SQUARED_DISTANCE says up to options.shortlist_reach
+// entries) narrowed to `shortlist` by a coarse alignment, then aligned in full and re-ranked by
 // the alignment distance; with shortlist 0 the best two Fourier fits,
 // measured but not re-ranked. Sorted by (score, map), whatever
 // options.max_score says: the limit decides which entry a row takes, never
