@@ -192,6 +192,13 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
 
 namespace {
 
+// Noise spreads over every frequency, so a noisy outline keeps a share of
+// its energy above the descriptor's harmonics that a clean one, however
+// detailed, or a simplified or partial one does not.
+bool looks_noisy(const shape_descriptor& candidate) {
+    return 1.0 - candidate.energy > NOISY_ENERGY_SHARE;
+}
+
 bool same_fit(const shortlist_entry& a, const shortlist_entry& b) {
     return a.map == b.map && a.level == b.level && a.fourier_score == b.fourier_score &&
            a.ratio == b.ratio && a.reversed == b.reversed && a.mirrored == b.mirrored;
@@ -255,6 +262,19 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               search_workspace& workspace, bool exhaustive,
                                               const magnitude_index* index) {
     const std::size_t wanted = std::max<std::size_t>(options.shortlist, 2);
+    if (options.shortlist > 0 && looks_noisy(candidate)) {
+        std::vector<shortlist_entry> entries =
+            fourier_shortlist(maps, candidate, options, workspace, exhaustive, index, wanted);
+        for (shortlist_entry& e : entries) {
+            const ring_alignment a = align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
+                                                 e.ratio, e.mirrored);
+            e.ratio = a.ratio;
+            e.shift = a.shift;
+            e.score = std::sqrt(std::max(e.fourier_score, 0.0));
+        }
+        // Already in (Fourier score, map) order, which is (score, map).
+        return entries;
+    }
     const bool adaptive = options.shortlist > 0 && options.shortlist_reach > 0;
     std::vector<double> distances;
     std::vector<shortlist_entry> entries =

@@ -59,6 +59,18 @@ constexpr int COARSE_ROUNDS = 0;
 // round brings it into place before the pool is narrowed.
 constexpr int ADAPTIVE_COARSE_ROUNDS = 1;
 
+// A candidate with more than this share of its energy above the
+// descriptor's harmonics is taken to be noisy: closest points then favour
+// the map outlines whose detail fills the noise's band, while the Fourier
+// fit, a least-squares fit over the outline's arc length, averages the
+// noise out. Such a candidate's shortlist is its `shortlist` best Fourier
+// fits, aligned for the transform and scored by sqrt(Fourier score): the
+// root mean square distance of the two outlines as parametrised by arc
+// length, over the map outline's size, in the unit of the alignment
+// distance. Clean outlines keep well under a tenth of it at 32 harmonics;
+// vertex noise of a fifth of the size puts it above.
+constexpr double NOISY_ENERGY_SHARE = 0.02;
+
 // The best Fourier fits of `candidate` over the catalogue: `keep` of them
 // (0: max(POOL_PER_ENTRY * shortlist, 2)), by (Fourier score, map index),
 // each over the variants the options allow. `exhaustive` fits every map outline: the plain twin the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -183,5 +184,48 @@ TEST(adaptive_shortlist, gives_rows_that_do_not_depend_on_the_thread_count) {
             EXPECT_EQ(runs[r][k].second_map, runs[0][k].second_map);
         }
 }
+
+struct noise_case {
+    const char* name;
+    double noise;  // standard deviation per coordinate, over the blob's radius
+    bool ranked_by_fourier;
+};
+
+class candidate_noise : public ::testing::TestWithParam<noise_case> {};
+
+// Heavy vertex noise is scored by the Fourier fit, in the alignment's unit;
+// clean and lightly noisy candidates by the alignment.
+TEST_P(candidate_noise, decides_whether_the_fourier_fit_ranks_the_shortlist) {
+    const noise_case& n = GetParam();
+    const cut_catalogue c = look_alikes(60, 0.5);
+    std::mt19937 random(5);
+    std::normal_distribution<double> gauss(0, n.noise);
+    std::vector<point2> points;
+    // Densely traced, as noise comes with a digitisation's every vertex.
+    const std::vector<point2>& ring = c.shapes[17];
+    for (std::size_t j = 0; j < ring.size(); ++j)
+        for (int step = 0; step < 4; ++step) {
+            const point2& a = ring[j];
+            const point2& b = ring[(j + 1) % ring.size()];
+            const double u = step / 4.0;
+            points.push_back({a.x + u * (b.x - a.x) + gauss(random), a.y + u * (b.y - a.y) + gauss(random)});
+        }
+    const shape_descriptor candidate = describe_outline(points, 32);
+    search_workspace workspace(32);
+    const std::vector<shortlist_entry> entries = ranked_shortlist(c.maps, candidate, match_options(), workspace);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].map, 17u);
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        EXPECT_EQ(entries[j].score == std::sqrt(entries[j].fourier_score), n.ranked_by_fourier) << "entry " << j;
+        if (j > 0) {
+            EXPECT_LE(entries[j - 1].score, entries[j].score);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(noise, candidate_noise,
+                         ::testing::Values(noise_case{"none", 0.0, false}, noise_case{"light", 0.02, false},
+                                           noise_case{"heavy", 0.25, true}),
+                         [](const ::testing::TestParamInfo<noise_case>& param) { return std::string(param.param.name); });
 
 }  // namespace
