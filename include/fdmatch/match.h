@@ -73,8 +73,8 @@ enum class assign_mode { best, one_to_one };
 // What a row's score is: with a shortlist, the alignment distance of the
 // re-ranking (the trimmed mean closest-point distance between the aligned
 // outlines, both ways, over the map outline's size: 0 for the same shape),
-// except for a noisy candidate (more than 2 % of its outline's energy above
-// the K-th harmonic, as vertex noise of a fifth of its size leaves), whose
+// except for a noisy candidate (more than 1.5 % of its outline's energy
+// above the K-th harmonic, as vertex noise of a fifth of its size leaves), whose
 // shortlist is ranked by the Fourier fit, which averages noise out where
 // closest points favour the map outlines whose detail fills the noise's
 // band: its score is the square root of the Fourier score, the root mean

@@ -67,9 +67,11 @@ constexpr int ADAPTIVE_COARSE_ROUNDS = 1;
 // fits, aligned for the transform and scored by sqrt(Fourier score): the
 // root mean square distance of the two outlines as parametrised by arc
 // length, over the map outline's size, in the unit of the alignment
-// distance. Clean outlines keep well under a tenth of it at 32 harmonics;
-// vertex noise of a fifth of the size puts it above.
-constexpr double NOISY_ENERGY_SHARE = 0.02;
+// distance. At 32 harmonics clean real outlines (coastlines, borders,
+// glyphs), simplified or cut or not, keep under a third of it; vertex noise
+// of a fifth of the outline's size puts it above, noise of a tenth mostly
+// not (where closest points still rank well).
+constexpr double NOISY_ENERGY_SHARE = 0.015;
 
 // The best Fourier fits of `candidate` over the catalogue: `keep` of them
 // (0: max(POOL_PER_ENTRY * shortlist, 2)), by (Fourier score, map index),

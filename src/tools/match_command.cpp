@@ -120,7 +120,7 @@ constexpr char help[] =
     "shift_x,shift_y,reversed,mirrored,rms_distance,centroid_dx,centroid_dy,\n"
     "centroid_distance, one row per candidate in file order. score is the aligned\n"
     "outlines' trimmed mean distance over the map shape's size (0 for a perfect\n"
-    "match); for a noisy candidate (over 2 % of its outline's energy above the\n"
+    "match); for a noisy candidate (over 1.5 % of its outline's energy above the\n"
     "K-th harmonic) the Fourier fit ranks the shortlist, and score is the root\n"
     "of the share of the map's harmonic energy the fit leaves unexplained: the\n"
     "fit's root mean square distance over the map shape's size. second_map and second_score are the runner-up, the best other map\n"
