@@ -11,7 +11,6 @@
 //   shortlist_probe [--candidates N] [--only TEXT] [--mix MIX] SET[:LIMIT]...
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +63,7 @@ int main(int argc, char** argv) {
         const auto& scenarios = fdmatch::identification_scenarios();
         for (std::size_t k = 0; k < scenarios.size(); ++k) {
             if (!only.empty() && std::strstr(scenarios[k].name, only.c_str()) == nullptr) continue;
-            std::size_t right = 0, count = 0, right_fourier = 0, right_mixed = 0, right_smooth = 0;
+            std::size_t right = 0, count = 0, right_fourier = 0, right_mixed = 0;
             std::vector<double> rank, ratio, ratio_true, pool;
             const std::size_t rounds = (least + n - 1) / n;
             fdmatch::search_workspace workspace(options.harmonics);
@@ -90,26 +89,6 @@ int main(int argc, char** argv) {
                     ++count;
                     if (entries.empty()) continue;
                     if (entries[0].map == i) ++right_fourier;
-                    {
-                        std::vector<std::complex<float>> smooth(candidate.ring.size());
-                        const std::size_t K = candidate.coefficients.size() / 2;
-                        for (std::size_t j = 0; j < smooth.size(); ++j) {
-                            const double t = 2 * 3.141592653589793 * static_cast<double>(j) / static_cast<double>(smooth.size());
-                            std::complex<double> z(0, 0);
-                            for (std::size_t h = 0; h < K; ++h) {
-                                const double kk = static_cast<double>(h + 1);
-                                z += candidate.coefficients[h] * std::polar(1.0, kk * t) + candidate.coefficients[K + h] * std::polar(1.0, -kk * t);
-                            }
-                            smooth[j] = std::complex<float>(static_cast<float>(z.real()), static_cast<float>(z.imag()));
-                        }
-                        std::size_t at = 0; double lowest = INFINITY;
-                        for (std::size_t j = 0; j < entries.size(); ++j) {
-                            const auto& e = entries[j];
-                            const double ds = fdmatch::align_rings(smooth, maps.ring(e.level, e.map, workspace.map_ring), e.ratio, e.mirrored).distance;
-                            if (ds < lowest) { lowest = ds; at = j; }
-                        }
-                        if (entries[at].map == i) ++right_smooth;
-                    }
                     std::size_t mixed_at = 0;
                     for (std::size_t j = 1; j < entries.size(); ++j)
                         if (d[j] * d[j] + mix * entries[j].fourier_score <
@@ -127,7 +106,6 @@ int main(int argc, char** argv) {
                         if (entries[j].map == i) ratio_true.push_back(entries[j].fourier_score / (best_d * best_d));
                 }
             }
-            std::printf("smoothed %.1f %% ", 100.0 * static_cast<double>(right_smooth) / static_cast<double>(count));
             std::printf("%s, %s: best Fourier fit right %.1f %%, least d^2 + %.3g s right %.1f %%; best alignment right %.1f %%; its Fourier rank q50 %.0f q95 %.0f q99 %.0f max %.0f; "
                         "s/d^2 q50 %.1f q95 %.1f q99 %.1f max %.1f; true s/d*^2 q99 %.1f max %.1f; "
                         "within s <= 64 d^2: q50 %.0f q95 %.0f max %.0f\n",
