@@ -210,18 +210,21 @@ double coarse_distance(const map_catalogue& maps, const shape_descriptor& candid
     return align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, rounds, COARSE_STRIDE).distance;
 }
 
-// The adaptive pool: doubled from FIRST_POOL_PER_ENTRY * wanted until its
-// worst Fourier score passes the reach of its best alignment (or it holds
-// every fit, or options.shortlist_reach entries); `coarse` gets each
-// entry's coarse distance. Each pool is
-// the exact best of its size, so a larger one begins with the smaller:
-// the coarse distances already measured are kept.
+// The adaptive pool: first the fixed pool, measured as a fixed pool is, so
+// that a candidate it proves enough for gets a fixed pool's rows; then
+// doubled, every fit measured with ADAPTIVE_COARSE_ROUNDS, until its worst
+// Fourier score passes the reach of its best alignment (or it holds every
+// fit, or options.shortlist_reach entries). `coarse` gets each entry's
+// coarse distance. Each pool is the exact best of its size, so a larger one
+// begins with the smaller: the distances already measured are kept.
 std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_descriptor& candidate,
                                         const match_options& options, search_workspace& workspace,
                                         bool exhaustive, const magnitude_index* index, std::size_t wanted,
                                         std::vector<double>& coarse) {
+    const std::size_t fixed = std::max<std::size_t>(POOL_PER_ENTRY * wanted, 2);
     const std::size_t cap = std::max(options.shortlist_reach, wanted);
-    std::size_t keep = std::min(cap, std::max<std::size_t>(FIRST_POOL_PER_ENTRY * wanted, 2));
+    std::size_t keep = std::min(cap, fixed);
+    int rounds = COARSE_ROUNDS;
     std::vector<shortlist_entry> pool;
     coarse.clear();
     for (;;) {
@@ -230,27 +233,29 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
         std::size_t reused = 0;
         while (reused < pool.size() && reused < next.size() && same_fit(pool[reused], next[reused])) ++reused;
         coarse.resize(reused);
-        double best = std::numeric_limits<double>::infinity();
-        for (std::size_t j = 0; j < next.size(); ++j) {
-            if (j >= reused) coarse.push_back(coarse_distance(maps, candidate, next[j], workspace, ADAPTIVE_COARSE_ROUNDS));
-            best = std::min(best, coarse[j]);
-        }
+        for (std::size_t j = reused; j < next.size(); ++j)
+            coarse.push_back(coarse_distance(maps, candidate, next[j], workspace, rounds));
         pool = std::move(next);
+        if (pool.empty()) return pool;
         // The best coarse fit aligned in full: a closer distance, so a
         // tighter reach.
         std::size_t closest = 0;
         for (std::size_t j = 1; j < pool.size(); ++j)
             if (coarse[j] < coarse[closest]) closest = j;
-        if (!pool.empty()) {
-            const shortlist_entry& e = pool[closest];
-            best = std::min(best, align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
-                                              e.ratio, e.mirrored)
-                                      .distance);
-        }
+        const shortlist_entry& e = pool[closest];
+        const double best = std::min(
+            coarse[closest],
+            align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio, e.mirrored)
+                .distance);
         const bool proven = pool.size() < keep ||
                             pool.back().fourier_score > REACH_PER_SQUARED_DISTANCE * best * best;
         if (proven || keep >= cap) return pool;
         keep = std::min(cap, 2 * keep);
+        if (rounds != ADAPTIVE_COARSE_ROUNDS) {
+            rounds = ADAPTIVE_COARSE_ROUNDS;
+            pool.clear();
+            coarse.clear();
+        }
     }
 }
 

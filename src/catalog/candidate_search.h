@@ -50,13 +50,13 @@ constexpr std::size_t POOL_PER_ENTRY = 8;
 // alignment of its map outline): no map outline outside could then align
 // closer.
 constexpr double REACH_PER_SQUARED_DISTANCE = 100;
-// The adaptive pool's first size per re-ranked entry; it doubles from there.
-constexpr std::size_t FIRST_POOL_PER_ENTRY = 2;
+
 constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
-// The adaptive pool's coarse alignment refines once: a cut candidate's
-// Fourier fit starts its true map outline turned and scaled wrong, and one
-// round brings it into place before the pool is narrowed.
+// Once the adaptive pool grows past the fixed one, its coarse alignment
+// refines once: a cut candidate's Fourier fit starts its true map outline
+// turned and scaled wrong, and one round brings it into place before the
+// pool is narrowed.
 constexpr int ADAPTIVE_COARSE_ROUNDS = 1;
 
 // A candidate with more than this share of its energy above the
