@@ -43,13 +43,15 @@ constexpr std::size_t POOL_PER_ENTRY = 8;
 // taken to align no closer than sqrt(s / REACH_PER_SQUARED_DISTANCE): the
 // Fourier score is a squared distance between the outlines as
 // parametrised by arc length, and a cut or a simplification inflates it
-// against the closest-point distance of the alignment by a share that
-// degraded real outlines keep under this factor. The pool grows until its
-// worst Fourier score passes REACH_PER_SQUARED_DISTANCE * d^2, d the best
-// alignment distance within it (the least coarse one, and the full
-// alignment of its map outline): no map outline outside could then align
-// closer.
-constexpr double REACH_PER_SQUARED_DISTANCE = 100;
+// against the closest-point distance of the alignment. The pool grows
+// until its worst Fourier score passes REACH_PER_SQUARED_DISTANCE * d^2, d
+// the best alignment distance within it (the least coarse one, and the
+// full alignment of its map outline): no map outline outside is then
+// taken to align closer. Noisy real outlines keep s / d^2 under about 30
+// for the map outline that aligns best; cut ones reach hundreds, but
+// there the coarse choice of the pool, not its reach, is what loses the
+// rest, so a larger factor buys time and little else.
+constexpr double REACH_PER_SQUARED_DISTANCE = 50;
 
 constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
