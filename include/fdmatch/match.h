@@ -63,6 +63,15 @@ struct match_row {
     // them: an exact copy measures an iou a little under 1.
     double iou = std::numeric_limits<double>::quiet_NaN();
     double hausdorff_distance = std::numeric_limits<double>::quiet_NaN();
+    // The estimated probability, in [0, 1], that `map` is the right answer
+    // and the candidate is in the catalogue at all: a logistic model fitted
+    // on degraded outlines with impostors, reading the score, its ratio to
+    // the runner-up's, how it stands among the shortlist's scores, the
+    // Fourier score and how rough and how detailed the candidate is (with
+    // shortlist 0 and in same-frame mode, models of their own that also
+    // read the fit's residual). The same for every thread count; NaN when
+    // unmatched.
+    double confidence = std::numeric_limits<double>::quiet_NaN();
 };
 
 // best: each candidate its best map outline (several may share one);
@@ -88,6 +97,10 @@ struct match_options {
     bool any_orientation = true;        // false: a candidate is matched only as traced
     bool allow_mirror = false;          // reflections allowed too
     double max_score = std::numeric_limits<double>::infinity();
+    // A candidate whose row's confidence is below this is left unmatched;
+    // in a one-to-one match after the assignment, so the map outline it
+    // would have taken goes to no one else.
+    double min_confidence = 0;
     std::size_t shortlist = 8;          // map outlines re-ranked per candidate; 0: none
     // The Fourier fits the re-ranked ones are chosen from by a coarse
     // alignment. Above 0 the pool is adaptive: it grows per candidate
@@ -122,9 +135,9 @@ struct match_options {
     // (the root mean square distance of its outline from that centroid).
     // fourier_score is NaN; iou and hausdorff_distance are filled.
     bool same_frame = false;
-    // A map outline is in reach when its bounding box comes within this
-    // distance (map units, on each axis) of the candidate's; 0: the
-    // length of the candidate's bounding box diagonal.
+    // A map outline is in reach when it comes within this distance (map
+    // units) of the candidate's outline, or overlaps it; 0: the length of
+    // the candidate's bounding box diagonal.
     double search_radius = 0;
     double position_weight = 1.0;
     // Bounds on a fit's scale and on |rotation| (radians). Same-frame mode:

@@ -53,6 +53,7 @@ constexpr column all_columns[] = {
     real_column("centroid_dx", "map", [](const match_row& r) { return r.centroid_dx; }),
     real_column("centroid_dy", "map", [](const match_row& r) { return r.centroid_dy; }),
     real_column("centroid_distance", "map", [](const match_row& r) { return r.centroid_distance; }),
+    real_column("confidence", "map", [](const match_row& r) { return r.confidence; }),
     real_column("fourier_score", "map", [](const match_row& r) { return r.fourier_score; }),
 };
 

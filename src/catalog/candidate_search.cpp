@@ -116,8 +116,6 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     auto& order = workspace.order;
     order.clear();
     auto& bounds = workspace.bounds;
-    const auto later = [](const std::pair<double, std::size_t>& a,
-                          const std::pair<double, std::size_t>& b) { return a > b; };
     if (index) {
         const float* queries[2];
         std::size_t query_count = 0;
@@ -131,61 +129,160 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             if (!maps.shape(0, m).usable) continue;
             order.emplace_back(bounds_of(m, bounds[m]), m);
         }
-        // A heap rather than a sort: the search usually stops after a few pops.
-        std::make_heap(order.begin(), order.end(), later);
     }
+    // Not a sort of all: the search usually stops after a small share of
+    // them. The next window of the order is chosen among the rest and
+    // sorted when the walk reaches it, each window twice the last, so the
+    // walk visits (bound, index) in increasing order as a sort would give
+    // it (no two entries are equal), at about linear cost.
+    std::size_t visited = 0, sorted_end = 0, window = std::max<std::size_t>(4 * keep, 256);
 
-    for (;;) {
-        std::size_t m = 0;
-        double map_bound = 0;
-        const std::array<double, 4>* map_bounds = nullptr;
+    // The next map outline in (bound, index) order, false when none is left.
+    const auto next_map = [&](queued_map& q) {
         if (index) {
-            if (!index->next(workspace.walk, map_bound, m)) break;
-            bounds_of(m, bounds[0]);
-            map_bounds = &bounds[0];
+            if (!index->next(workspace.walk, q.bound, q.m)) return false;
+            bounds_of(q.m, q.bounds);
         } else {
-            if (order.empty()) break;
-            std::pop_heap(order.begin(), order.end(), later);
-            m = order.back().second;
-            map_bound = order.back().first;
-            order.pop_back();
-            map_bounds = &bounds[m];
+            if (visited == order.size()) return false;
+            if (visited == sorted_end) {
+                const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted_end);
+                const auto to = order.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(order.size(), sorted_end + window));
+                std::nth_element(from, to - 1, order.end());
+                std::sort(from, to);
+                sorted_end = static_cast<std::size_t>(to - order.begin());
+                window *= 2;
+            }
+            q.m = order[visited].second;
+            q.bound = order[visited].first;
+            ++visited;
+            q.bounds = bounds[q.m];
         }
-        const bool full = kept.size() == keep;
-        const double limit = full ? kept.back().fourier_score : 2.0;
-        if (!exhaustive && full && map_bound > limit) break;
+        return true;
+    };
+    const auto wanted = [&](std::size_t l, int v, const queued_map& q, bool full, double limit) {
+        if (!allowed(VARIANTS[v], options)) return false;
+        const double b = q.bounds[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+        return !(b > 1.5 || (!exhaustive && full && b > limit));  // 2: not to be fitted
+    };
+    const cplx* const variants = workspace.variants.data();
+    auto& batch = workspace.batch;
+    const std::size_t grid = workspace.fit.full_grid_length();
+    const bool in_lanes = !exhaustive;
+    if (batch.coefficients.size() < 2 * BATCH_MAPS) batch.coefficients.resize(2 * BATCH_MAPS);
 
-        shortlist_entry best;
-        bool found = false;
-        for (std::size_t l = 0; l < levels.count; ++l) {
-            const std::size_t level = levels.level[l];
-            const cplx* map_coefficients = nullptr;  // widened when first fitted
-            for (int v = 0; v < 4; ++v) {
-                if (!allowed(VARIANTS[v], options)) continue;
-                const double b = (*map_bounds)[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
-                if (b > 1.5 || (!exhaustive && full && b > limit)) continue;  // 2: not to be fitted
-                if (!map_coefficients)
-                    map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
-                ++workspace.fits;
-                const phase_fit fit =
-                    fit_harmonics(workspace.variants.data() + static_cast<std::size_t>(v) * width,
-                                  map_coefficients, harmonics, workspace.fit,
-                                  exhaustive || !full ? 2.0 : limit);
-                if (std::isnan(fit.score)) continue;
-                if (!found || fit.score < best.fourier_score) {
-                    best.map = m;
-                    best.level = level;
-                    best.fourier_score = fit.score;
-                    best.score = fit.score;
-                    best.ratio = fit.ratio;
-                    best.shift = cplx(0, 0);
-                    best.reversed = VARIANTS[v].reversed;
-                    best.mirrored = VARIANTS[v].mirrored;
-                    found = true;
+    // The walk goes in batches: the next map outlines' fits take their half
+    // and full grids in lanes under the limit the batch starts with (once
+    // the pool is full with a limit under 1, a fit tries the half grid
+    // first; before, it goes to the full grid). The pool's limit only falls
+    // as the batch is offered, so every fit the walk one by one would make
+    // is in the batch, and its grids decide what that fit returns under the
+    // later limit; the walk stops at the map outline where it stops one by
+    // one. Fits of map outlines after that are wasted, never offered. The
+    // exhaustive search, the plain twin, fits one map outline at a time.
+    for (bool walking = true; walking;) {
+        const bool batch_full = kept.size() == keep;
+        const double batch_limit = batch_full ? kept.back().fourier_score : 2.0;
+        std::size_t queued = 0;
+        int fits = 0;
+        bool stops_after = false;
+        while (queued < BATCH_MAPS && (queued == 0 || (in_lanes && fits < BATCH_FITS))) {
+            queued_map& q = batch.maps[queued];
+            if (!next_map(q)) {
+                stops_after = true;
+                break;
+            }
+            ++queued;
+            if (!in_lanes) break;
+            if (batch_full && q.bound > batch_limit) {  // the walk stops here at the latest
+                stops_after = true;
+                break;
+            }
+            for (std::size_t l = 0; l < levels.count; ++l) {
+                const cplx* map_coefficients = nullptr;
+                for (int v = 0; v < 4; ++v) {
+                    q.fit[l][v] = -1;
+                    if (!wanted(l, v, q, batch_full, batch_limit)) continue;
+                    if (!map_coefficients)
+                        map_coefficients = maps.coefficients(
+                            levels.level[l], q.m, batch.coefficients[2 * (queued - 1) + l]);
+                    q.coefficients[l] = map_coefficients;
+                    if (static_cast<std::size_t>(fits) == batch.candidates.size()) {
+                        batch.candidates.push_back(nullptr);
+                        batch.maps_of.push_back(nullptr);
+                        batch.bounds.emplace_back();
+                    }
+                    batch.candidates[static_cast<std::size_t>(fits)] = variants + static_cast<std::size_t>(v) * width;
+                    batch.maps_of[static_cast<std::size_t>(fits)] = map_coefficients;
+                    q.fit[l][v] = fits++;
                 }
             }
         }
-        if (found) offer(kept, keep, best);
+        if (in_lanes && batch.powers.size() < static_cast<std::size_t>(fits) * grid)
+            batch.powers.resize(static_cast<std::size_t>(fits) * grid);
+        if (in_lanes)
+            workspace.lanes.bound(batch.candidates.data(), batch.maps_of.data(), fits, workspace.fit,
+                                  batch_limit, batch.bounds.data(), batch.powers.data());
+
+        for (std::size_t j = 0; j < queued && walking; ++j) {
+            const queued_map& q = batch.maps[j];
+            const std::size_t m = q.m;
+            const bool full = kept.size() == keep;
+            const double limit = full ? kept.back().fourier_score : 2.0;
+            if (!exhaustive && full && q.bound > limit) {
+                walking = false;
+                break;
+            }
+
+            shortlist_entry best;
+            bool found = false;
+            for (std::size_t l = 0; l < levels.count; ++l) {
+                const std::size_t level = levels.level[l];
+                const cplx* map_coefficients = in_lanes ? q.coefficients[l] : nullptr;
+                for (int v = 0; v < 4; ++v) {
+                    if (!wanted(l, v, q, full, limit)) continue;
+                    const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;
+                    const double give_up_above = exhaustive || !full ? 2.0 : limit;
+                    ++workspace.fits;
+                    phase_fit fit;
+                    if (in_lanes) {
+                        const half_grid_bound& b = batch.bounds[static_cast<std::size_t>(q.fit[l][v])];
+                        if (b.no_score) continue;
+                        const double nan = std::numeric_limits<double>::quiet_NaN();
+                        if (give_up_above < 1 && b.proven > give_up_above) {
+                            fit = {b.proven, nan, cplx(nan, nan)};
+                        } else if (b.full_grid && b.full_proven > give_up_above) {
+                            fit = {b.full_proven, nan, cplx(nan, nan)};
+                        } else {
+                            fit = fit_harmonics(
+                                candidate_coefficients, map_coefficients, harmonics, workspace.fit,
+                                give_up_above, true,
+                                b.full_grid ? batch.powers.data() + static_cast<std::size_t>(q.fit[l][v]) * grid
+                                            : nullptr);
+                        }
+                    } else {
+                        if (!map_coefficients)  // widened when first fitted
+                            map_coefficients = maps.coefficients(level, m, workspace.map_coefficients);
+                        fit = fit_harmonics(candidate_coefficients, map_coefficients, harmonics,
+                                            workspace.fit, give_up_above);
+                    }
+                    if (std::isnan(fit.score)) continue;
+                    if (!found || fit.score < best.fourier_score) {
+                        best.map = m;
+                        best.level = level;
+                        best.fourier_score = fit.score;
+                        best.score = fit.score;
+                        best.ratio = fit.ratio;
+                        best.shift = cplx(0, 0);
+                        best.reversed = VARIANTS[v].reversed;
+                        best.mirrored = VARIANTS[v].mirrored;
+                        found = true;
+                    }
+                }
+            }
+            if (found) offer(kept, keep, best);
+        }
+        if (stops_after) walking = false;
     }
     return kept;
 }

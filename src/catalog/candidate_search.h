@@ -12,15 +12,46 @@
 #include "catalog/magnitude_index.h"
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
+#include "estimate/phase_fit_lanes.h"
 #include "catalog/shape_descriptor.h"
 #include "fdmatch/catalogue.h"  // shortlist_entry
 
 namespace fdmatch {
 
+// A map outline of the search's batch: its bounds, and per candidate level
+// and variant the index of its fit in the batch (-1: none).
+struct queued_map {
+    std::size_t m;
+    double bound;
+    std::array<double, 4> bounds;
+    const std::complex<double>* coefficients[2];
+    int fit[2][4];
+};
+
+// A batch of the search: map outlines in bound order until it holds this
+// many fits (or map outlines). Enough fits that those the half grid leaves
+// fill the lanes of the full grid, few enough that the fits past the
+// outline where the walk stops cost little.
+constexpr std::size_t BATCH_MAPS = 16;
+constexpr int BATCH_FITS = 16;
+
+// The fits of a batch of map outlines whose half-grid bounds are taken in
+// lanes.
+struct fit_batch {
+    std::array<queued_map, BATCH_MAPS> maps;
+    std::vector<const std::complex<double>*> candidates;
+    std::vector<const std::complex<double>*> maps_of;
+    std::vector<half_grid_bound> bounds;
+    std::vector<double> powers;  // per fit, |H|^2 on the full grid
+    std::vector<std::vector<std::complex<double>>> coefficients;  // per map and level, widened
+};
+
 // Scratch space for one thread's searches.
 struct search_workspace {
-    explicit search_workspace(int harmonics) : fit(harmonics) {}
+    explicit search_workspace(int harmonics) : fit(harmonics), lanes(harmonics) {}
     phase_fit_workspace fit;
+    phase_bound_lanes lanes;
+    fit_batch batch;
     std::vector<float> magnitudes;  // the candidate's, as traced and swapped
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
     // Per map outline and candidate level: as traced, and swapped.

@@ -14,6 +14,7 @@
 #include "catalog/assignment.h"
 #include "catalog/candidate_search.h"
 #include "catalog/map_catalogue.h"
+#include "catalog/match_confidence.h"
 #include "catalog/match_distance.h"
 #include "catalog/same_frame_search.h"
 #include "catalog/shape_descriptor.h"
@@ -84,10 +85,27 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
         row.second_score = entries[j].score;
         break;
     }
+    row.confidence = match_confidence(row, entries, chosen, candidate);
     return row;
 }
 
 namespace {
+
+// Same-frame rows are measured for overlap, which their confidence reads;
+// a row under the least confidence is left unmatched.
+match_row finished_row(std::size_t index, const shortlist& entries, std::size_t chosen,
+                       const shape_descriptor& candidate, const map_catalogue& maps,
+                       const match_options& options) {
+    match_row row = row_of(index, entries, chosen, candidate, maps);
+    if (row.map == NO_MATCH) return row;
+    if (options.same_frame) {
+        set_overlap(row, candidate, maps.shape(0, row.map));
+        row.confidence = match_confidence(row, entries, chosen, candidate);
+    }
+    if (options.min_confidence > 0 && !(row.confidence >= options.min_confidence))
+        return row_of(index, entries, entries.size(), candidate, maps);
+    return row;
+}
 
 // The threads a job of `jobs` items runs on: `wanted` (0: every core the
 // process may run on), no more than there are items.
@@ -170,9 +188,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
             const shortlist& entries = results[c];
             const bool under_limit = !entries.empty() && entries[0].score < options.max_score;
-            rows[c] = row_of(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps);
-            if (options.same_frame && rows[c].map != NO_MATCH)
-                set_overlap(rows[c], candidates[c], maps.shape(0, rows[c].map));
+            rows[c] = finished_row(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps, options);
         });
         return rows;
     }
@@ -188,9 +204,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         std::size_t chosen = results[c].size();
         for (std::size_t j = 0; j < results[c].size(); ++j)
             if (results[c][j].map == assigned[c]) chosen = j;
-        rows[c] = row_of(c, results[c], chosen, candidates[c], maps);
-        if (options.same_frame && rows[c].map != NO_MATCH)
-            set_overlap(rows[c], candidates[c], maps.shape(0, rows[c].map));
+        rows[c] = finished_row(c, results[c], chosen, candidates[c], maps, options);
     });
     return rows;
 }

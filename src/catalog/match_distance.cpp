@@ -38,18 +38,27 @@ double match_rms_distance(const shape_descriptor& map, const shape_descriptor& c
     // frames, the candidate then through the match's transform.
     const cplx linear = std::polar(transform.scale, transform.rotation);
     const cplx shift(transform.shift_x, transform.shift_y);
+    // The squares are taken with every point scaled by the power of two
+    // that brings the map's size to [0.5, 1): exact, so the distance is the
+    // one the coordinates give, and no square overflows or underflows
+    // however large or small the outlines are.
+    int exponent = 0;
+    std::frexp(map.size, &exponent);
+    const auto scaled = [exponent](cplx z) {
+        return cplx(std::ldexp(z.real(), -exponent), std::ldexp(z.imag(), -exponent));
+    };
     const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
     std::vector<cplx> moved;
     moved.reserve(candidate.outline.size());
     for (const cplx& z : candidate.outline) {
         const cplx original = candidate_centre + candidate.size * z;
-        moved.push_back(linear * (mirrored ? std::conj(original) : original) + shift);
+        moved.push_back(scaled(linear * (mirrored ? std::conj(original) : original) + shift));
     }
     const cplx map_centre(map.centroid.x, map.centroid.y);
     double squares = 0;
     for (const cplx& s : map.samples)
-        squares += squared_distance_to_ring(map_centre + map.size * s, moved);
-    return std::sqrt(squares / static_cast<double>(map.samples.size()));
+        squares += squared_distance_to_ring(scaled(map_centre + map.size * s), moved);
+    return std::ldexp(std::sqrt(squares / static_cast<double>(map.samples.size())), exponent);
 }
 
 point2 candidate_area_centroid(const shape_descriptor& candidate) {

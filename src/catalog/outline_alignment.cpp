@@ -22,6 +22,10 @@ constexpr std::size_t BLOCK = 8;
 struct ring_blocks {
     std::vector<cplx> centres;
     std::vector<double> radii;
+    // Each segment's vector and its squared length, taken once per ring
+    // instead of once per query (the same operations, so the same bits).
+    std::vector<cplx> edges;
+    std::vector<double> edge_squares;
 };
 
 void bound_blocks(const std::vector<cplx>& ring, ring_blocks& blocks) {
@@ -40,17 +44,23 @@ void bound_blocks(const std::vector<cplx>& ring, ring_blocks& blocks) {
         blocks.centres[b] = centre;
         blocks.radii[b] = std::sqrt(radius) * (1 + 1e-12);
     }
+    blocks.edges.resize(n);
+    blocks.edge_squares.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        blocks.edges[j] = ring[j + 1 == n ? 0 : j + 1] - ring[j];
+        blocks.edge_squares[j] = std::norm(blocks.edges[j]);
+    }
 }
 
-void scan_block(cplx p, const std::vector<cplx>& ring, std::size_t block, double& best_square,
-                closest& best) {
+void scan_block(cplx p, const std::vector<cplx>& ring, const ring_blocks& blocks, std::size_t block,
+                double& best_square, closest& best) {
     const std::size_t n = ring.size();
     const std::size_t last = std::min((block + 1) * BLOCK, n);
     for (std::size_t j = block * BLOCK; j < last; ++j) {
         const cplx a = ring[j];
-        const cplx d = ring[j + 1 == n ? 0 : j + 1] - a;
+        const cplx d = blocks.edges[j];
         const cplx w = p - a;
-        const double dd = std::norm(d);
+        const double dd = blocks.edge_squares[j];
         double u = dd > 0 ? (w.real() * d.real() + w.imag() * d.imag()) / dd : 0;
         u = std::clamp(u, 0.0, 1.0);
         const double square = std::norm(w - u * d);
@@ -69,12 +79,19 @@ closest closest_on_ring(cplx p, const std::vector<cplx>& ring, const ring_blocks
     closest best{0, 0, 0};
     double best_square = std::numeric_limits<double>::infinity();
     const std::size_t count = blocks.centres.size();
-    scan_block(p, ring, hint, best_square, best);
+    scan_block(p, ring, blocks, hint, best_square, best);
+    // A block is skipped when its circle lies farther than the best
+    // distance so far: |p - centre| - radius > best, tested as
+    // |p - centre|^2 > (radius + best)^2 with a margin, so that a square
+    // root is taken only when the best improves rather than per block.
+    double best_distance = std::sqrt(best_square);
     for (std::size_t b = 0; b < count; ++b) {
         if (b == hint) continue;
-        const double reach = std::sqrt(std::norm(p - blocks.centres[b])) - blocks.radii[b];
-        if (reach > 0 && reach * reach > best_square) continue;
-        scan_block(p, ring, b, best_square, best);
+        const double bound = blocks.radii[b] + best_distance;
+        if (std::norm(p - blocks.centres[b]) > bound * bound * (1 + 1e-9)) continue;
+        const double before = best_square;
+        scan_block(p, ring, blocks, b, best_square, best);
+        if (best_square != before) best_distance = std::sqrt(best_square);
     }
     hint = best.segment / BLOCK;
     best.distance = std::sqrt(best_square);
@@ -206,7 +223,11 @@ ring_alignment align_rings(const std::vector<std::complex<float>>& candidate_rin
                              backward_kept);
     ring_alignment best{ratio, shift, at.distance, at.rms};
     for (int round = 0; round < rounds; ++round) {
+        const cplx measured_ratio = ratio, measured_shift = shift;
         if (!fit_similarity(forward, forward_kept, backward, backward_kept, ratio, shift)) break;
+        // A fit that lands where it started measures, and then fits, the
+        // same again: every round left would repeat this one.
+        if (ratio == measured_ratio && shift == measured_shift) break;
         at = evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward, forward_kept,
                       backward_kept);
         if (at.distance < best.distance - ALIGNMENT_GAIN) best = {ratio, shift, at.distance, at.rms};

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <exception>
 #include <iterator>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -53,6 +55,74 @@ geo_box box_of(const std::vector<cplx>& points) {
         max_y = std::max(max_y, p.imag());
     }
     return {{min_x, min_y}, {max_x, max_y}};
+}
+
+geo_polygon polygon_of(const std::vector<cplx>& points) {
+    geo_polygon out;
+    out.outer().reserve(points.size() + 1);
+    for (const cplx& p : points) out.outer().emplace_back(p.real(), p.imag());
+    if (!points.empty()) out.outer().emplace_back(points.front().real(), points.front().imag());
+    bg::correct(out);
+    return out;
+}
+
+// The square of the distance from p to the segment a..b.
+double square_to_segment(cplx p, cplx a, cplx b) {
+    const cplx d = b - a;
+    const cplx w = p - a;
+    const double dd = std::norm(d);
+    const double u = dd > 0 ? std::clamp((w.real() * d.real() + w.imag() * d.imag()) / dd, 0.0, 1.0) : 0.0;
+    return std::norm(w - u * d);
+}
+
+// Whether a point of closed ring `from` lies within sqrt(`square`) of the
+// closed ring `to`.
+bool vertex_within(const std::vector<cplx>& from, const std::vector<cplx>& to, double square) {
+    const std::size_t n = to.size();
+    for (const cplx& p : from)
+        for (std::size_t j = 0; j < n; ++j)
+            if (square_to_segment(p, to[j], to[j + 1 == n ? 0 : j + 1]) <= square) return true;
+    return false;
+}
+
+// Of the map outlines whose boxes are in reach, those whose outline (its
+// samples) comes within `radius` of the candidate's outline, or overlaps
+// it: the box test is only the index's first cut. Two outlines that
+// neither cross nor hold one another are nearest at a vertex of one, so
+// the vertices' distances to the other's edges decide, and only outlines
+// that no vertex brings within reach and whose boxes meet are handed to
+// the geometry library to ask whether they intersect. The distances are
+// taken with both outlines scaled by the power of two that brings the
+// candidate's size to [0.5, 1), exactly, so no square overflows.
+void keep_outlines_in_reach(const map_catalogue& maps, const shape_descriptor& candidate, double radius,
+                            std::vector<std::size_t>& reach) {
+    if (reach.empty()) return;
+    int exponent = 0;
+    std::frexp(candidate.size, &exponent);
+    const auto scaled = [exponent](std::vector<cplx> points) {
+        for (cplx& p : points) p = cplx(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
+        return points;
+    };
+    const std::vector<cplx> given = scaled(placed(candidate, candidate.outline));
+    const geo_box given_box = box_of(given);
+    const double within = std::ldexp(radius, -exponent);
+    const double square = within * within;
+    std::size_t kept = 0;
+    for (std::size_t m : reach) {
+        const std::vector<cplx> map = scaled(placed(maps.shape(0, m), maps.shape(0, m).samples));
+        bool near = vertex_within(given, map, square) || vertex_within(map, given, square);
+        if (!near && bg::intersects(given_box, box_of(map))) {
+            try {
+                near = bg::intersects(polygon_of(given), polygon_of(map));
+            } catch (const std::exception&) {
+                // Outlines the library can't relate stay in reach: the fit
+                // will measure them.
+                near = true;
+            }
+        }
+        if (near) reach[kept++] = m;
+    }
+    reach.resize(kept);
 }
 
 }  // namespace
@@ -102,6 +172,7 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
     const double radius = options.search_radius > 0 ? options.search_radius : std::hypot(width, height);
     index.reach(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(), box.max_corner().y(),
                 radius, reach_scratch);
+    keep_outlines_in_reach(maps, candidate, radius, reach_scratch);
     const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
     const auto scored = [&](std::size_t m, const ring_alignment& fit) {
         const shape_descriptor& map = maps.shape(0, m);
@@ -155,19 +226,31 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
 
 void set_overlap(match_row& row, const shape_descriptor& candidate, const shape_descriptor& map) {
     if (candidate.outline.empty() || map.samples.empty()) return;
+    // Outlines whose size is beyond 2^+-64 are scaled by the power of two
+    // that brings the candidate's size to [0.5, 1), exactly, so that the
+    // library's squares and areas neither overflow nor underflow, nor its
+    // overlay's integer grid overflow; the ratio of areas needs no scaling
+    // back, the distance is scaled back exactly. Within that range they are
+    // left as given: the overlay rounds onto a grid laid over the
+    // coordinates, which a scaling would move.
+    int exponent = 0;
+    std::frexp(candidate.size, &exponent);
+    if (std::abs(exponent) <= 64) exponent = 0;
     const std::vector<cplx> given = placed(candidate, candidate.outline);
     const std::vector<cplx> sampled = placed(map, map.samples);
     geo_polygon a, b;
     geo_line a_line, b_line;
     for (const cplx& p : given) {
-        a.outer().emplace_back(p.real(), p.imag());
-        a_line.emplace_back(p.real(), p.imag());
+        const geo_point q(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
+        a.outer().push_back(q);
+        a_line.push_back(q);
     }
     for (const cplx& p : sampled) {
-        b.outer().emplace_back(p.real(), p.imag());
-        b_line.emplace_back(p.real(), p.imag());
+        const geo_point q(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
+        b.outer().push_back(q);
+        b_line.push_back(q);
     }
-    row.hausdorff_distance = bg::discrete_hausdorff_distance(a_line, b_line);
+    row.hausdorff_distance = std::ldexp(bg::discrete_hausdorff_distance(a_line, b_line), exponent);
     bg::correct(a);
     bg::correct(b);
     if (!bg::is_valid(a) || !bg::is_valid(b)) return;
@@ -179,6 +262,8 @@ void set_overlap(match_row& row, const shape_descriptor& candidate, const shape_
         row.iou = either > 0 ? shared / either : std::numeric_limits<double>::quiet_NaN();
     } catch (const bg::exception&) {
         // An overlay the library cannot resolve leaves the iou unknown.
+    } catch (const std::bad_cast&) {
+        // So does one whose grid the coordinates overflow.
     }
 }
 

@@ -119,22 +119,68 @@ std::vector<point2> cleaned_ring(const std::vector<point2>& points) {
 
 std::vector<point2> cleaned_ring(const outline_view& points) { return as_points(ring_of(points)); }
 
-shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics) {
-    return describe_ring(ring_of(points), harmonics);
-}
-
-shape_descriptor describe_outline(const outline_view& points, int harmonics) {
-    return describe_ring(ring_of(points), harmonics);
+const char* unusable_text(unusable_reason reason) {
+    switch (reason) {
+        case unusable_reason::none: return "it can be described";
+        case unusable_reason::not_finite: return "a coordinate is not finite";
+        case unusable_reason::too_few_points: return "it has fewer than three distinct points";
+        case unusable_reason::no_finite_extent: return "its extent is zero or beyond the range of a double";
+    }
+    return "";
 }
 
 namespace {
 
-shape_descriptor describe_ring(const std::vector<cplx>& ring, int harmonics) {
+// A ring that ring_of emptied for a coordinate that is not finite says so.
+shape_descriptor described(std::size_t count, const std::vector<cplx>& ring, int harmonics) {
+    shape_descriptor d = describe_ring(ring, harmonics);
+    if (ring.empty() && count > 0) d.unusable = unusable_reason::not_finite;
+    return d;
+}
+
+}  // namespace
+
+shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics) {
+    return described(points.size(), ring_of(points), harmonics);
+}
+
+shape_descriptor describe_outline(const outline_view& points, int harmonics) {
+    return described(points.point_count, ring_of(points), harmonics);
+}
+
+namespace {
+
+// The power of two that brings the largest coordinate of `ring` to [0.5, 1).
+int magnitude_exponent(const std::vector<cplx>& ring) {
+    double largest = 0;
+    for (const cplx& z : ring) largest = std::max({largest, std::abs(z.real()), std::abs(z.imag())});
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return exponent;
+}
+
+shape_descriptor describe_ring(const std::vector<cplx>& given, int harmonics) {
     shape_descriptor d;
     d.harmonics = harmonics;
     d.coefficients.assign(2 * static_cast<std::size_t>(std::max(harmonics, 0)), cplx(0, 0));
-    d.vertices = ring.size();
-    if (harmonics < 1 || distinct_count(ring) < 3) return d;
+    d.vertices = given.size();
+    d.unusable = unusable_reason::no_finite_extent;
+    if (harmonics < 1) return d;
+    if (distinct_count(given) < 3) {
+        d.unusable = unusable_reason::too_few_points;
+        return d;
+    }
+
+    // The sums below hold squares and cubes of the coordinates, which would
+    // overflow past about 1e102 and underflow below 1e-107; scaled by a
+    // power of two to unit size they do neither, and the scaling is exact,
+    // so the normalised outline is the one the coordinates as given define,
+    // bit for bit, and only the centroid and size are scaled back.
+    const int exponent = magnitude_exponent(given);
+    std::vector<cplx> ring;
+    ring.reserve(given.size());
+    for (const cplx& z : given)
+        ring.emplace_back(std::ldexp(z.real(), -exponent), std::ldexp(z.imag(), -exponent));
 
     const std::size_t n = ring.size();
     std::vector<double> starts(n);  // arc length at each vertex
@@ -191,9 +237,10 @@ shape_descriptor describe_ring(const std::vector<cplx>& ring, int harmonics) {
         d.coefficients.assign(2 * count, cplx(0, 0));
         return d;
     }
+    d.unusable = unusable_reason::none;
     d.energy = energy;
-    d.centroid = {centroid.real(), centroid.imag()};
-    d.size = size;
+    d.centroid = {std::ldexp(centroid.real(), exponent), std::ldexp(centroid.imag(), exponent)};
+    d.size = std::ldexp(size, exponent);
     d.samples = resampled_exact(ring, starts, length, centroid, size);
     d.ring = narrowed(d.samples);
     d.outline.reserve(n);

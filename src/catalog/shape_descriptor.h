@@ -13,11 +13,20 @@ namespace fdmatch {
 // Points of the resampled ring kept for the point-to-segment alignment.
 constexpr int RING_SAMPLES = 128;
 
+// Why a shape can't be described, and so is never matched.
+enum class unusable_reason : unsigned char {
+    none,              // it can
+    not_finite,        // a coordinate is infinite or not a number
+    too_few_points,    // fewer than three distinct points
+    no_finite_extent,  // its length or size comes out zero or beyond a double's range
+};
+
 struct shape_descriptor {
     // False for a ring with fewer than three distinct points, a non-finite
     // coordinate or no extent: such a shape is never matched, and every
     // field below is zero.
     bool usable = false;
+    unusable_reason unusable = unusable_reason::none;  // why not, when not
     int harmonics = 0;  // K
     // Distinct vertices of the ring as read (after dropping repeats): its
     // level of detail.
@@ -43,6 +52,9 @@ struct shape_descriptor {
     std::vector<std::complex<double>> samples;
     std::vector<std::complex<double>> outline;
 };
+
+// The reason in words, for a message: "a coordinate is not finite".
+const char* unusable_text(unusable_reason reason);
 
 // The ring as described: repeats of the previous point and the closing
 // repeat dropped; empty when a coordinate is not finite.

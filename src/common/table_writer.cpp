@@ -28,9 +28,10 @@ void csv_row::separate() {
     first_ = false;
 }
 
-void csv_row::text(std::string_view field) {
+void csv_row::text(std::string_view text) {
     separate();
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const std::string field = valid_utf8(text);
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
         line_ += field;
         return;
     }

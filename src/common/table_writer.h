@@ -26,7 +26,7 @@ void append_number(std::string& out, double value);
 
 // One line of a CSV table: fields separated by commas, a field quoted as
 // RFC 4180 asks when it holds a comma, a quote or a line end (its quotes
-// doubled).
+// doubled); text as valid UTF-8, as in JSON.
 class csv_row {
 public:
     void text(std::string_view field);

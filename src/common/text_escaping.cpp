@@ -88,6 +88,25 @@ std::string valid_utf8(std::string_view text) {
     return out;
 }
 
+std::string shortened(std::string_view text, std::size_t characters) {
+    const std::string utf8 = valid_utf8(text);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // A character begins at every byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+        if (count++ == characters) return utf8.substr(0, i) + "...";
+    }
+    return utf8;
+}
+
+std::string message_line(std::string_view message) {
+    while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+    std::string line = valid_utf8(message);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return line + "\n";
+}
+
 std::string xml_escaped(std::string_view text) {
     const std::string utf8 = valid_utf8(text);
     std::string out;

@@ -31,6 +31,16 @@ std::string quoted_text(std::string_view text);
 // ill-formed.
 std::string valid_utf8(std::string_view text);
 
+// `text` as valid UTF-8 (valid_utf8), cut after its first `characters`
+// characters with "..." when it has more: a long id quoted in a message.
+std::string shortened(std::string_view text, std::size_t characters);
+
+// A message as fdmatch-tools prints it, one line whatever it quotes: every
+// control character but the line feed that ends it shown as '?' (as
+// shown_name shows a name), every ill-formed part of UTF-8 as U+FFFD (as
+// valid_utf8 repairs it), and one line feed at the end.
+std::string message_line(std::string_view message);
+
 // Character data or an attribute value of XML 1.0: valid UTF-8, the five
 // markup characters as entities, and the characters XML 1.0 does not allow
 // (control characters but tab, line feed and CR; U+FFFE and U+FFFF) as

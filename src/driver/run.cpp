@@ -52,14 +52,15 @@ struct file_closer {
 // Reads the polygon file typed as `name` into `target`, once. A file that is
 // also one of the listing files is refused before anything is written: the
 // listings are created empty after both files are read, and would destroy it.
-void load_typed_file(polylist_type& target, const std::string& name, int threads) {
+void load_typed_file(polylist_type& target, const std::string& name,
+                     window_load_context& context) {
     const std::unique_ptr<std::FILE, file_closer> stream(std::fopen(name.c_str(), "r"));
     if (!stream) throw fdmatch_error("error opening map element file " + name + "\n");
     struct stat file;
     if (::fstat(fileno(stream.get()), &file) == 0 && is_a_listing_file(file))
         throw fdmatch_error("error: polygon file " + name + " is one of the listing files\n");
     load_options options;
-    options.threads = threads;
+    options.context = &context;
     load_polygons_from(target, stream.get(), name.c_str(), options);
 }
 
@@ -68,22 +69,25 @@ void load_typed_file(polylist_type& target, const std::string& name, int threads
 void run_fdmatch(std::FILE* input, text_sink& console, int threads) {
     const auto map_file = new_polylist();
     const auto can_file = new_polylist();
+    // The same threads load both files and run both passes.
+    const auto ws = std::make_unique<workspace>();
+    pass_workers workers(threads, ws.get());
+    {
+        window_load_context loads(workers.run());
 
-    console.text("please enter the name of the mapfile\n");
-    const std::string mapfilename = read_name(input, "mapfile", console);
-    load_typed_file(*map_file, mapfilename, threads);
+        console.text("please enter the name of the mapfile\n");
+        const std::string mapfilename = read_name(input, "mapfile", console);
+        load_typed_file(*map_file, mapfilename, loads);
 
-    console.text("please enter the name of the canfile\n");
-    const std::string canfilename = read_name(input, "canfile", console);
-    load_typed_file(*can_file, canfilename, threads);
+        console.text("please enter the name of the canfile\n");
+        const std::string canfilename = read_name(input, "canfile", console);
+        load_typed_file(*can_file, canfilename, loads);
+    }
 
     const auto listings = std::make_unique<listing_files>();
     listings->open();
     console_trace trace(console, *listings);
     const classic_pair_fit fit;
-    // Started once the files are read: the loads have threads of their own.
-    const auto ws = std::make_unique<workspace>();
-    pass_workers workers(threads, ws.get());
 
     // The first pass leaves both lists resampled and expanded, and keeps
     // what it showed of them: the second, over the same polygons, shows that

@@ -6,8 +6,9 @@
 // the plain bits (NaN signs apart: with a NaN about, form the matrix and
 // take the plain route).
 //
-// This is the one place with vector code. The lanes are vector registers
-// where the build targets x86-64 (SSE2, and AVX2 where the processor has it,
+// Vector code lives here and in the phase-fit lanes (phase_fit_lanes.h),
+// which take their widths from here. The lanes are vector registers where
+// the build targets x86-64 (SSE2, and AVX2 where the processor has it,
 // asked at run time); elsewhere, or configured with FDMATCH_PORTABLE, the
 // same loop runs on plain doubles, one pair after the other.
 #pragma once

@@ -116,14 +116,15 @@ phase_value polish(const cplx* products, int harmonics, double centre, double st
 
 phase_fit_workspace::phase_fit_workspace(int harmonics)
     : harmonics_(harmonics),
-      fft_(grid_length(harmonics)),
-      coarse_fft_(grid_length(harmonics) / 2),
+      fft_(grid_length(harmonics), std::max(harmonics, 0)),
+      coarse_fft_(grid_length(harmonics) / 2, std::max(harmonics, 0)),
       products_(2 * static_cast<std::size_t>(std::max(harmonics, 0))),
       grid_real_(grid_length(harmonics)),
       grid_imag_(grid_length(harmonics)) {}
 
 phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
-                        phase_fit_workspace& workspace, double give_up_above) {
+                        phase_fit_workspace& workspace, double give_up_above,
+                        bool half_grid_passed, const double* grid_power) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double candidate_energy = 0;
     double map_energy = 0;
@@ -153,19 +154,8 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
 
     double* grid_real = workspace.grid_real_.data();
     double* grid_imag = workspace.grid_imag_.data();
-    const auto transform_on = [&](const small_fft& fft) {
-        const std::size_t length = fft.length();
-        std::fill(grid_real, grid_real + length, 0.0);
-        std::fill(grid_imag, grid_imag + length, 0.0);
-        for (int k = 0; k < harmonics; ++k) {
-            const std::size_t plus = static_cast<std::size_t>(k + 1);
-            const std::size_t minus = length - plus;
-            grid_real[plus] += products[k].real();
-            grid_imag[plus] += products[k].imag();
-            grid_real[minus] += products[harmonics + k].real();
-            grid_imag[minus] += products[harmonics + k].imag();
-        }
-        fft.forward(grid_real, grid_imag);
+    const auto transform_on = [&](const harmonic_grid_fft& fft) {
+        fft.forward(products, grid_real, grid_imag);
     };
     const auto power = [&](std::size_t j) {
         return grid_real[j] * grid_real[j] + grid_imag[j] * grid_imag[j];
@@ -173,15 +163,33 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
 
     // A search with a limit first tries the half grid: its wider margin
     // still rejects most fits, at half the cost.
-    if (give_up_above < 1) {
+    if (give_up_above < 1 && !half_grid_passed) {
         transform_on(workspace.coarse_fft_);
         double highest = 0;
         for (std::size_t j = 0; j < workspace.coarse_fft_.length(); ++j) highest = std::max(highest, power(j));
         const double proven = 1.0 - (highest + margin_at(two_pi / static_cast<double>(workspace.coarse_fft_.length()))) / energies;
         if (proven > give_up_above) return {proven, nan, cplx(nan, nan)};
     }
-    transform_on(workspace.fft_);
     const std::size_t length = workspace.fft_.length();
+    // |H|^2 on the grid, in place of the real parts.
+    const double* f = grid_power;
+    bool any_nan = false;
+    double top = 0;
+    if (!f) {
+        transform_on(workspace.fft_);
+        for (std::size_t j = 0; j < length; ++j) grid_real[j] = power(j);
+        f = grid_real;
+    }
+    for (std::size_t j = 0; j < length; ++j) {
+        any_nan = any_nan || std::isnan(f[j]);
+        top = std::max(top, f[j]);
+    }
+    const double step = two_pi / static_cast<double>(length);
+    const double margin = margin_at(step);
+    // Without a NaN the highest grid value is the highest local maximum,
+    // so a fit that gives up does so before the search for peaks.
+    if (!any_nan && 1.0 - (top + margin) / energies > give_up_above)
+        return {1.0 - (top + margin) / energies, nan, cplx(nan, nan)};
 
     // The highest local maxima of |H|^2 on the circular grid, best first
     // (ties to the lower index, so the answer never depends on anything but
@@ -190,12 +198,12 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
     double peak_values[PEAKS_POLISHED];
     int peak_count = 0;
     for (std::size_t j = 0; j < length; ++j) {
-        const double f = power(j);
-        const double before = power((j + length - 1) % length);
-        const double after = power((j + 1) % length);
-        if (!(f >= before && f >= after)) continue;
+        const double here = f[j];
+        const double before = f[j == 0 ? length - 1 : j - 1];
+        const double after = f[j + 1 == length ? 0 : j + 1];
+        if (!(here >= before && here >= after)) continue;
         int at = peak_count;
-        while (at > 0 && peak_values[at - 1] < f) --at;
+        while (at > 0 && peak_values[at - 1] < here) --at;
         if (at >= PEAKS_POLISHED) continue;
         const int last = std::min(peak_count, PEAKS_POLISHED - 1);
         for (int m = last; m > at; --m) {
@@ -203,17 +211,15 @@ phase_fit fit_harmonics(const cplx* candidate, const cplx* map, int harmonics,
             peak_values[m] = peak_values[m - 1];
         }
         peaks[at] = j;
-        peak_values[at] = f;
+        peak_values[at] = here;
         peak_count = std::min(peak_count + 1, PEAKS_POLISHED);
     }
     if (peak_count == 0) {  // a flat |H|^2: every phase is as good
         peaks[0] = 0;
-        peak_values[0] = power(0);
+        peak_values[0] = f[0];
         peak_count = 1;
     }
 
-    const double step = two_pi / static_cast<double>(length);
-    const double margin = margin_at(step);
     const double proven = 1.0 - (peak_values[0] + margin) / energies;
     if (proven > give_up_above) return {proven, nan, cplx(nan, nan)};
 

@@ -30,13 +30,16 @@ class phase_fit_workspace {
 public:
     explicit phase_fit_workspace(int harmonics);
     int harmonics() const { return harmonics_; }
+    // Points of the full grid.
+    std::size_t full_grid_length() const { return fft_.length(); }
 
 private:
     friend phase_fit fit_harmonics(const std::complex<double>*, const std::complex<double>*,
-                                   int, phase_fit_workspace&, double);
+                                   int, phase_fit_workspace&, double, bool, const double*);
+    friend class phase_bound_lanes;
     int harmonics_;
-    small_fft fft_;
-    small_fft coarse_fft_;  // half the points, for rejecting early
+    harmonic_grid_fft fft_;
+    harmonic_grid_fft coarse_fft_;  // half the points, for rejecting early
     std::vector<std::complex<double>> products_;  // conj(candidate_k) map_k
     std::vector<double> grid_real_;
     std::vector<double> grid_imag_;
@@ -49,9 +52,14 @@ private:
 // When the grid alone proves the score above `give_up_above`, the fit stops
 // there and returns that proven lower bound as its score (phase and ratio
 // NaN): a search that only wants fits under a limit skips the polishing.
+// `half_grid_passed` says the caller has the half grid's proven bound (see
+// phase_bound_lanes) and it is not above `give_up_above`: the fit then
+// goes straight to the full grid, with the result it would have had;
+// `grid_power`, when given, is |H|^2 on the full grid as the lanes took it.
 phase_fit fit_harmonics(const std::complex<double>* candidate, const std::complex<double>* map,
                         int harmonics, phase_fit_workspace& workspace,
-                        double give_up_above = 2.0);
+                        double give_up_above = 2.0, bool half_grid_passed = false,
+                        const double* grid_power = nullptr);
 
 // The same with a workspace of its own.
 phase_fit fit_harmonics(const std::complex<double>* candidate, const std::complex<double>* map,

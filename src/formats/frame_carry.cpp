@@ -11,17 +11,19 @@ namespace fdmatch {
 bool carry_between_frames(std::vector<point2>& points, const shape_frame& from, const shape_frame& to,
                           const shape_crs& crs) {
     if (!from.local && !to.local) return true;
-    if (from.local && to.local && from.centre_x == to.centre_x && from.centre_y == to.centre_y) return true;
+    if (from.local && to.local && from.centre_x == to.centre_x && from.centre_y == to.centre_y &&
+        from.cylindrical == to.cylindrical)
+        return true;
     if (crs.empty()) return false;
     gdal_session session;
     const srs_ptr geographic = make_srs(crs);
     if (!geographic) return false;
     if (from.local) {
-        local_projection out_of(*geographic, {from.centre_x, from.centre_y});
+        local_projection out_of(from, *geographic);
         if (!out_of.ready() || !out_of.to_geographic(points)) return false;
     }
     if (to.local) {
-        local_projection into(*geographic, {to.centre_x, to.centre_y});
+        local_projection into(to, *geographic);
         if (!into.ready() || !into.to_local(points)) return false;
     }
     return true;

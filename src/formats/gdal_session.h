@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,5 +29,14 @@ public:
 private:
     std::vector<std::string> failures_;
 };
+
+// Where a program's messages go, one line each.
+using message_printer = void (*)(std::string_view message) noexcept;
+
+// Hands what GDAL reports outside every session (a driver's warning, a
+// debug line when CPL_DEBUG is set) to `print`, worded as GDAL words it,
+// instead of letting GDAL write it to standard error as it comes; for a
+// program to call once, before it reads or writes a file.
+void route_gdal_messages(message_printer print);
 
 }  // namespace fdmatch

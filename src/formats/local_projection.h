@@ -9,6 +9,7 @@
 
 #include "common/outline.h"
 #include "formats/crs_objects.h"
+#include "formats/shape_frame.h"
 
 namespace fdmatch {
 
@@ -17,6 +18,9 @@ public:
     // `geographic` is the shape's geographic system, longitude first; the
     // projection keeps its datum and ellipsoid.
     local_projection(const OGRSpatialReference& geographic, point2 centre);
+    // The projection of a local `frame`: azimuthal, or cylindrical for a
+    // shape that goes round the globe.
+    local_projection(const shape_frame& frame, const OGRSpatialReference& geographic);
 
     // Whether PROJ could build it; when not, failure() says why (as it
     // does after to_geographic failed to build the inverse).
@@ -36,7 +40,18 @@ private:
 
 // The projected system itself, as OGR defines it: the reference the faster
 // direct pipeline is held to.
-srs_ptr local_system(const OGRSpatialReference& geographic, point2 centre);
+srs_ptr local_system(const OGRSpatialReference& geographic, point2 centre, bool cylindrical = false);
+
+// The local frame of a shape given by its outer ring in longitude and
+// latitude: about its centroid (across the antimeridian when it crosses
+// it), cylindrical when its longitudes span a whole turn, and with the
+// span its longitudes are written back into.
+shape_frame geographic_frame(const std::vector<point2>& ring);
+
+// Each longitude brought by whole turns into the frame's span, as the
+// shape's file gives its longitudes: a shape at 200 degrees is written at
+// 200, not -160. Nothing changes for a frame that is not local.
+void keep_longitudes(std::vector<point2>& points, const shape_frame& frame);
 
 // Carries points with `transformation`, in place; false when any failed.
 bool transform_points(OGRCoordinateTransformation& transformation, std::vector<point2>& points);

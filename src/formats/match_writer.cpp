@@ -34,13 +34,15 @@ namespace fdmatch {
 namespace {
 
 // The layer is named after the file, as GIS programs name it on opening.
+// A layer's name is text (GeoJSON writes it as a JSON string), so a name
+// that is not UTF-8 is repaired as an id is.
 std::string layer_name_for(const std::string& path) {
     if (path == "-") return "matches";
     const std::size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
-    return base.empty() ? "matches" : base;
+    return base.empty() ? "matches" : valid_utf8(base);
 }
 
 struct layer_field {
@@ -65,7 +67,7 @@ const layer_field fields[] = {
 enum field_index {
     f_candidate, f_map, f_score, f_second_map, f_second_score, f_scale,
     f_rotation, f_shift_x, f_shift_y, f_reversed, f_mirrored, f_rms_distance,
-    f_centroid_dx, f_centroid_dy, f_centroid_distance,
+    f_centroid_dx, f_centroid_dy, f_centroid_distance, f_iou, f_hausdorff_distance,
 };
 
 void set_real(OGRFeature& feature, int field, double value) {
@@ -123,6 +125,19 @@ void copy_file_into(const std::string& from, replacement_file& to, const std::st
     ::close(source);
 }
 
+// A Shapefile's attribute table holds at most 254 bytes in a text field,
+// and its driver would cut a longer id with no more than a warning, so two
+// ids could come out the same: such an id is refused instead.
+constexpr std::size_t SHAPEFILE_TEXT_BYTES = 254;
+
+void refuse_cut_id(const std::string& id, const std::string& label) {
+    if (id.size() <= SHAPEFILE_TEXT_BYTES) return;
+    throw fdmatch_error("error writing " + label + ": the id '" + shortened(id, 40) + "' is " +
+                        std::to_string(id.size()) + " bytes long, more than the " +
+                        std::to_string(SHAPEFILE_TEXT_BYTES) +
+                        " a Shapefile's field holds; a GeoPackage (.gpkg) or FlatGeobuf (.fgb) keeps long ids\n");
+}
+
 }  // namespace
 
 struct match_writer::state {
@@ -171,7 +186,7 @@ destination_check check_layer_destination(const layer_destination& destination) 
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         refuse("it is not a regular file; name a file to write, or - for GeoJSON on standard output");
-    const std::string layer_name = destination.layer.empty() ? layer_name_for(path) : destination.layer;
+    const std::string layer_name = destination.layer.empty() ? layer_name_for(path) : valid_utf8(destination.layer);
     std::string existing;
     for (const std::string& file : files_of_output(path, destination.format == vector_format::shapefile))
         if (existing.empty() && path_exists(file)) existing = file;
@@ -207,7 +222,7 @@ match_writer::match_writer(const layer_destination& destination, map_shape_index
         throw fdmatch_error(std::string("error creating output file: a ") + format_title(format) +
                                " can't be written to standard output\n",
                            2);
-    s.layer_name = destination.layer.empty() ? layer_name_for(path) : destination.layer;
+    s.layer_name = destination.layer.empty() ? layer_name_for(path) : valid_utf8(destination.layer);
     if (shapefile && s.layer_name != layer_name_for(path))
         throw fdmatch_error(s.creating_error("a Shapefile's layer is named after its file; name the file " +
                                              shown_name(s.layer_name) + ".shp instead of giving --output-layer"),
@@ -283,7 +298,15 @@ match_writer::match_writer(const layer_destination& destination, map_shape_index
                                      const_cast<char**>(layer_options));
     if (s.layer == nullptr)
         throw fdmatch_error(s.creating_error(session.first_failure("GDAL can't add a layer")));
-    for (const layer_field& field : fields) {
+    std::vector<layer_field> created(std::begin(fields), std::end(fields));
+    // After those, in a same-frame match's layer.
+    if (destination.same_frame) {
+        created.push_back({"iou", OFTReal, OFSTNone});
+        created.push_back({"hausdorff_distance", OFTReal, OFSTNone, "hausdorff"});
+    }
+    // Last in every layer, as in the tables.
+    created.push_back({"confidence", OFTReal, OFSTNone});
+    for (const layer_field& field : created) {
         const bool short_name = format == vector_format::shapefile && field.shapefile_name != nullptr;
         OGRFieldDefn definition(short_name ? field.shapefile_name : field.name, field.type);
         definition.SetSubType(field.subtype);
@@ -306,6 +329,7 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
     state& s = *state_;
     if (!s.layer) throw std::logic_error("match_writer::add after finish");
     const bool matched = row.map != NO_MATCH;
+    const int confidence_field = s.destination.same_frame ? f_hausdorff_distance + 1 : f_iou;
     if (matched && row.map >= s.maps.ids.size()) throw std::out_of_range("match_writer: map index out of range");
     if (row.second_map != NO_MATCH && row.second_map >= s.maps.ids.size())
         throw std::out_of_range("match_writer: second map index out of range");
@@ -324,7 +348,7 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
                             "\n");
     };
     if (placed_frame.local && geographic != nullptr) {
-        projection = std::make_unique<local_projection>(*geographic, point2{placed_frame.centre_x, placed_frame.centre_y});
+        projection = std::make_unique<local_projection>(placed_frame, *geographic);
         if (!projection->ready()) refuse_point();
     }
     std::vector<std::unique_ptr<OGRPolygon>> polygons;
@@ -333,10 +357,16 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         for (const ring_points& ring : rings) {
             placed.push_back(matched ? carried_onto_map(ring, row.transform, row.mirrored) : ring);
             if (projection && !projection->to_geographic(placed.back())) refuse_point();
+            if (projection) keep_longitudes(placed.back(), placed_frame);
         }
         if (!placed.empty() && !placed.front().empty()) polygons.push_back(polygon_of(placed));
     }
 
+    if (s.destination.format == vector_format::shapefile) {
+        refuse_cut_id(candidate_id, s.label);
+        if (matched) refuse_cut_id(s.maps.ids[row.map], s.label);
+        if (matched && row.second_map != NO_MATCH) refuse_cut_id(s.maps.ids[row.second_map], s.label);
+    }
     OGRFeature feature(s.layer->GetLayerDefn());
     feature.SetField(f_candidate, candidate_id.c_str());
     if (matched) {
@@ -357,8 +387,13 @@ void match_writer::add(const match_row& row, const std::string& candidate_id, co
         set_real(feature, f_centroid_dx, row.centroid_dx);
         set_real(feature, f_centroid_dy, row.centroid_dy);
         set_real(feature, f_centroid_distance, row.centroid_distance);
+        if (s.destination.same_frame) {
+            set_real(feature, f_iou, row.iou);
+            set_real(feature, f_hausdorff_distance, row.hausdorff_distance);
+        }
+        set_real(feature, confidence_field, row.confidence);
     } else {
-        for (int field = f_map; field <= f_centroid_distance; ++field) feature.SetFieldNull(field);
+        for (int field = f_map; field <= confidence_field; ++field) feature.SetFieldNull(field);
     }
     if (s.destination.multipolygon) {
         auto many = std::make_unique<OGRMultiPolygon>();

@@ -42,6 +42,8 @@ struct layer_destination {
     bool overwrite = false;
     // A MultiPolygon layer; else Polygon, and every feature one polygon.
     bool multipolygon = false;
+    // Same-frame matching: the fields end in iou and hausdorff_distance.
+    bool same_frame = false;
 };
 
 // What a layer written at `destination` would meet: an existing GeoPackage
@@ -68,7 +70,7 @@ public:
     // shift_x, shift_y, rms_distance (reals; shifts and distance in the
     // matcher's units, metres for geographic data), reversed, mirrored
     // (booleans), centroid_dx, centroid_dy, centroid_distance (reals, in
-    // the same units). A Shapefile cuts names to 10 characters, and names
+    // the same units), confidence (real, in [0, 1]). A Shapefile cuts names to 10 characters, and names
     // the centroid fields cent_dx, cent_dy, cent_dist.
     // Throws fdmatch_error with one line: exit status 1 when the file
     // exists and may not be replaced (it says --overwrite does it), holds

@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include "common/fdmatch_error.h"
+#include "common/text_escaping.h"
 #include "formats/crs_objects.h"
 #include "formats/gdal_session.h"
 #include "formats/local_projection.h"
@@ -220,24 +222,55 @@ std::string shown_coordinate(double value) {
 
 // Refuses a ring of a layer taken as longitude and latitude that holds a
 // point no longitude and latitude can be: the layer was taken wrongly, and
-// projecting it would fail with a reason that does not say so.
+// projecting it would fail with a reason that does not say so. Longitudes
+// may run past 180 (a layer in 0..360, a shape east of the antimeridian
+// kept whole), up to a turn and a half either way.
 void check_lon_lat(const std::vector<point2>& ring, const layer_systems& systems, const std::string& id,
                    const read_options& options, const std::string& label) {
     for (const point2& p : ring) {
         const double longitude = systems.longitude_index == 0 ? p.x : p.y;
         const double latitude = systems.longitude_index == 0 ? p.y : p.x;
-        if (within_lon_lat(longitude, latitude, systems.degree)) continue;
+        if (std::fabs(longitude) <= 540.0 * systems.degree && std::fabs(latitude) <= 90.0 * systems.degree)
+            continue;
         throw fdmatch_error("error in " + label + ": it was taken as longitude/latitude (" +
                             systems.geographic_reason + "), but feature " + id + " has the point (" +
                             shown_coordinate(p.x) + ", " + shown_coordinate(p.y) +
-                            "), outside -180..180, -90..90; state its coordinate system with " +
+                            "), outside -540..540, -90..90; state its coordinate system with " +
                             options.crs_option + " (EPSG:32633, say, a WKT or a PROJ string)\n");
     }
 }
 
-std::string feature_id(OGRFeature& feature, int id_index, std::size_t position) {
-    if (id_index >= 0)
-        return feature.IsFieldSetAndNotNull(id_index) ? feature.GetFieldAsString(id_index) : "";
+// The encoding the user names for a driver that takes no ENCODING open
+// option of its own (CSV, GeoJSON): the ids are decoded from it here, as a
+// Shapefile's driver decodes them. Empty: nothing to decode.
+std::string encoding_to_decode(GDALDataset& source, const std::vector<std::string>& open_options) {
+    GDALDriver* driver = source.GetDriver();
+    const char* list = driver != nullptr ? driver->GetMetadataItem(GDAL_DMD_OPENOPTIONLIST) : nullptr;
+    if (list != nullptr && std::string(list).find("name='ENCODING'") != std::string::npos) return "";
+    // The first of a key wins, as GDAL takes it.
+    for (const std::string& option : open_options)
+        if (option.rfind("ENCODING=", 0) == 0) return option.substr(9);
+    return "";
+}
+
+// OGR hands a field over in the encoding its driver decoded it from (a
+// Shapefile's .cpg or code page, an ENCODING open option); where none was
+// declared the bytes come as stored. They are taken as UTF-8, and what is
+// not is repaired here, once, so every output shows the same id.
+std::string feature_id(OGRFeature& feature, int id_index, std::size_t position, const std::string& encoding,
+                       std::size_t& repaired) {
+    if (id_index >= 0) {
+        if (!feature.IsFieldSetAndNotNull(id_index)) return "";
+        std::string stored = feature.GetFieldAsString(id_index);
+        if (!encoding.empty()) {
+            char* decoded = CPLRecode(stored.c_str(), encoding.c_str(), CPL_ENC_UTF8);
+            if (decoded != nullptr) stored = decoded;
+            CPLFree(decoded);
+        }
+        std::string id = valid_utf8(stored);
+        if (id != stored) ++repaired;
+        return id;
+    }
     const GIntBig fid = feature.GetFID();
     return fid != OGRNullFID ? std::to_string(fid) : std::to_string(position);
 }
@@ -259,6 +292,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     OGRLayer* layer = chosen_layer(*source, options, label);
     const std::string layer_name = layer->GetName();
     const int id_index = id_field_index(*layer, options, label);
+    const std::string encoding = encoding_to_decode(*source, options.open_options);
     if (!options.where.empty() && layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE)
         throw fdmatch_error("error in " + label + ": the filter '" + options.where + "' is refused: " +
                             session.first_failure("OGR can't parse it") + "\n");
@@ -270,6 +304,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     read_summary summary;
     summary.layer = layer_name;
     if (systems.working) summary.crs = describe_srs(*systems.working);
+    summary.geographic_reason = systems.geographic_reason;
 
     session.clear();
     std::size_t position = 0;
@@ -288,7 +323,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
         const OGRGeometry* geometry = feature->GetGeometryRef();
         std::vector<std::vector<point2>> rings;
         if (geometry != nullptr) rings = outer_rings(*geometry);
-        const std::string id = feature_id(*feature, id_index, this_position);
+        const std::string id = feature_id(*feature, id_index, this_position, encoding, summary.repaired_ids);
         std::vector<std::size_t> usable;
         for (std::size_t k = 0; k < rings.size(); ++k) {
             if (systems.stored_geographic) check_lon_lat(rings[k], systems, id, options, label);
@@ -338,8 +373,8 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                     for (std::size_t part : kept) whole.polygons.push_back(parts[part]);
             }
             if (systems.geographic) {
-                const point2 centre = geographic_centroid(shape.points);
-                local_projection projection(*systems.working, centre);
+                const shape_frame about = geographic_frame(shape.points);
+                local_projection projection(about, *systems.working);
                 if (!projection.ready() || !projection.to_local(shape.points))
                     throw fdmatch_error("error in " + label + ": feature " + id +
                                         ": can't project it about its centre: " +
@@ -352,7 +387,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                         if (!projection.to_local(ring))
                             throw fdmatch_error("error in " + label + ": feature " + id +
                                                 ": can't project it about its centre: a point lies outside the projection\n");
-                frame = {true, centre.x, centre.y};
+                frame = about;
             }
             if (options.geometry_sink) options.geometry_sink(whole);
             ++summary.shapes;
@@ -365,6 +400,13 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
                      " has no coordinate system, so its coordinates are read as planar, though all lie within "
                      "longitude/latitude range; if they are degrees, say so with " +
                      options.crs_option + " EPSG:4326\n");
+    if (summary.repaired_ids > 0 && options.note) {
+        const bool one = summary.repaired_ids == 1;
+        options.note("note: " + label + ": " + std::to_string(summary.repaired_ids) + (one ? " id is" : " ids are") +
+                     " not valid UTF-8, so each byte sequence that is not is written as U+FFFD; if the file is "
+                     "in another encoding, name it (--open-option ENCODING=ISO-8859-1, say, or a Shapefile's .cpg "
+                     "file)\n");
+    }
     if (summary.shapes == 0) {
         const std::string filtered = options.where.empty() ? "" : " passing the filter";
         throw fdmatch_error("error in " + label + ": no polygon in layer '" + layer_name + "' (" +

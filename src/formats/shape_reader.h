@@ -72,6 +72,13 @@ struct read_summary {
     // and layers without one.
     shape_crs crs;
     std::string layer;  // the layer read; empty for polygon text
+    // Why the layer's coordinates were taken as longitude and latitude
+    // ("--crs says WGS 84", "KML is longitude/latitude by its standard");
+    // empty when they were not.
+    std::string geographic_reason;
+    // Ids read that were not valid UTF-8, each handed over with its bad
+    // parts as U+FFFD (valid_utf8).
+    std::size_t repaired_ids = 0;
 };
 
 // Receives each shape: its id and the points of its outer ring, never
@@ -90,7 +97,7 @@ using shape_sink = std::function<void(outline& shape, const shape_frame& frame)>
 // that can't be carried into the target system, or yields no usable
 // polygon; a sink's exception passes through unchanged. A layer taken as
 // longitude and latitude (by its file, its format's standard or the stated
-// system) with a point outside -180..180, -90..90 is refused in one line that
+// system) with a point outside -540..540, -90..90 is refused in one line that
 // says why it was so taken and names options.crs_option.
 read_summary read_shapes(const std::string& path, const read_options& options, const shape_sink& sink);
 

@@ -14,10 +14,11 @@ class pass_workers {
 public:
     // Up to `threads` workers (fewer when the system gives fewer threads);
     // one thread runs the pass inline on the calling thread. One workspace
-    // each, made when its worker first asks for it, so a small run pays
-    // only for the workers it uses; worker 0's is `first` when given, which
-    // must outlive these workers. Worker k alone calls workspace_of(k)
-    // while a pass runs.
+    // each, all made here on the calling thread: made by the workers at the
+    // start of a pass, their blocks are taken from the system by all of
+    // them at once, each waiting on the others' hold of the address space.
+    // Worker 0's is `first` when given, which must outlive these workers.
+    // Worker k alone calls workspace_of(k) while a pass runs.
     explicit pass_workers(int threads, workspace* first = nullptr);
 
     int threads() const { return static_cast<int>(workspaces_.size()); }

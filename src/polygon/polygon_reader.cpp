@@ -177,7 +177,8 @@ void load_polygons_from(polylist_type& target, std::FILE* stream, const char* fi
     // The windowed load takes only files it can load as this reader would;
     // any other is read again from its start here, which refuses it with
     // this reader's message and line.
-    if (load_polygons_in_windows(target, stream, filename, options.threads, options.window_bytes))
+    if (load_polygons_in_windows(target, stream, filename, options.threads, options.window_bytes,
+                                 options.context))
         return;
     load_polygons_from(target, stream, filename);
 }

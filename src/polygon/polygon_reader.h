@@ -92,6 +92,8 @@ polylist_ptr read_polygon_file(const std::string& path, const std::string& role)
 struct load_options {
     int threads = 1;
     std::size_t window_bytes = DEFAULT_LOAD_WINDOW;
+    // Given, the load runs on its workers instead of threads of its own.
+    window_load_context* context = nullptr;
 };
 
 // Loads `filename` into `target` leniently, as fdmatch reads. Throws

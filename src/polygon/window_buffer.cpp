@@ -5,21 +5,75 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 namespace fdmatch {
 
+namespace {
+
+#ifdef MADV_POPULATE_WRITE
+constexpr int POPULATE_WRITE = MADV_POPULATE_WRITE;
+#else
+constexpr int POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it
+#endif
+
+}  // namespace
+
+void populate_pages(void* from, std::size_t bytes) {
+    if (bytes == 0) return;
+    static_assert(sizeof(std::uintptr_t) >= sizeof(void*), "addresses fit a uintptr_t");
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (page_size <= 0) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(page_size);
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(from) / page * page;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(from) + bytes;
+    // Only advice: a refusal leaves the pages to fault in as they are written.
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, POPULATE_WRITE);
+}
+
+void prefer_large_pages(std::uintptr_t from, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(from), bytes, MADV_HUGEPAGE);
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
+
 window_memory::window_memory(std::size_t bytes) : size_(bytes) {
     void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // Only advice: where it is not taken the memory works as well.
-    ::madvise(block, bytes, MADV_HUGEPAGE);
+#ifdef MADV_NOHUGEPAGE
+    // Where large pages are the default, a piece's first write would clear
+    // the whole large page, on every worker that met it at once.
+    ::madvise(block, bytes, MADV_NOHUGEPAGE);
 #endif
     bytes_ = static_cast<char*>(block);
 }
 
 window_memory::~window_memory() { ::munmap(bytes_, size_); }
+
+namespace {
+
+std::uintptr_t chunk_of(const char* at) {
+    return reinterpret_cast<std::uintptr_t>(at) / POPULATE_CHUNK;
+}
+
+}  // namespace
+
+std::size_t window_memory::chunk_count() const {
+    if (size_ == 0) return 0;
+    return static_cast<std::size_t>(chunk_of(bytes_ + size_ - 1) - chunk_of(bytes_) + 1);
+}
+
+void window_memory::populate_chunk(std::size_t n) const {
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(bytes_);
+    const std::uintptr_t end = first + size_;
+    const std::uintptr_t from = std::max(first, (chunk_of(bytes_) + n) * POPULATE_CHUNK);
+    const std::uintptr_t to = std::min(end, (chunk_of(bytes_) + n + 1) * POPULATE_CHUNK);
+    if (from < to) populate_pages(reinterpret_cast<void*>(from), to - from);
+}
 
 void window_reader::begin(window_buffer& buffer) {
     buffer_ = &buffer;

@@ -3,13 +3,32 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace fdmatch {
 
-// The memory of a window, taken from the system in large pages where it
-// has them: in small pages a fresh window costs a page fault for every
-// page it fills.
+// Gives the pages of [from, from + bytes) their memory now, on the calling
+// thread, at one page-table lock per run of pages rather than one per page;
+// only advice, so a system without it faults them in as they are written.
+// A worker prepares the pages it is about to fill: fresh pages filled by
+// many threads at once fault one by one under a lock they all share.
+void populate_pages(void* from, std::size_t bytes);
+
+// Asks for the whole POPULATE_CHUNK-aligned range [from, from + bytes) in
+// large pages where the system has them; only advice.
+void prefer_large_pages(std::uintptr_t from, std::size_t bytes);
+
+// Bytes given their memory by one worker at a time when a window's memory
+// is prepared: the span of one page table, so that no two workers wait for
+// each other's lock.
+constexpr std::size_t POPULATE_CHUNK = std::size_t{2} << 20;
+
+// The memory of a window, in small pages, given their memory by the workers
+// (see chunk_count and populate_chunk) before the first read: a large page
+// would be cleared whole by every worker that met it at once and kept from
+// one, and small pages faulted in by many readers at once wait in turn for
+// the lock of their page table.
 class window_memory {
 public:
     explicit window_memory(std::size_t bytes);
@@ -18,6 +37,12 @@ public:
     window_memory& operator=(const window_memory&) = delete;
 
     char* bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
+    // The memory in chunks of at most POPULATE_CHUNK bytes that end on
+    // POPULATE_CHUNK boundaries; populate_chunk(n) gives chunk n its pages,
+    // on any thread, each chunk once.
+    std::size_t chunk_count() const;
+    void populate_chunk(std::size_t n) const;
 
 private:
     std::size_t size_;

@@ -1,9 +1,11 @@
-// The windowed load. Per window, the threads first find the line starts in
-// their pieces of it; the calling thread then reads the few count lines
-// there are and so learns which lines hold which polygon's points; last the
-// threads convert those lines straight into the store while they read the
-// next window. Lines after the last declared point are never converted, nor
-// is the file read beyond their window.
+// The windowed load. Per window, the calling thread reads the few count
+// lines there are, among the line starts the threads found in their pieces
+// of it, and so learns which lines hold which polygon's points; the threads
+// then give the store's pages to the polygons just counted while they read
+// the next window, and last convert this window's point lines straight into
+// the store while they find the next window's line starts. Lines after the
+// last declared point are never converted, nor is the file read beyond
+// their window.
 #include "polygon/windowed_polygon_reader.h"
 
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -120,40 +123,114 @@ bool convert_points(std::string_view window, const window_index& index, std::siz
     return true;
 }
 
+// The memory the points of the polygons counted so far are stored in, cut
+// at POPULATE_CHUNK boundaries: spans of the store that as many workers give
+// their pages at once, none waiting for another's page-table lock, before
+// any point is converted into them.
+struct store_span {
+    char* from;
+    std::size_t bytes;
+};
+
+// Polygons whose points lie closer than this in the store are given their
+// pages as one span, the gap with them: a full polygon's points are followed
+// by its harmonics alone, which the harmonic stage fills anyway.
+constexpr std::size_t STORE_GAP = std::size_t{64} << 10;
+
+class store_pages {
+public:
+    // The spans of the polygons counted since the last call, whose points
+    // the file must hold for the load to succeed. Where a span covers whole
+    // chunks, they are asked for in large pages: one fault for a chunk.
+    void add_counted(const file_layout& layout, polylist_type& target,
+                     std::vector<store_span>& spans) {
+        spans.clear();
+        const std::vector<point_lines>& runs = layout.points();
+        char* from = nullptr;
+        char* end = nullptr;
+        for (; given_ < runs.size(); ++given_) {
+            const point_lines& run = runs[given_];
+            char* const first = reinterpret_cast<char*>(&target.list[run.polygon].points[0]);
+            char* const last = first + static_cast<std::size_t>(run.count) * sizeof(pt_type);
+            const bool near = from != nullptr && first >= end &&
+                              static_cast<std::size_t>(first - end) <= STORE_GAP;
+            if (near) {
+                end = last;
+                continue;
+            }
+            if (from != nullptr) cut(from, end, spans);
+            from = first;
+            end = last;
+        }
+        if (from != nullptr) cut(from, end, spans);
+    }
+
+private:
+    static std::uintptr_t address(const char* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+    static void cut(char* from, char* end, std::vector<store_span>& spans) {
+        const std::uintptr_t whole_from =
+            (address(from) + POPULATE_CHUNK - 1) / POPULATE_CHUNK * POPULATE_CHUNK;
+        const std::uintptr_t whole_end = address(end) / POPULATE_CHUNK * POPULATE_CHUNK;
+        if (whole_from < whole_end) prefer_large_pages(whole_from, whole_end - whole_from);
+        while (from < end) {
+            const std::uintptr_t boundary = (address(from) / POPULATE_CHUNK + 1) * POPULATE_CHUNK;
+            char* const to = boundary - address(from) < static_cast<std::uintptr_t>(end - from)
+                                 ? from + (boundary - address(from))
+                                 : end;
+            spans.push_back(store_span{from, static_cast<std::size_t>(to - from)});
+            from = to;
+        }
+    }
+
+    std::size_t given_ = 0;
+};
+
 // Pieces of a window per worker: enough that a worker the system starts
 // late leaves its share to the others.
 constexpr int PIECES_PER_WORKER = 4;
 
 bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
-                  executor& workers, std::size_t window_bytes) {
-    window_buffer first(window_bytes);
-    window_buffer second(window_bytes);
-    window_buffer* buffers[2] = {&first, &second};
+                  window_load_context& context, std::size_t window_bytes) {
+    executor& workers = context.workers();
+    window_buffer* const* buffers = context.buffers(window_bytes);
     const std::size_t piece_count = static_cast<std::size_t>(workers.threads() * PIECES_PER_WORKER);
     window_reader reader(fileno(stream), offset, window_bytes, piece_count);
-    window_index index;
-    index.ranges.resize(piece_count);
-    index.first_line.resize(piece_count);
-    // Reserved here so that no worker allocates.
-    for (range_lines& piece : index.ranges)
-        piece.marks.reserve(window_bytes / piece_count / MARK_SPACING + 2);
+    // One index for each buffer: the next window's lines are found while
+    // this one's points are converted.
+    window_index indexes[2];
+    for (window_index& index : indexes) {
+        index.ranges.resize(piece_count);
+        index.first_line.resize(piece_count);
+        // Reserved here so that no worker allocates.
+        for (range_lines& piece : index.ranges)
+            piece.marks.reserve(window_bytes / piece_count / MARK_SPACING + 2);
+    }
+    auto find_starts = [&](std::string_view window, window_index& index, std::size_t n) {
+        find_line_starts(window, window.size() * n / piece_count,
+                         window.size() * (n + 1) / piece_count, index.ranges[n]);
+    };
     file_layout layout;
+    std::vector<store_span> spans;
+    store_pages store;
     long long first_line = 1;  // the number of the line the window starts with
     int current = 0;
+    buffers[current]->carried = 0;  // the buffers may have served another file
     reader.begin(*buffers[current]);
     workers.for_each(static_cast<int>(piece_count),
                      [&](int n, int) { reader.read_piece(static_cast<std::size_t>(n)); });
     reader.end();
+    if (buffers[current]->failed) return false;
+    {
+        const std::string_view window(buffers[current]->data, buffers[current]->size);
+        workers.for_each(static_cast<int>(piece_count), [&](int item, int) {
+            find_starts(window, indexes[current], static_cast<std::size_t>(item));
+        });
+    }
     for (;;) {
         window_buffer& buffer = *buffers[current];
-        if (buffer.failed) return false;
+        window_index& index = indexes[current];
         const std::string_view window(buffer.data, buffer.size);
-
-        workers.for_each(static_cast<int>(piece_count), [&](int item, int) {
-            const std::size_t n = static_cast<std::size_t>(item);
-            find_line_starts(window, window.size() * n / piece_count,
-                             window.size() * (n + 1) / piece_count, index.ranges[n]);
-        });
         long long lines = 0;
         std::size_t last_start = 0;
         for (std::size_t n = 0; n < piece_count; ++n) {
@@ -182,14 +259,33 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
         std::memcpy(next.data, window.data() + last_start, next.carried);
         const int read_items = last_window ? 0 : static_cast<int>(piece_count);
         if (!last_window) reader.begin(next);
-        std::atomic<bool> all_points{true};
-        workers.for_each(read_items + static_cast<int>(piece_count), [&](int item, int) {
-            if (item < read_items) {
-                reader.read_piece(static_cast<std::size_t>(item));
+        // The store's pages for the points counted so far first, while the
+        // next window is read; then this window's points.
+        store.add_counted(layout, target, spans);
+        const int span_items = static_cast<int>(spans.size());
+        workers.for_each(span_items + read_items, [&](int item, int) {
+            if (item < span_items) {
+                const store_span& span = spans[static_cast<std::size_t>(item)];
+                populate_pages(span.from, span.bytes);
                 return;
             }
-            const std::size_t n = static_cast<std::size_t>(item - read_items);
-            if (!convert_points(window, index, n, end_line, layout, target)) all_points = false;
+            reader.read_piece(static_cast<std::size_t>(item - span_items));
+        });
+        if (!last_window) reader.end();
+        // This window's points, while the lines of the next are found.
+        const int find_items = last_window || next.failed ? 0 : static_cast<int>(piece_count);
+        const std::string_view next_window(next.data, last_window ? 0 : next.size);
+        window_index& next_index = indexes[1 - current];
+        std::atomic<bool> all_points{true};
+        workers.for_each(static_cast<int>(piece_count) + find_items, [&](int item, int) {
+            if (item >= static_cast<int>(piece_count)) {
+                find_starts(next_window, next_index,
+                            static_cast<std::size_t>(item) - piece_count);
+                return;
+            }
+            if (!convert_points(window, index, static_cast<std::size_t>(item), end_line, layout,
+                                target))
+                all_points = false;
         });
         if (!all_points) return false;
         if (last_window) {
@@ -197,7 +293,7 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
             std::fseek(stream, static_cast<long>(reader.offset()), SEEK_SET);
             return true;
         }
-        reader.end();
+        if (next.failed) return false;
         first_line = end_line;
         current = 1 - current;
     }
@@ -205,9 +301,32 @@ bool load_windows(polylist_type& target, std::FILE* stream, long long offset,
 
 }  // namespace
 
+window_buffer* const* window_load_context::buffers(std::size_t bytes) {
+    if (first_ != nullptr && first_->memory.size() >= bytes) return both_;
+    both_[0] = both_[1] = nullptr;
+    first_.reset();
+    second_.reset();
+    first_ = std::make_unique<window_buffer>(bytes);
+    second_ = std::make_unique<window_buffer>(bytes);
+    const window_memory& a = first_->memory;
+    const window_memory& b = second_->memory;
+    const std::size_t a_chunks = a.chunk_count();
+    workers_.for_each(static_cast<int>(a_chunks + b.chunk_count()), [&](int item, int) {
+        const std::size_t n = static_cast<std::size_t>(item);
+        if (n < a_chunks)
+            a.populate_chunk(n);
+        else
+            b.populate_chunk(n - a_chunks);
+    });
+    both_[0] = first_.get();
+    both_[1] = second_.get();
+    return both_;
+}
+
 bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const char* filename,
-                              int threads, std::size_t window_bytes) {
-    if (threads < 2) return false;
+                              int threads, std::size_t window_bytes,
+                              window_load_context* context) {
+    if (context == nullptr && threads < 2) return false;
     struct stat file;
     if (::fstat(fileno(stream), &file) != 0 || !S_ISREG(file.st_mode)) return false;
     const long start = std::ftell(stream);
@@ -221,11 +340,15 @@ bool load_polygons_in_windows(polylist_type& target, std::FILE* stream, const ch
     const long long file_bytes = static_cast<long long>(file.st_size) - start;
     if (file_bytes < static_cast<long long>(window_bytes / 4)) return false;
     window_bytes = std::min(window_bytes, static_cast<std::size_t>(file_bytes) + 1);
-    {
-        executor workers(threads);
-        if (workers.threads() >= 2 && load_windows(target, stream, start, workers, window_bytes)) {
+    if (context != nullptr) {
+        if (context->workers().threads() >= 2 &&
+            load_windows(target, stream, start, *context, window_bytes))
             return true;
-        }
+    } else {
+        executor workers(threads);
+        window_load_context own(workers);
+        if (workers.threads() >= 2 && load_windows(target, stream, start, own, window_bytes))
+            return true;
     }
     std::clearerr(stream);
     if (std::fseek(stream, start, SEEK_SET) != 0)

@@ -13,6 +13,7 @@
 #include "tools/command_input.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/messages.h"
 #include "tools/dxf_writer.h"
 #include "tools/input_options.h"
 #include "tools/output_file.h"
@@ -51,7 +52,7 @@ int dxf_command(const std::vector<std::string>& args) {
     const parsed_command_line line = parse_command_line(command, args, options);
     if (line.has("help")) {
         std::fputs(help, stdout);
-        std::fputs(input_options_help(false), stdout);
+        std::fputs(input_options_help(false).c_str(), stdout);
         std::fputs(help_end, stdout);
         return 0;
     }
@@ -61,7 +62,7 @@ int dxf_command(const std::vector<std::string>& args) {
 
     const std::string& filename = line.operands[0];
     const command_input input = read_command_input(filename, input_reading(command, line, "", "polygon file"));
-    std::fputs(skipped_note(input, filename, "polygon file").c_str(), stderr);
+    print_message(skipped_note(input, filename, "polygon file"));
     const polylist_ptr& polygons = input.polygons;
     if (index >= polygons->num_poly)
         throw fdmatch_error(shown_name(filename) + " holds " + std::to_string(polygons->num_poly) +

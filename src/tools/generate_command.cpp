@@ -11,6 +11,7 @@
 #include "tools/command_input.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/messages.h"
 #include "tools/input_options.h"
 #include "tools/output_file.h"
 #include "tools/polygon_writer.h"
@@ -56,7 +57,7 @@ int generate_command(const std::vector<std::string>& args) {
     const parsed_command_line line = parse_command_line(command, args, options);
     if (line.has("help")) {
         std::fputs(help, stdout);
-        std::fputs(input_options_help(false), stdout);
+        std::fputs(input_options_help(false).c_str(), stdout);
         std::fputs(help_end, stdout);
         return 0;
     }
@@ -68,7 +69,7 @@ int generate_command(const std::vector<std::string>& args) {
 
     const command_input maps =
         read_command_input(line.operands[0], input_reading(command, line, "", "map file"));
-    std::fputs(skipped_note(maps, line.operands[0], "map file").c_str(), stderr);
+    print_message(skipped_note(maps, line.operands[0], "map file"));
     const auto can_polygons = new_polylist();
     can_transform(*maps.polygons, *can_polygons, line.operands[1]);
     if (noisy) {

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/fdmatch_error.h"
+#include "tools/messages.h"
 
 namespace fdmatch {
 
@@ -60,7 +64,7 @@ std::uint64_t size_option(const std::string& command, const std::string& text) {
     return value << shift;
 }
 
-void print_note(const std::string& line) { std::fputs(line.c_str(), stderr); }
+void print_note(const std::string& line) { print_message(line); }
 
 }  // namespace
 
@@ -100,43 +104,93 @@ read_options input_reading(const std::string& command, const parsed_command_line
     return options;
 }
 
-const char* input_options_help(bool two_inputs) {
-    if (!two_inputs)
-        return "  --layer NAME       the layer to read (default: the first)\n"
-               "  --id-field NAME    the field that holds the ids (default: the feature id;\n"
-               "                     polygon text: the 0-based index)\n"
-               "  --where EXPR       OGR attribute filter on the features read\n"
-               "  --crs CRS          the coordinate system the file's coordinates are in,\n"
-               "                     in its stead or where it gives none: EPSG:32633, a WKT\n"
-               "                     or a PROJ string (polygon text takes none)\n"
-               "  --open-option KEY=VALUE  an OGR open option of the file's driver\n"
-               "                     (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
-               "                     repeatable\n"
-               "  --parts largest|all  a multipolygon gives its largest part (default), or\n"
-               "                     every part as a shape, its id suffixed #k\n"
-               "  --max-input-size SIZE  the most bytes of a stream (standard input, a FIFO)\n"
-               "                         copied for OGR to read: bytes, or with K, M or G\n"
-               "                         (default 4G); polygon text is read as it comes\n";
-    return "  --layer NAME       the layer to read (default: the first)\n"
-           "  --id-field NAME    the field that holds the ids (default: the feature id;\n"
-           "                     polygon text: the 0-based index)\n"
-           "  --where EXPR       OGR attribute filter on the features read\n"
-           "  --crs CRS          the coordinate system the files' coordinates are in, in\n"
-           "                     their stead or where they give none: EPSG:32633, a WKT\n"
-           "                     or a PROJ string (polygon text is planar and passes\n"
-           "                     it by)\n"
-           "  --open-option KEY=VALUE  an OGR open option of the files' drivers\n"
-           "                     (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
-           "                     repeatable\n"
-           "  --map-layer, --map-id-field, --map-where, --map-crs, --map-open-option,\n"
-           "  --candidate-layer, --candidate-id-field, --candidate-where,\n"
-           "  --candidate-crs, --candidate-open-option\n"
-           "                     the same for one input alone\n"
-           "  --parts largest|all  a multipolygon gives its largest part (default), or\n"
-           "                     every part as a shape, its id suffixed #k\n"
-           "  --max-input-size SIZE  the most bytes of a stream (standard input, a FIFO)\n"
-           "                     copied for OGR to read: bytes, or with K, M or G\n"
-           "                     (default 4G); polygon text is read as it comes\n";
+namespace {
+
+struct help_entry {
+    const char* term;  // a line feed in it: the terms take lines of their own
+    const char* text;
+};
+
+// `text` after `start` (the line so far), wrapped at word boundaries to
+// lines of at most 79 characters whose text begins at `column`.
+std::string wrapped(std::string start, const std::string& text, std::size_t column) {
+    constexpr std::size_t width = 79;
+    std::string out;
+    std::string line = std::move(start);
+    bool line_has_text = false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (line_has_text && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(column, ' ');
+            line_has_text = false;
+        }
+        if (line_has_text) line += ' ';
+        line += word;
+        line_has_text = true;
+    }
+    return out + line + "\n";
+}
+
+std::string help_lines(const std::vector<help_entry>& entries, std::size_t column) {
+    std::string out;
+    for (const help_entry& entry : entries) {
+        std::string term = entry.term;
+        std::string start;
+        const std::size_t last_break = term.rfind('\n');
+        if (last_break != std::string::npos) {
+            // Terms of their own lines, the text on the line after them.
+            std::size_t from = 0;
+            for (std::size_t cut = term.find('\n'); cut != std::string::npos; cut = term.find('\n', from)) {
+                out += "  " + term.substr(from, cut - from) + "\n";
+                from = cut + 1;
+            }
+            out += "  " + term.substr(from) + "\n";
+            start.assign(column, ' ');
+        } else {
+            start = "  " + term;
+            start += start.size() + 1 <= column ? std::string(column - start.size(), ' ') : std::string("  ");
+        }
+        out += wrapped(start, entry.text, column);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string input_options_help(bool two_inputs, std::size_t column) {
+    const std::vector<help_entry> one{
+        {"--layer NAME", "the layer to read (default: the first)"},
+        {"--id-field NAME", "the field that holds the ids (default: the feature id; polygon text: the 0-based index)"},
+        {"--where EXPR", "OGR attribute filter on the features read"},
+        {"--crs CRS", "the coordinate system the file's coordinates are in, in its stead or where it gives none: "
+                      "EPSG:32633, a WKT or a PROJ string (polygon text takes none)"},
+        {"--open-option KEY=VALUE", "an OGR open option of the file's driver (GEOM_POSSIBLE_NAMES=geometry for a "
+                                    "CSV, ENCODING=ISO-8859-1 for Latin-1 ids, say); repeatable"},
+    };
+    const std::vector<help_entry> two{
+        {"--layer NAME", "the layer to read (default: the first)"},
+        {"--id-field NAME", "the field that holds the ids (default: the feature id; polygon text: the 0-based index)"},
+        {"--where EXPR", "OGR attribute filter on the features read"},
+        {"--crs CRS", "the coordinate system the files' coordinates are in, in their stead or where they give "
+                      "none: EPSG:32633, a WKT or a PROJ string (polygon text is planar and passes it by)"},
+        {"--open-option KEY=VALUE", "an OGR open option of the files' drivers (GEOM_POSSIBLE_NAMES=geometry for a "
+                                    "CSV, ENCODING=ISO-8859-1 for Latin-1 ids, say); repeatable"},
+        {"--map-layer, --map-id-field, --map-where, --map-crs, --map-open-option,\n"
+         "--candidate-layer, --candidate-id-field, --candidate-where,\n"
+         "--candidate-crs, --candidate-open-option",
+         "the same for one input alone"},
+    };
+    const std::vector<help_entry> both{
+        {"--parts largest|all", "a multipolygon gives its largest part (default), or every part as a shape, its id "
+                                "suffixed #k"},
+        {"--max-input-size SIZE", "the most bytes of a stream (standard input, a FIFO) copied for OGR to read: "
+                                  "bytes, or with K, M or G (default 4G); polygon text is read as it comes"},
+    };
+    return help_lines(two_inputs ? two : one, column) + help_lines(both, column);
 }
 
 }  // namespace fdmatch

@@ -3,6 +3,7 @@
 // for every input at once or (where a command reads two) for one alone.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ std::vector<known_option> input_option_list(bool two_inputs);
 read_options input_reading(const std::string& command, const parsed_command_line& line,
                            const std::string& side, const std::string& role);
 
-// The help lines of those options, for a command of one or two inputs.
-const char* input_options_help(bool two_inputs);
+// The help lines of those options, for a command of one or two inputs,
+// their text beginning at `column` (counted from 0) and wrapped to 79
+// characters a line.
+std::string input_options_help(bool two_inputs, std::size_t column = 21);
 
 }  // namespace fdmatch

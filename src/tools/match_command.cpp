@@ -18,9 +18,11 @@
 #include "polygon/line_reader.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/input_options.h"
 #include "tools/match_inputs.h"
 #include "tools/match_output.h"
 #include "tools/match_request.h"
+#include "tools/messages.h"
 #include "tools/output_file.h"
 #include "tools/progress_bar.h"
 #include "tools/svg_match.h"
@@ -63,6 +65,10 @@ constexpr char help[] =
     "                          least total score\n"
     "  --max-score S           leave a candidate unmatched when no map shape scores\n"
     "                          below S (default: no limit)\n"
+    "  --min-confidence P      leave a candidate unmatched when its answer's\n"
+    "                          confidence is below P, 0 to 1 (default 0: keep\n"
+    "                          every answer); with --assign one-to-one after the\n"
+    "                          assignment, so the map shape goes to no one else\n"
     "  --orientation any|same  match a candidate traced either way round (default)\n"
     "                          or only as traced\n"
     "  --mirror                allow reflections too\n"
@@ -78,11 +84,12 @@ constexpr char help[] =
     "                          map shapes near it, under a fit started from the\n"
     "                          identity and bounded by --scale-range and\n"
     "                          --max-rotation; score adds the move (see below)\n"
-    "                          and the rows end in iou,hausdorff_distance.\n"
+    "                          and the rows (a GIS layer's fields too) end in\n"
+    "                          iou,hausdorff_distance,confidence.\n"
     "                          Refuses longitude and latitude: reproject first\n"
-    "  --search-radius R       with --same-frame: only map shapes whose bounding\n"
-    "                          box comes within R map units of the candidate's\n"
-    "                          (on each axis) are compared (default: the length\n"
+    "  --search-radius R       with --same-frame: only map shapes whose outline\n"
+    "                          comes within R map units of the candidate's, or\n"
+    "                          overlaps it, are compared (default: the length\n"
     "                          of the candidate's bounding box diagonal); a\n"
     "                          candidate with none in reach is unmatched\n"
     "  --scale-range MIN:MAX   bounds on the fitted scale, 0 < MIN <= MAX\n"
@@ -93,47 +100,43 @@ constexpr char help[] =
     "                          it; without, a map shape whose fit lies beyond\n"
     "                          is dropped from the candidate's shortlist\n"
     "  --threads N             worker threads, 1 to 1024 (default: every core); the\n"
-    "                          output is the same for every count\n"
-    "  --layer NAME            the layer to read (default: the first)\n"
-    "  --id-field NAME         the field that holds the ids (default: the feature\n"
-    "                          id; polygon text: the 0-based index)\n"
-    "  --where EXPR            OGR attribute filter on the features read\n"
-    "  --crs CRS               the coordinate system the files' coordinates are\n"
-    "                          in, in their stead or where they give none:\n"
-    "                          EPSG:32633, a WKT or a PROJ string (polygon text\n"
-    "                          is planar and passes it by)\n"
-    "  --open-option KEY=VALUE an OGR open option of the files' drivers\n"
-    "                          (GEOM_POSSIBLE_NAMES=geometry for a CSV, say);\n"
-    "                          repeatable\n"
-    "  --map-layer, --map-id-field, --map-where, --map-crs, --map-open-option,\n"
-    "  --candidate-layer, --candidate-id-field, --candidate-where,\n"
-    "  --candidate-crs, --candidate-open-option\n"
-    "                          the same for one input alone\n"
-    "  --parts largest|all     a multipolygon gives its largest part (default), or\n"
-    "                          every part as a shape, its id suffixed #k\n"
-    "  --max-input-size SIZE   the most bytes of a stream (standard input, a FIFO)\n"
-    "                          copied for OGR to read: bytes, or with K, M or G\n"
-    "                          (default 4G); polygon text is read as it comes\n"
+    "                          output is the same for every count\n";
+// The input options come between help and help_end.
+
+constexpr char help_end[] =
     "  -h, --help              show this help\n"
     "\n"
     "CSV columns: candidate,map,score,second_map,second_score,scale,rotation,\n"
     "shift_x,shift_y,reversed,mirrored,rms_distance,centroid_dx,centroid_dy,\n"
-    "centroid_distance, one row per candidate in file order. score is the aligned\n"
-    "outlines' trimmed mean distance over the map shape's size (0 for a perfect\n"
-    "match); for a noisy candidate (over 1.5 % of its outline's energy above the\n"
-    "K-th harmonic) the Fourier fit ranks the shortlist, and score is the root\n"
-    "of the share of the map's harmonic energy the fit leaves unexplained: the\n"
-    "fit's root mean square distance over the map shape's size. second_map and second_score are the runner-up, the best other map\n"
-    "shape for this candidate, whatever --max-score says; with --assign one-to-one\n"
-    "it may have gone to another candidate, so second_score can be below score.\n"
+    "centroid_distance,confidence, one row per candidate in file order. score is\n"
+    "the aligned outlines' trimmed mean distance over the map shape's size (0\n"
+    "for a perfect match); for a noisy candidate (over 1.5 % of its outline's\n"
+    "energy above the K-th harmonic) the Fourier fit ranks the shortlist, and\n"
+    "score is the root of the share of the map's harmonic energy the fit leaves\n"
+    "unexplained: the fit's root mean square distance over the map shape's size.\n"
+    "second_map and second_score are the runner-up, the best other map shape for\n"
+    "this candidate, whatever --max-score says; with --assign one-to-one it may\n"
+    "have gone to another candidate, so second_score can be below score.\n"
     "rotation is in radians, counter-clockwise, about the map's origin, so\n"
     "shift_x, shift_y are where the origin goes, not how far the shape moved:\n"
     "centroid_dx, centroid_dy are where the area centroid of the candidate lands\n"
     "less where it lay, centroid_distance their length. Shifts, rms_distance and\n"
     "the centroid columns are in map units; for lon/lat data, metres of the\n"
     "projection about the map shape's centre the match works in. map and the\n"
-    "fields after it are empty when nothing scores under --max-score. Reals carry\n"
-    "17 significant digits.\n"
+    "fields after it are empty when nothing scores under --max-score, when the\n"
+    "confidence is under --min-confidence, and for a candidate that can't be\n"
+    "described (fewer than three distinct points, say), which a note on standard\n"
+    "error names with its reason. Reals carry 17 significant digits.\n"
+    "\n"
+    "confidence estimates, in [0, 1], the probability that the answer is right\n"
+    "and the candidate is in MAP at all: a logistic model, fitted on degraded\n"
+    "outlines (noise, simplification, cuts) half of which have no counterpart in\n"
+    "the map, of the score, its ratio to the runner-up's, how it stands among\n"
+    "the shortlist's scores, the Fourier score, and how rough and how detailed\n"
+    "the candidate is (with --shortlist 0 and --same-frame, models of their own\n"
+    "that also read the fit's residual). Unlike a --max-score, one\n"
+    "--min-confidence suits candidates of any noise; near-identical map shapes\n"
+    "both fitting well are beyond it (--same-frame tells them apart by place).\n"
     "\n"
     "With --same-frame, score is the aligned outlines' distance as above plus\n"
     "the distance the fit moved the candidate's centre over the candidate's size\n"
@@ -146,13 +149,32 @@ constexpr char help[] =
 void report_skipped(const read_summary& summary, const std::string& path) {
     if (summary.skipped == 0) return;
     const std::string name = path == "-" ? std::string("standard input") : shown_name(path);
-    std::fprintf(stderr, "%zu feature%s without a polygon skipped in %s\n", summary.skipped,
-                 summary.skipped == 1 ? "" : "s", name.c_str());
+    print_message(std::to_string(summary.skipped) + (summary.skipped == 1 ? " feature" : " features") +
+                  " without a polygon skipped in " + name);
+}
+
+// A candidate that can't be described is left unmatched, as every row
+// without a match is; the note says which and why, so that an empty row
+// always has its reason. The first few are named, the rest counted.
+void report_undescribed(const candidate_input& candidates) {
+    constexpr std::size_t NAMED = 10;
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < candidates.descriptors.size(); ++c) {
+        const shape_descriptor& d = candidates.descriptors[c];
+        if (d.usable) continue;
+        if (++count > NAMED) continue;
+        print_message("note: candidate " + shown_name(candidates.ids.at(c)) + " can't be matched: " +
+                      unusable_text(d.unusable) + "; it is left unmatched");
+    }
+    if (count > NAMED)
+        print_message("note: " + std::to_string(count - NAMED) +
+                      " more candidates can't be matched and are left unmatched");
 }
 
 layer_destination layer_destination_of(const match_request& request) {
     const match_destination& destination = request.destination;
-    return {destination.path, *destination.layer, destination.layer_name, destination.overwrite, false};
+    return {destination.path,      *destination.layer, destination.layer_name,
+            destination.overwrite, false,              request.matching.same_frame};
 }
 
 void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
@@ -237,12 +259,17 @@ void refuse_separate_frames(const match_request& request, const map_input& maps,
         return std::any_of(frames.begin(), frames.end(), [](const shape_frame& f) { return f.local; });
     };
     const bool map_local = local(maps.index.frames);
-    if (map_local || local(candidates.frames))
-        throw fdmatch_error("error in " +
-                            (map_local ? input_label(request.map_path, "map file")
-                                       : input_label(request.candidate_path, "candidate file")) +
-                            ": --same-frame needs planar coordinates, and its shapes are longitude and "
-                            "latitude; reproject both files into one projected coordinate system first\n");
+    if (!map_local && !local(candidates.frames)) return;
+    // A candidate file brought into the map's geographic system has no
+    // reason of its own: the map's is why.
+    const std::string& own_reason = (map_local ? maps.summary : candidates.summary).geographic_reason;
+    const std::string& reason = own_reason.empty() ? maps.summary.geographic_reason : own_reason;
+    throw fdmatch_error("error in " +
+                        (map_local ? input_label(request.map_path, "map file")
+                                   : input_label(request.candidate_path, "candidate file")) +
+                        ": --same-frame needs planar coordinates, and its shapes are longitude and latitude" +
+                        (reason.empty() ? std::string() : " (" + reason + ")") +
+                        "; reproject both files into one projected coordinate system first\n");
 }
 
 int run_match(match_request& request) {
@@ -268,6 +295,7 @@ int run_match(match_request& request) {
                              [&](std::size_t shapes) { reading_candidates.count(shapes); });
     reading_candidates.finish();
     report_skipped(candidates.summary, request.candidate_path);
+    report_undescribed(candidates);
 
     if (request.matching.same_frame) refuse_separate_frames(request, maps, candidates);
     progress_bar bar(stderr, "matching");
@@ -291,6 +319,8 @@ int match_command(const std::vector<std::string>& args) {
     match_request request = parse_match_request(args);
     if (request.help) {
         std::fputs(help, stdout);
+        std::fputs(input_options_help(true, 26).c_str(), stdout);
+        std::fputs(help_end, stdout);
         return 0;
     }
     return run_match(request);

@@ -9,13 +9,13 @@ namespace {
 
 constexpr char header[] =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
-    "rms_distance,centroid_dx,centroid_dy,centroid_distance\n";
+    "rms_distance,centroid_dx,centroid_dy,centroid_distance,confidence\n";
 
 constexpr char same_frame_header[] =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
-    "rms_distance,centroid_dx,centroid_dy,centroid_distance,iou,hausdorff_distance\n";
+    "rms_distance,centroid_dx,centroid_dy,centroid_distance,iou,hausdorff_distance,confidence\n";
 
-constexpr int fields_after_candidate = 14;
+constexpr int fields_after_candidate = 15;
 constexpr int same_frame_fields = 2;
 
 }  // namespace
@@ -54,6 +54,7 @@ void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const m
             line.real(row.iou);
             line.real(row.hausdorff_distance);
         }
+        line.real(row.confidence);
         line.write(out);
     }
 }

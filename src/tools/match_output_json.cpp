@@ -33,6 +33,7 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
                 json_null(text, "iou");
                 json_null(text, "hausdorff_distance");
             }
+            json_null(text, "confidence");
         } else {
             json_real(text, "score", row.score);
             id_member(text, "second_map", ids.maps, row.second_map);
@@ -55,6 +56,7 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
                 json_real(text, "iou", row.iou);
                 json_real(text, "hausdorff_distance", row.hausdorff_distance);
             }
+            json_real(text, "confidence", row.confidence);
         }
         text.push_back('}');
         std::fwrite(text.data(), 1, text.size(), out);

@@ -176,6 +176,13 @@ match_options matching_of(const parsed_command_line& line) {
         if (limit < 0) usage_error(command, "--max-score needs a number not below 0, not '" + text + "'");
         options.max_score = limit;
     }
+    if (line.has("min-confidence")) {
+        const std::string text = line.value_or("min-confidence", "");
+        const double least = real_option(command, "min-confidence", text);
+        if (!(least >= 0 && least <= 1))
+            usage_error(command, "--min-confidence needs a number from 0 to 1, not '" + text + "'");
+        options.min_confidence = least;
+    }
     options.harmonics = bounded_int(line, "harmonics", 1, MAX_HARMONICS, options.harmonics);
     options.threads = static_cast<unsigned>(bounded_int(line, "threads", 1, MAX_THREADS, 0));
     shortlist_of(line, options);
@@ -202,7 +209,7 @@ match_request parse_match_request(const std::vector<std::string>& args) {
         {"harmonics", 0, true}, {"threads", 0, true},     {"shortlist", 0, true},
         {"svg", 0, true}, {"output-layer", 0, true}, {"overwrite", 0, false},
         {"same-frame", 0, false}, {"search-radius", 0, true}, {"scale-range", 0, true},
-        {"max-rotation", 0, true}};
+        {"max-rotation", 0, true}, {"min-confidence", 0, true}};
     const std::vector<known_option> reading = input_option_list(true);
     options.insert(options.end(), reading.begin(), reading.end());
     const parsed_command_line line = parse_command_line(command, args, options);

@@ -8,6 +8,7 @@
 #include "tools/command_input.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/messages.h"
 #include "tools/fit_options.h"
 #include "tools/input_options.h"
 #include "tools/output_file.h"
@@ -208,7 +209,7 @@ int scores_command(const std::vector<std::string>& args) {
     if (line.has("help")) {
         std::fputs(usage, stdout);
         std::fputs(help_options, stdout);
-        std::fputs(input_options_help(true), stdout);
+        std::fputs(input_options_help(true).c_str(), stdout);
         std::fputs(help_columns, stdout);
         return 0;
     }
@@ -224,9 +225,9 @@ int scores_command(const std::vector<std::string>& args) {
 
     const map_and_candidates inputs =
         read_map_and_candidates(line.operands[0], map_reading, line.operands[1], candidate_reading);
-    std::fputs(skipped_note(inputs.maps, line.operands[0], "map file").c_str(), stderr);
+    print_message(skipped_note(inputs.maps, line.operands[0], "map file"));
     if (!inputs.same_input)
-        std::fputs(skipped_note(inputs.read_candidates, line.operands[1], "candidate file").c_str(), stderr);
+        print_message(skipped_note(inputs.read_candidates, line.operands[1], "candidate file"));
     const auto scores = std::make_unique<file_scores>();
     score_lists(*inputs.maps.polygons, *inputs.candidates().polygons, choice.fit, choice.harmonics, *scores,
                 orientation);

@@ -10,6 +10,7 @@
 #include "tools/command_input.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/messages.h"
 #include "tools/fit_options.h"
 #include "tools/input_options.h"
 #include "tools/output_file.h"
@@ -92,7 +93,7 @@ int svg_command(const std::vector<std::string>& args) {
     const parsed_command_line line = parse_command_line(command, args, options);
     if (line.has("help")) {
         std::fputs(usage, stdout);
-        std::fputs(input_options_help(true), stdout);
+        std::fputs(input_options_help(true).c_str(), stdout);
         std::fputs(help_end, stdout);
         return 0;
     }
@@ -110,9 +111,9 @@ int svg_command(const std::vector<std::string>& args) {
     // Each file is read once: the fit resamples copies, and the vertices
     // as read are drawn.
     const map_and_candidates inputs = read_map_and_candidates(map_file, map_reading, candidate_file, candidate_reading);
-    std::fputs(skipped_note(inputs.maps, map_file, "map file").c_str(), stderr);
+    print_message(skipped_note(inputs.maps, map_file, "map file"));
     if (!inputs.same_input)
-        std::fputs(skipped_note(inputs.read_candidates, candidate_file, "candidate file").c_str(), stderr);
+        print_message(skipped_note(inputs.read_candidates, candidate_file, "candidate file"));
     const command_input& candidates = inputs.candidates();
     const auto scores = std::make_unique<file_scores>();
     // With the robust fit a candidate is fitted traced either way round.

@@ -90,10 +90,14 @@ match_drawing read_match_drawing(const match_files& files, std::vector<drawn_row
     const auto wanted_of = [](const std::vector<bool>& wanted) {
         return [&wanted](std::size_t index, const std::string&) { return index < wanted.size() && wanted[index]; };
     };
+    // The match has read both files and made its notes on them already.
+    read_options map_reading = files.map_reading;
+    map_reading.note = nullptr;
     match_drawing drawing;
-    drawing.maps = read_wanted(files.map_path, files.map_reading, wanted_of(map_wanted));
-    drawing.candidates = read_wanted(files.candidate_path, candidate_options(files, drawing.maps.summary),
-                                     wanted_of(candidate_wanted));
+    drawing.maps = read_wanted(files.map_path, map_reading, wanted_of(map_wanted));
+    read_options candidate_reading = candidate_options(files, drawing.maps.summary);
+    candidate_reading.note = nullptr;
+    drawing.candidates = read_wanted(files.candidate_path, candidate_reading, wanted_of(candidate_wanted));
     drawing.rows = std::move(rows);
     check_indexes(files, drawing);
     return drawing;
@@ -132,14 +136,14 @@ match_drawing read_match_drawing(const match_files& files, const std::string& ta
         const result_row& row = table[i];
         const std::string where = "error in " + label + " line " + std::to_string(row.line) + ": ";
         if (row.candidate != candidates.ids[i])
-            throw fdmatch_error(where + "candidate '" + shown_text(row.candidate) + "' where " + candidate_file +
-                                " has '" + shown_text(candidates.ids[i]) + "'" + not_these);
+            throw fdmatch_error(where + "candidate '" + shortened(row.candidate, 40) + "' where " + candidate_file +
+                                " has '" + shortened(candidates.ids[i], 40) + "'" + not_these);
         if (row.map.empty()) continue;
         const auto found = map_index.find(row.map);
         if (found == map_index.end())
-            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' is not in " + map_file + not_these);
+            throw fdmatch_error(where + "map '" + shortened(row.map, 40) + "' is not in " + map_file + not_these);
         if (map_count[row.map] > 1)
-            throw fdmatch_error(where + "map '" + shown_text(row.map) + "' names " +
+            throw fdmatch_error(where + "map '" + shortened(row.map, 40) + "' names " +
                                 std::to_string(map_count[row.map]) + " shapes of " + map_file +
                                 "; match and draw with --map-id-field naming a field of unique ids\n");
         drawing.rows.push_back({i, found->second, row.transform, row.mirrored, row.score});

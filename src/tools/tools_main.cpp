@@ -4,12 +4,15 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
+#include "formats/gdal_session.h"
 #include "tools/commands.h"
+#include "tools/messages.h"
 
 using namespace fdmatch;
 
@@ -76,27 +79,31 @@ int dispatch(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     int status = 0;
+    route_gdal_messages(print_message);
     try {
         status = dispatch(argc, argv);
     } catch (const fdmatch_error& e) {
-        std::fputs(e.what(), stderr);
+        print_message(e.what());
         status = e.exit_status();
     } catch (const std::bad_alloc&) {
-        std::fputs("fdmatch-tools: out of memory\n", stderr);
+        print_message("fdmatch-tools: out of memory");
         status = 1;
     } catch (const std::system_error& e) {
-        // What the system refused (a thread, a lock), as one line and
-        // without allocating: memory may be short too.
-        std::fputs("fdmatch-tools: ", stderr);
-        for (const char* c = e.what(); *c != '\0'; ++c)
-            std::fputc(static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c, stderr);
-        std::fputc('\n', stderr);
+        // What the system refused (a thread, a lock). Memory may be short
+        // too: then the reason goes without the program's name.
+        std::string line;
+        try {
+            line = std::string("fdmatch-tools: ") + e.what();
+        } catch (const std::bad_alloc&) {
+            line.clear();
+        }
+        print_message(line.empty() ? std::string_view(e.what()) : std::string_view(line));
         status = 1;
     }
     // Help and version go to standard output; a failed write of them is
     // reported like any other.
     if (std::fflush(stdout) != 0 && status == 0) {
-        std::fprintf(stderr, "error writing standard output: %s\n", std::strerror(errno));
+        print_message(std::string("error writing standard output: ") + std::strerror(errno));
         status = 1;
     }
     return status;

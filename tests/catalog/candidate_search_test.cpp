@@ -58,8 +58,10 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
                 points = coarse;
             }
             const shape_descriptor candidate = describe_outline(points, c.harmonics);
+            const std::size_t fits_before = pruned.fits, plain_before = plain.fits;
             const auto fast = fourier_shortlist(maps, candidate, options, pruned);
             const auto full = fourier_shortlist(maps, candidate, options, plain, true);
+            if (pruned.fits - fits_before < plain.fits - plain_before) ++fitted_fewer;
             const auto walked = fourier_shortlist(maps, candidate, options, indexed, false, &index);
             ASSERT_EQ(fast.size(), full.size());
             ASSERT_EQ(walked.size(), full.size());
@@ -75,7 +77,6 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
                 EXPECT_EQ(walked[j].reversed, full[j].reversed);
                 EXPECT_EQ(walked[j].mirrored, full[j].mirrored);
             }
-            if (!pruned.order.empty()) ++fitted_fewer;
             // The adaptive pool grows by the same searches, so its ranking
             // is the exhaustive one too.
             const auto ranked = ranked_shortlist(maps, candidate, options, pruned);
@@ -100,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                       option_case{"same_orientation", 32, false, false, 8},
                       option_case{"mirrors", 16, true, true, 3},
                       option_case{"mirrors_same_orientation", 16, false, true, 1},
-                      option_case{"few_harmonics", 3, true, false, 10}),
+                      option_case{"few_harmonics", 3, true, false, 10},
+                      // The smallest pool: its limit falls early, so most map
+                      // outlines are fitted in batches, and a batch often
+                      // runs past the outline where the walk stops.
+                      option_case{"smallest_pool", 32, true, true, 0},
+                      option_case{"smallest_pool_one_variant", 20, false, false, 0}),
     [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
 
 }  // namespace

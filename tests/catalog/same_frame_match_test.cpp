@@ -180,6 +180,26 @@ TEST(same_frame_match, compares_a_candidate_only_with_map_shapes_in_reach) {
     }
 }
 
+// The box test is only a first cut: a candidate in the notch of an L lies
+// inside the L's box, yet out of reach of its outline.
+TEST(same_frame_match, keeps_only_map_outlines_within_the_radius_of_the_candidates) {
+    // An L of arms 4 wide, its notch [4, 20] x [4, 20].
+    const std::vector<outline> maps = {
+        {"l", {{0, 0}, {20, 0}, {20, 4}, {4, 4}, {4, 20}, {0, 20}}}};
+    // A square in the notch, 8 from the inner edges of both arms.
+    const std::vector<outline> candidates = {{"c", rectangle(12, 12, 4, 4)}};
+    const struct {
+        double radius;
+        bool matched;
+    } cases[] = {{1, false}, {7.9, false}, {8.1, true}, {30, true}};
+    for (const auto& c : cases) {
+        match_options options = same_frame_options();
+        options.search_radius = c.radius;
+        const match_row row = match_outlines(maps, candidates, options)[0];
+        EXPECT_EQ(row.map != NO_MATCH, c.matched) << c.radius;
+    }
+}
+
 // The alignment's rounds may take a fit past a bound; it is then refitted
 // at the bound, so however tight the bounds a row lies within them.
 TEST(same_frame_match, holds_every_fit_within_the_bounds) {

@@ -72,6 +72,35 @@ TEST(text_escaping, a_message_shows_names_and_file_text_on_one_line) {
     }
 }
 
+struct line_case {
+    const char* what;
+    std::string message;
+    std::string line;  // message_line
+};
+
+TEST(text_escaping, a_printed_message_is_one_line_of_valid_utf8) {
+    const line_case cases[] = {
+        {"plain", "error in a.txt\n", "error in a.txt\n"},
+        {"no line feed at the end gains one", "error", "error\n"},
+        {"several at the end become one", "error\n\n\n", "error\n"},
+        {"a line feed inside", "no layer named 'a\nb'\n", "no layer named 'a?b'\n"},
+        {"CR, tab, escape, delete and NUL", std::string("a\rb\tc\x1b" "d\x7f" "e\0f\n", 12), "a?b?c?d?e?f\n"},
+        {"UTF-8 kept", "caf\xC3\xA9\n", "caf\xC3\xA9\n"},
+        {"Latin-1 repaired", "caf\xE9\n", "caf\xEF\xBF\xBD\n"},
+        {"a cut sequence at the end repaired", "caf\xC3\n", "caf\xEF\xBF\xBD\n"},
+        {"empty", "", "\n"},
+    };
+    for (const line_case& c : cases) EXPECT_EQ(message_line(c.message), c.line) << c.what;
+}
+
+TEST(text_escaping, a_shortened_id_is_cut_at_whole_characters) {
+    EXPECT_EQ(shortened("abc", 3), "abc");
+    EXPECT_EQ(shortened("abcd", 3), "abc...");
+    EXPECT_EQ(shortened("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3), "\xC3\xA9\xC3\xA9\xC3\xA9...");
+    EXPECT_EQ(shortened("a\xE9z", 2), "a\xEF\xBF\xBD...");
+    EXPECT_EQ(shortened("", 5), "");
+}
+
 TEST(text_escaping, trimming_takes_the_blanks_of_a_line_and_nothing_else) {
     EXPECT_EQ(trimmed(" \t\v\f 12 3\r \r"), "12 3");
     EXPECT_EQ(trimmed("\r\n"), "\n");  // a line feed ends a line; it is no blank within one

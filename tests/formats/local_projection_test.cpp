@@ -97,4 +97,50 @@ TEST(local_projection, centres_a_shape_given_in_grads_about_paris) {
     EXPECT_NEAR(points[1].y, 1000.0, 10.0);
 }
 
+// Which frame a shape gets, and the span its longitudes are written into.
+TEST(geographic_frame, keeps_the_span_the_shapes_longitudes_take) {
+    const struct {
+        const char* name;
+        std::vector<point2> ring;
+        bool cylindrical;
+        double longitude_from;
+        double written, kept;  // a longitude the inverse gives, as written
+    } cases[] = {
+        {"within_180", {{10, 0}, {12, 0}, {12, 1}}, false, -180, 11, 11},
+        {"at_200", {{200, 0}, {202, 0}, {202, 1}}, false, 0, -159, 201},
+        {"at_370", {{370, 0}, {372, 0}, {372, 1}}, false, 191, 11, 371},
+        {"at_minus_200", {{-200, 0}, {-198, 0}, {-198, 1}}, false, -379, 161, -199},
+        {"across_the_antimeridian", {{179, 0}, {-179, 0}, {-179, 1}}, false, -180, -179.5, -179.5},
+        {"world_box", {{-180, -90}, {180, -90}, {180, 90}, {-180, 90}}, true, -180, 180, 180},
+    };
+    for (const auto& c : cases) {
+        const fdmatch::shape_frame frame = fdmatch::geographic_frame(c.ring);
+        EXPECT_TRUE(frame.local) << c.name;
+        EXPECT_EQ(frame.cylindrical, c.cylindrical) << c.name;
+        EXPECT_EQ(frame.longitude_from, c.longitude_from) << c.name;
+        std::vector<point2> points = {{c.written, 0}};
+        fdmatch::keep_longitudes(points, frame);
+        EXPECT_EQ(points[0].x, c.kept) << c.name;
+    }
+}
+
+TEST(local_projection, lays_a_world_box_out_flat_and_carries_it_back) {
+    const fdmatch::srs_ptr geographic = wgs84();
+    const std::vector<point2> box = {{-180, -90}, {180, -90}, {180, 90}, {-180, 90}};
+    const fdmatch::shape_frame frame = fdmatch::geographic_frame(box);
+    fdmatch::local_projection projection(frame, *geographic);
+    ASSERT_TRUE(projection.ready()) << projection.failure();
+    std::vector<point2> points = box;
+    ASSERT_TRUE(projection.to_local(points));
+    // Four distinct corners of a rectangle twice as wide as it is high.
+    EXPECT_NEAR(points[1].x - points[0].x, 2 * (points[2].y - points[1].y), 1e-3);
+    EXPECT_GT(points[2].y - points[1].y, 1e7);
+    ASSERT_TRUE(projection.to_geographic(points));
+    fdmatch::keep_longitudes(points, frame);
+    for (std::size_t j = 0; j < box.size(); ++j) {
+        EXPECT_NEAR(points[j].x, box[j].x, 1e-9) << j;
+        EXPECT_NEAR(points[j].y, box[j].y, 1e-9) << j;
+    }
+}
+
 }  // namespace

@@ -176,7 +176,8 @@ TEST(match_writer, writes_a_geopackage_with_the_fields_and_perfect_matches_on_th
     EXPECT_EQ(written.field_names,
               (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score", "scale",
                                         "rotation", "shift_x", "shift_y", "reversed", "mirrored",
-                                        "rms_distance", "centroid_dx", "centroid_dy", "centroid_distance"}));
+                                        "rms_distance", "centroid_dx", "centroid_dy", "centroid_distance",
+                                        "confidence"}));
     EXPECT_EQ(written.field_types[0], OFTString);
     EXPECT_EQ(written.field_types[2], OFTReal);
     EXPECT_TRUE(written.geographic);
@@ -228,8 +229,8 @@ TEST(match_writer, writes_every_format_it_offers_one_feature_per_candidate) {
         EXPECT_EQ(written.rings[1][2].y, 6650300.75) << c.file;
         // Cut to ten characters the centroid fields would read centroid_d,
         // centroid_1, centroid_2.
-        ASSERT_EQ(written.field_names.size(), 15u) << c.file;
-        const std::vector<std::string> last(written.field_names.end() - 3, written.field_names.end());
+        ASSERT_EQ(written.field_names.size(), 16u) << c.file;
+        const std::vector<std::string> last(written.field_names.end() - 4, written.field_names.end() - 1);
         EXPECT_EQ(last, c.format == fdmatch::vector_format::shapefile
                             ? (std::vector<std::string>{"cent_dx", "cent_dy", "cent_dist"})
                             : (std::vector<std::string>{"centroid_dx", "centroid_dy", "centroid_distance"}))
@@ -259,6 +260,60 @@ TEST(match_writer, carries_ids_through_every_format_as_text) {
         const layer_read written = read_layer(dir.file(c.file));
         EXPECT_EQ(written.candidates, ids) << c.file;
         EXPECT_EQ(written.maps, (std::vector<std::string>{ids[2], ids[1], ids[0]})) << c.file;
+    }
+}
+
+// Regression: a Shapefile cut ids to 254 bytes, so two long ids that
+// differed at their end came out the same.
+TEST(match_writer, keeps_ids_whole_or_refuses_them_where_a_shapefile_would_cut_them) {
+    struct id_case {
+        std::string candidate;
+        std::string map;
+        bool refused;
+    };
+    const std::string longest(254, 'a');
+    const std::string multibyte_longest = std::string(252, 'b') + "\xC3\xA9";  // 254 bytes, 253 characters
+    const id_case cases[] = {
+        {longest, "m", false},
+        {multibyte_longest, "m", false},
+        {longest + "x", "m", true},
+        {"c", longest + "y", true},  // a map id is a field of the row too
+    };
+    for (const id_case& c : cases) {
+        SCOPED_TRACE(c.candidate.size());
+        fdmatch::map_shape_index index;
+        index.ids = {c.map};
+        index.frames.resize(1);
+        scratch_directory dir;
+        {
+            fdmatch::match_writer writer(dir.file("ids.shp"), fdmatch::vector_format::shapefile, index, {});
+            const match_row row = perfect_row(0, 0, {1, 0, 0, 0}, false);
+            if (c.refused) {
+                try {
+                    writer.add(row, {c.candidate, {{0, 0}, {1, 0}, {0, 1}}}, shape_frame{});
+                    ADD_FAILURE() << "no refusal";
+                } catch (const fdmatch::fdmatch_error& e) {
+                    const std::string message = e.what();
+                    EXPECT_EQ(message.rfind("error writing output file " + dir.file("ids.shp") + ": the id '", 0), 0u)
+                        << message;
+                    EXPECT_NE(message.find("...' is 255 bytes long, more than the 254 a Shapefile's field holds; a "
+                                           "GeoPackage (.gpkg) or FlatGeobuf (.fgb) keeps long ids\n"),
+                              std::string::npos)
+                        << message;
+                    EXPECT_EQ(e.exit_status(), 1);
+                }
+            } else {
+                writer.add(row, {c.candidate, {{0, 0}, {1, 0}, {0, 1}}}, shape_frame{});
+                writer.finish();
+            }
+        }
+        if (c.refused) {
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a refused layer left a file";
+            continue;
+        }
+        const layer_read written = read_layer(dir.file("ids.shp"));
+        EXPECT_EQ(written.candidates, std::vector<std::string>{c.candidate});
+        EXPECT_EQ(written.maps, std::vector<std::string>{c.map});
     }
 }
 

@@ -107,6 +107,38 @@ TEST(read_shapes, defaults_to_the_feature_id_as_the_driver_numbers_it) {
     EXPECT_EQ(read_all(from_geojson(dir, "three.gpkg", "GPKG"), {}).shapes[0].id, "1");
 }
 
+TEST(read_shapes, repairs_ids_that_are_not_utf8_once_and_notes_how_many_unless_their_encoding_is_named) {
+    scratch_directory dir;
+    const std::string ring = "\"POLYGON((1000 1000,1003 1000,1003 1001,1000 1002,1000 1000))\"";
+    dir.write("ids.csv", "WKT,id\n" + ring + ",caf\xE9\n" + ring + ",na\xEFve\n" + ring + ",\xC3\xAEle\n");
+    struct encoding_case {
+        std::vector<std::string> open_options;
+        std::vector<std::string> ids;
+        std::size_t repaired;
+    };
+    const encoding_case cases[] = {
+        {{}, {"caf\xEF\xBF\xBD", "na\xEF\xBF\xBDve", "\xC3\xAEle"}, 2},
+        // The CSV driver takes no ENCODING of its own: the reader decodes.
+        {{"ENCODING=ISO-8859-1"}, {"caf\xC3\xA9", "na\xC3\xAFve", "\xC3\x83\xC2\xAEle"}, 0},
+    };
+    for (const encoding_case& c : cases) {
+        SCOPED_TRACE(c.open_options.size());
+        read_options options = by_name();
+        options.id_field = "id";
+        options.open_options = c.open_options;
+        std::vector<std::string> notes;
+        options.note = [&](const std::string& line) { notes.push_back(line); };
+        const read_result read = read_all(dir.file("ids.csv"), options);
+        std::vector<std::string> ids;
+        for (const outline& shape : read.shapes) ids.push_back(shape.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(read.summary.repaired_ids, c.repaired);
+        std::size_t repair_notes = 0;
+        for (const std::string& note : notes) repair_notes += note.find("not valid UTF-8") != std::string::npos;
+        EXPECT_EQ(repair_notes, c.repaired > 0 ? 1u : 0u);
+    }
+}
+
 TEST(read_shapes, reports_the_layer_and_its_coordinate_system) {
     const read_result read = read_all(fixture("three_outlines.geojson"), by_name());
     EXPECT_EQ(read.summary.layer, "three_outlines");

@@ -62,7 +62,7 @@ TEST(stated_crs, a_layer_taken_as_lon_lat_with_planar_points_is_refused_saying_w
         if (*c.stated != '\0') options.stated_crs = shape_crs::from_definition(c.stated);
         EXPECT_EQ(refusal_of(dir.file(c.name), options),
                   "error in map file " + dir.file(c.name) + ": it was taken as longitude/latitude (" + c.reason +
-                      "), but feature square has the point (500000, 6650000), outside -180..180, -90..90; state its "
+                      "), but feature square has the point (500000, 6650000), outside -540..540, -90..90; state its "
                       "coordinate system with --map-crs (EPSG:32633, say, a WKT or a PROJ string)\n")
             << c.name;
     }

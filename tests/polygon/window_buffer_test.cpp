@@ -55,3 +55,31 @@ TEST(window_reader, reads_the_file_window_after_window_in_any_pieces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(window_memory, chunks_cover_the_memory_and_leave_it_zeroed) {
+    const std::size_t sizes[] = {1,
+                                 4096,
+                                 POPULATE_CHUNK - 1,
+                                 POPULATE_CHUNK,
+                                 POPULATE_CHUNK + 1,
+                                 3 * POPULATE_CHUNK + 5};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        const window_memory memory(size);
+        const std::size_t whole = (size + POPULATE_CHUNK - 1) / POPULATE_CHUNK;
+        // A chunk ends on a chunk boundary, so memory that starts inside one
+        // may need one chunk more than its size alone.
+        EXPECT_GE(memory.chunk_count(), whole);
+        EXPECT_LE(memory.chunk_count(), whole + 1);
+        for (std::size_t n = memory.chunk_count(); n-- > 0;) memory.populate_chunk(n);
+        std::size_t nonzero = 0;
+        for (std::size_t i = 0; i < size; ++i) nonzero += memory.bytes()[i] != 0;
+        EXPECT_EQ(nonzero, 0u);
+        memory.bytes()[size - 1] = 'x';
+        EXPECT_EQ(memory.bytes()[size - 1], 'x');
+    }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "common/executor.h"
 #include "common/fdmatch_error.h"
 #include "polygon/polygon_reader.h"
 
@@ -204,6 +205,35 @@ TEST(windowed_polygon_reader, loads_generated_files_as_the_serial_reader_does) {
     // Guards the generator: both kinds of file must be met often.
     EXPECT_GT(refused, 30);
     EXPECT_LT(refused, 170);
+}
+
+// One context's threads and buffers serve file after file: a window larger
+// than any before makes the buffers anew, a smaller one reuses them, and
+// neither leaves anything of the file before in the next one's store.
+TEST(windowed_polygon_reader, loads_file_after_file_in_one_context_as_the_serial_reader_does) {
+    const polylist_ptr serial = new_polylist();
+    const polylist_ptr windowed = new_polylist();
+    executor workers(4);
+    window_load_context context(workers);
+    const std::size_t windows[] = {100, 16, 4096, 777, 16, DEFAULT_LOAD_WINDOW, 100};
+    file_generator generator(20261226);
+    int loaded = 0;
+    for (int k = 0; k < 140; ++k) {
+        const generated_file file = generator.next();
+        const std::string serial_message = load(*serial, file.text, load_options{});
+        load_options mode;
+        mode.window_bytes = windows[k % 7];
+        mode.context = &context;
+        SCOPED_TRACE("file " + std::to_string(k) + ", " + std::to_string(mode.window_bytes) +
+                     " byte windows");
+        scrub(*windowed, *serial);
+        EXPECT_EQ(load(*windowed, file.text, mode), serial_message);
+        if (serial_message.empty()) {
+            EXPECT_TRUE(same_store(*windowed, *serial));
+            ++loaded;
+        }
+    }
+    EXPECT_GT(loaded, 40);
 }
 
 // Each file holds every point its counts declare, so only the counts'

@@ -1,6 +1,7 @@
 // One input of the commands: polygon text as the strict reader reads it,
 // other formats through the formats layer, with ids and frames.
 #include "tools/command_input.h"
+#include "tools/input_options.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,37 @@ TEST(command_input, a_lon_lat_layer_comes_in_metres_about_each_centroid) {
     EXPECT_NEAR(width / height, 1.0, 0.01);
     EXPECT_NEAR(height, 1113, 5);
     std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The input options' help is written once and laid out for each command's
+// column: every option once, no line past 79 characters, every line of
+// text beginning at the column.
+TEST(input_options_help, names_every_option_once_within_79_characters_at_the_column_asked) {
+    for (const bool two_inputs : {false, true})
+        for (const std::size_t column : {std::size_t{21}, std::size_t{26}}) {
+            SCOPED_TRACE(std::to_string(column) + (two_inputs ? " two inputs" : " one input"));
+            const std::string help = fdmatch::input_options_help(two_inputs, column);
+            for (const char* option : {"--layer NAME", "--id-field NAME", "--where EXPR", "--crs CRS",
+                                       "--open-option KEY=VALUE", "--parts largest|all", "--max-input-size SIZE"}) {
+                const std::size_t at = help.find(option);
+                EXPECT_NE(at, std::string::npos) << option;
+                EXPECT_EQ(help.find(option, at + 1), std::string::npos) << option;
+            }
+            EXPECT_EQ(help.find("--map-layer") != std::string::npos, two_inputs);
+            std::size_t start = 0;
+            for (std::size_t end = help.find('\n'); end != std::string::npos; end = help.find('\n', start)) {
+                const std::string line = help.substr(start, end - start);
+                start = end + 1;
+                EXPECT_LE(line.size(), 79u) << line;
+                if (line.rfind("  --", 0) == 0) continue;
+                EXPECT_EQ(line.find_first_not_of(' '), column) << line;
+            }
+            EXPECT_EQ(start, help.size()) << "the help ends in a line feed";
+        }
 }
 
 }  // namespace

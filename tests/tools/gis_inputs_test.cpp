@@ -262,7 +262,7 @@ const char* const planar_without_crs =
 
 const std::string taken_as_lon_lat =
     "it was taken as longitude/latitude (GeoJSON without a crs member is longitude/latitude by its standard), "
-    "but feature 0 has the point (502000, 6650000), outside -180..180, -90..90; state its coordinate system with ";
+    "but feature 0 has the point (502000, 6650000), outside -540..540, -90..90; state its coordinate system with ";
 
 TEST(gis_inputs, a_planar_file_taken_as_lon_lat_is_refused_saying_why_and_what_to_state) {
     scratch_directory dir;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/text_escaping.h"
 #include "tools/tools_run.h"
 
 using namespace tools_run;
@@ -121,7 +125,19 @@ struct hostile_case {
     // Random bytes that happen to begin with a digit are taken for polygon
     // text and refused by its reader instead: the line then starts so.
     const char* or_starting = nullptr;
+    // A text the output must hold: in `holder`, a file written, or on
+    // standard output when that is "".
+    const char* holds = nullptr;
+    const char* holder = "";
 };
+
+const char* const repaired_note_end =
+    " not valid UTF-8, so each byte sequence that is not is written as U+FFFD; if the file is in another "
+    "encoding, name it (--open-option ENCODING=ISO-8859-1, say, or a Shapefile's .cpg file)\n";
+
+std::string repaired_note(const std::string& file, const std::string& count) {
+    return "note: map file " + file + ": " + count + repaired_note_end;
+}
 
 const std::string huge_coordinates = "1\n5\n0 0\n1e300 0\n1e300 1e300\n0 1e300\n0 0\n";
 const std::string coinciding = "1\n5\n3 3\n3 3\n3 3\n3 3\n3 3\n";
@@ -132,7 +148,130 @@ const char* const broken_dxf =
     "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\n!\n 66\n     1\n 70\n     1\n  00\nVERTEX\n"
     "  0\n1.0\n  0\nSEQEND\n01\n   \r\r\r\r\r\r\r\r\r\r\r\r  0\nENDSEC\n \r\r 0\r";
 
+// Little-endian and big-endian words of a Shapefile, as its format has them.
+void put_le(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+void put_be(std::string& out, std::uint32_t value) {
+    for (int i = 3; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+void put_double(std::string& out, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    put_le(out, bits, 8);
+}
+
+struct shapefile_set {
+    std::string shp, shx, dbf;
+};
+
+// A Shapefile written by hand, byte by byte: one square polygon per id,
+// the ids in a text field "id" as the bytes given, and no .cpg, so nothing
+// declares their encoding.
+shapefile_set shapefile_of(const std::vector<std::string>& ids) {
+    std::vector<std::string> records;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const double x = 1000.0 + 10.0 * static_cast<double>(k);
+        const double ring[5][2] = {{x, 1000}, {x, 1001}, {x + 3, 1001}, {x + 3, 1000}, {x, 1000}};
+        std::string content;
+        put_le(content, 5, 4);  // polygon
+        for (const double bound : {x, 1000.0, x + 3, 1001.0}) put_double(content, bound);
+        put_le(content, 1, 4);
+        put_le(content, 5, 4);
+        put_le(content, 0, 4);
+        for (const auto& point : ring) {
+            put_double(content, point[0]);
+            put_double(content, point[1]);
+        }
+        records.push_back(content);
+    }
+    const auto header = [&](std::size_t words) {
+        std::string out;
+        put_be(out, 9994);
+        for (int i = 0; i < 5; ++i) put_be(out, 0);
+        put_be(out, static_cast<std::uint32_t>(words));
+        put_le(out, 1000, 4);
+        put_le(out, 5, 4);
+        const double right = 1003.0 + 10.0 * static_cast<double>(ids.size() - 1);
+        for (const double bound : {1000.0, 1000.0, right, 1001.0, 0.0, 0.0, 0.0, 0.0}) put_double(out, bound);
+        return out;
+    };
+    std::string shp_body, shx_body;
+    std::size_t offset = 50;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const std::uint32_t words = static_cast<std::uint32_t>(records[k].size() / 2);
+        put_be(shp_body, static_cast<std::uint32_t>(k + 1));
+        put_be(shp_body, words);
+        shp_body += records[k];
+        put_be(shx_body, static_cast<std::uint32_t>(offset));
+        put_be(shx_body, words);
+        offset += 4 + words;
+    }
+    shapefile_set set;
+    set.shp = header(50 + shp_body.size() / 2) + shp_body;
+    set.shx = header(50 + shx_body.size() / 2) + shx_body;
+    std::size_t width = 1;
+    for (const std::string& id : ids) width = std::max(width, id.size());
+    std::string& dbf = set.dbf;
+    dbf += '\x03';
+    dbf += std::string("\x7e\x0c\x1a", 3);  // last updated 2026-12-26
+    put_le(dbf, ids.size(), 4);
+    put_le(dbf, 32 + 32 + 1, 2);
+    put_le(dbf, 1 + width, 2);
+    dbf += std::string(20, '\0');  // language driver 0: no code page given
+    std::string field("id");
+    field.resize(11, '\0');
+    dbf += field + "C" + std::string(4, '\0');
+    dbf += static_cast<char>(width);
+    dbf += std::string(15, '\0');
+    dbf += '\r';
+    for (const std::string& id : ids) {
+        std::string padded = id;
+        padded.resize(width, ' ');
+        dbf += " " + padded;
+    }
+    dbf += '\x1a';
+    return set;
+}
+
+const shapefile_set latin_shapefile = shapefile_of({"caf\xE9", "na\xEFve"});
+
+// Polygon CSV for OGR, its id given as the bytes of `id`.
+std::string csv_with_id(const std::string& id) {
+    return "WKT,id\n\"POLYGON((1000 1000,1003 1000,1003 1001,1000 1002,1000 1000))\"," + id + "\n";
+}
+
+const std::string long_id = std::string(300, 'a');
+
+// A GeoJSON feature that claims longitude and latitude and lies far
+// outside them, its id holding a line feed.
+const char* const far_feature =
+    "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"id\":\"a\\nb\"},"
+    "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[500000,10],[500003,10],[500003,11],[500000,12],"
+    "[500000,10]]]}}]}\n";
+
+// A GeoJSON of one polygon and one point, the point skipped.
+const char* const polygon_and_point =
+    "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":"
+    "\"urn:ogc:def:crs:EPSG::32633\"}},\"features\":["
+    "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+    "[[[1000,1000],[1003,1000],[1003,1001],[1000,1002],[1000,1000]]]}},"
+    "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[5,5]}}]}\n";
+
 const std::map<std::string, std::string> inputs{
+    {"latin.csv", csv_with_id("caf\xE9")},
+    {"long_ids.csv", csv_with_id(long_id + "x") + csv_with_id(long_id + "y").substr(7)},
+    {"longest_id.csv", csv_with_id(std::string(254, 'b'))},
+    {"latin.shp", latin_shapefile.shp},
+    {"latin.shx", latin_shapefile.shx},
+    {"latin.dbf", latin_shapefile.dbf},
+    {"declared.shp", latin_shapefile.shp},
+    {"declared.shx", latin_shapefile.shx},
+    {"declared.dbf", latin_shapefile.dbf},
+    {"declared.cpg", "ISO-8859-1"},
+    {"far.geojson", far_feature},
+    {"new\nline.geojson", polygon_and_point},
+    {"caf\xE9.txt", square},
     {"map.txt", square},
     {"cand.txt", larger_square},
     {"a.gml", gml},
@@ -354,7 +493,187 @@ const hostile_case cases[] = {
      "",
      output::some,
      {}},
+    {"a latin-1 id of a csv is repaired in a geojson layer",
+     {"match", "latin.csv", "cand.txt", "--map-id-field", "id", "-o", "out.geojson"},
+     nullptr,
+     0,
+     "",  // repaired_note("latin.csv", "1 id is"), set below
+     output::none,
+     {"out.geojson"},
+     nullptr,
+     "\"map\": \"caf\xEF\xBF\xBD\"",
+     "out.geojson"},
+    {"a latin-1 id is noted once, though match --svg reads its file twice",
+     {"match", "latin.csv", "cand.txt", "--map-id-field", "id", "--svg", "out.svg"},
+     nullptr,
+     0,
+     "",  // repaired_note("latin.csv", "1 id is")
+     output::some,
+     {"out.svg"},
+     nullptr,
+     "map caf\xEF\xBF\xBD",
+     "out.svg"},
+    {"a latin-1 shapefile without a .cpg, repaired alike in json",
+     {"match", "latin.shp", "cand.txt", "--map-id-field", "id", "--format", "json"},
+     nullptr,
+     0,
+     "",  // repaired_note("latin.shp", "2 ids are")
+     output::some,
+     {},
+     nullptr,
+     "\"map\": \"caf\xEF\xBF\xBD\", \"score\""},
+    {"a latin-1 shapefile without a .cpg, repaired alike in csv",
+     {"match", "latin.shp", "cand.txt", "--map-id-field", "id"},
+     nullptr,
+     0,
+     "",  // repaired_note("latin.shp", "2 ids are")
+     output::some,
+     {},
+     nullptr,
+     ",caf\xEF\xBF\xBD,"},
+    {"a latin-1 shapefile whose encoding is given as an open option",
+     {"match", "latin.shp", "cand.txt", "--map-id-field", "id", "--format", "json", "--map-open-option",
+      "ENCODING=ISO-8859-1"},
+     nullptr,
+     0,
+     "",
+     output::some,
+     {},
+     nullptr,
+     "\"second_map\": \"na\xC3\xAFve\""},
+    {"a latin-1 csv whose encoding is given as an open option its driver lacks",
+     {"match", "latin.csv", "cand.txt", "--map-id-field", "id", "--format", "json", "--map-open-option",
+      "ENCODING=ISO-8859-1"},
+     nullptr,
+     0,
+     "",
+     output::some,
+     {},
+     nullptr,
+     "\"map\": \"caf\xC3\xA9\""},
+    {"a latin-1 shapefile whose .cpg names its encoding",
+     {"match", "declared.shp", "cand.txt", "--map-id-field", "id", "--format", "json"},
+     nullptr,
+     0,
+     "",
+     output::some,
+     {},
+     nullptr,
+     "\"map\": \"caf\xC3\xA9\""},
+    {"ids longer than a shapefile's field are refused, nothing written",
+     {"match", "long_ids.csv", "long_ids.csv", "--id-field", "id", "-o", "out.shp"},
+     nullptr,
+     1,
+     "error writing output file out.shp: the id 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...' is 301 bytes long, "
+     "more than the 254 a Shapefile's field holds; a GeoPackage (.gpkg) or FlatGeobuf (.fgb) keeps long ids\n",
+     output::none,
+     {}},
+    {"ids longer than a shapefile's field are kept whole in a geopackage",
+     {"match", "long_ids.csv", "long_ids.csv", "--id-field", "id", "-o", "out.gpkg"},
+     nullptr,
+     0,
+     "",
+     output::none,
+     {"out.gpkg"}},
+    {"ids longer than a shapefile's field are kept whole in json",
+     {"match", "long_ids.csv", "long_ids.csv", "--id-field", "id", "--format", "json"},
+     nullptr,
+     0,
+     "",
+     output::some,
+     {},
+     nullptr,
+     "aaaaay\", \"map\""},
+    {"the longest id a shapefile's field holds is written whole",
+     {"match", "longest_id.csv", "cand.txt", "--map-id-field", "id", "-o", "out.shp"},
+     nullptr,
+     0,
+     "",
+     output::none,
+     {"out.shp", "out.shx", "out.dbf", "out.cpg"},
+     nullptr,
+     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"
+     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"
+     "bbbbbbbbbbbbbbbbbbbbbbbbbb",
+     "out.dbf"},
+    {"a geojson layer named after a file name that is not utf-8",
+     {"match", "map.txt", "cand.txt", "-o", "caf\xE9.geojson"},
+     nullptr,
+     0,
+     "",
+     output::none,
+     {"caf\xE9.geojson"},
+     nullptr,
+     "\"name\": \"caf\xEF\xBF\xBD\"",
+     "caf\xE9.geojson"},
+    {"a layer name with a line feed",
+     {"match", "a.gml", "cand.txt", "--layer", "a\nb"},
+     nullptr,
+     1,
+     "error in map file a.gml: no layer named 'a?b' (its layers: 'a')\n",
+     output::none,
+     {}},
+    {"an id field name with a line feed",
+     {"match", "a.gml", "cand.txt", "--id-field", "a\nb"},
+     nullptr,
+     1,
+     "error in map file a.gml: layer 'a' has no field named 'a?b' (its fields: 'fid')\n",
+     output::none,
+     {}},
+    {"a filter with a line feed, and ogr's reason for refusing it",
+     {"match", "a.gml", "cand.txt", "--where", "code\n= 1"},
+     nullptr,
+     1,
+     "error in map file a.gml: the filter 'code?= 1' is refused: \"code\" not recognised as an available field.\n",
+     output::none,
+     {}},
+    {"a feature id with a line feed in a refusal of its coordinates",
+     {"match", "far.geojson", "cand.txt", "--map-id-field", "id"},
+     nullptr,
+     1,
+     "error in map file far.geojson: it was taken as longitude/latitude (GeoJSON without a crs member is "
+     "longitude/latitude by its standard), but feature a?b has the point (500000, 10), outside -540..540, "
+     "-90..90; state its coordinate system with --map-crs (EPSG:32633, say, a WKT or a PROJ string)\n",
+     output::none,
+     {}},
+    {"a file name with a line feed in the count of features skipped",
+     {"match", "new\nline.geojson", "cand.txt"},
+     nullptr,
+     0,
+     "1 feature without a polygon skipped in new?line.geojson\n",
+     output::some,
+     {}},
+    {"a file name with a line feed in the count of scores",
+     {"scores", "new\nline.geojson", "cand.txt"},
+     nullptr,
+     0,
+     "1 feature without a polygon skipped in map file new?line.geojson\n",
+     output::some,
+     {}},
+    {"a file name that is not utf-8",
+     {"match", "caf\xE9.txt", "cand.txt", "--layer", "x"},
+     nullptr,
+     1,
+     "error in map file caf\xEF\xBF\xBD.txt: polygon text has no layer named 'x'\n",
+     output::none,
+     {}},
+    {"a missing file whose name is not utf-8",
+     {"match", "cand.txt", "caf\xE8.txt"},
+     nullptr,
+     1,
+     "error opening candidate file caf\xEF\xBF\xBD.txt: No such file or directory\n",
+     output::none,
+     {}},
 };
+
+// The notes of ids repaired, which the table's initialisers can't build.
+std::string expected_message(const hostile_case& c) {
+    const std::string name = c.name;
+    if (name == "a latin-1 id of a csv is repaired in a geojson layer" || name.rfind("a latin-1 id is noted once", 0) == 0)
+        return repaired_note("latin.csv", "1 id is");
+    if (name.rfind("a latin-1 shapefile without a .cpg", 0) == 0) return repaired_note("latin.shp", "2 ids are");
+    return c.message;
+}
 
 TEST(hostile_input, every_case_ends_as_stated_leaving_inputs_and_tmpdir_as_they_were) {
     for (const hostile_case& c : cases) {
@@ -379,7 +698,17 @@ TEST(hostile_input, every_case_ends_as_stated_leaving_inputs_and_tmpdir_as_they_
         const bool taken_for_text = c.or_starting != nullptr && run.err.rfind(c.or_starting, 0) == 0 &&
                                     run.err.find('\n') == run.err.size() - 1;
         if (!taken_for_text) {
-            EXPECT_EQ(run.err, c.message);
+            EXPECT_EQ(run.err, expected_message(c));
+        }
+        // Whatever was given, what is printed is UTF-8.
+        EXPECT_EQ(fdmatch::valid_utf8(run.err), run.err);
+        EXPECT_EQ(fdmatch::valid_utf8(run.out), run.out);
+        if (c.holds != nullptr) {
+            const std::string held = *c.holder == '\0' ? run.out : read_file(dir.file(c.holder));
+            EXPECT_NE(held.find(c.holds), std::string::npos) << held.substr(0, 400);
+            if (*c.holder != '\0' && std::string(c.holder).find("json") != std::string::npos) {
+                EXPECT_EQ(fdmatch::valid_utf8(held), held);
+            }
         }
         EXPECT_EQ(run.out.empty(), c.out == output::none) << run.out.substr(0, 200);
         std::map<std::string, std::string> after = contents(dir.path());

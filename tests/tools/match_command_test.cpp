@@ -22,6 +22,7 @@ constexpr double pi = 3.141592653589793;
 const std::string header =
     "candidate,map,score,second_map,second_score,scale,rotation,shift_x,shift_y,reversed,mirrored,"
     "rms_distance,centroid_dx,centroid_dy,centroid_distance";
+const std::string confidence_column = ",confidence";
 
 double real_of(const std::string& text) { return std::stod(text); }
 
@@ -61,11 +62,11 @@ TEST(match_command, finds_each_moved_copy_with_the_transform_worked_out_by_hand)
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 1 + std::size(moved_copies));
-    EXPECT_EQ(lines[0], header);
+    EXPECT_EQ(lines[0], header + confidence_column);
     for (std::size_t i = 0; i < std::size(moved_copies); ++i) {
         const moved_copy& want = moved_copies[i];
         const std::vector<std::string> f = fields_of(lines[i + 1]);
-        ASSERT_EQ(f.size(), 15u) << lines[i + 1];
+        ASSERT_EQ(f.size(), 16u) << lines[i + 1];
         SCOPED_TRACE("candidate " + f[0]);
         EXPECT_EQ(f[0], want.candidate);
         EXPECT_EQ(f[1], want.map);
@@ -187,7 +188,7 @@ std::vector<written_feature> read_layer(const std::string& path) {
     EXPECT_EQ(fields, (std::vector<std::string>{"candidate", "map", "score", "second_map", "second_score",
                                                 "scale", "rotation", "shift_x", "shift_y", "reversed",
                                                 "mirrored", "rms_distance", "centroid_dx", "centroid_dy",
-                                                "centroid_distance"}));
+                                                "centroid_distance", "confidence"}));
     OGR_L_ResetReading(layer);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
         written_feature f;
@@ -339,7 +340,7 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     EXPECT_NE(best[3], "0");
     EXPECT_NE(best[3], "") << "the runner-up is kept over the limit";
     EXPECT_GE(std::stod(best[4]), 0.03);
-    EXPECT_EQ(lines[2], "1,,,,,,,,,,,,,,");
+    EXPECT_EQ(lines[2], "1,,,,,,,,,,,,,,,");
 
     const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt",
                                         "--max-score", "0.03", "--format", "json"});
@@ -348,10 +349,48 @@ TEST(match_command, max_score_leaves_a_candidate_like_no_map_shape_unmatched) {
     const CPLJSONObject unmatched = document.GetRoot().GetArray("matches")[1];
     EXPECT_EQ(unmatched.GetString("candidate"), "1");
     for (const char* name : {"map", "score", "second_map", "scale", "reversed", "rms_distance", "centroid_dx",
-                             "centroid_dy", "centroid_distance"})
+                             "centroid_dy", "centroid_distance", "confidence"})
         EXPECT_EQ(unmatched.GetObj(name).GetType(), CPLJSONObject::Type::Null) << name;
     const CPLJSONObject matched = document.GetRoot().GetArray("matches")[0];
     EXPECT_EQ(matched.GetString("second_map"), best[3]);
+}
+
+// An exact copy's score is floored in the confidence model, and so is its
+// ratio to any runner-up: the model is then sure to the last digit. The bar
+// with a spike is the L's only through a poor fit and is left unmatched,
+// its row like one over --max-score.
+TEST(match_command, min_confidence_keeps_an_exact_copy_and_leaves_a_stranger_unmatched) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt"});
+    const run_result all = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt"});
+    ASSERT_EQ(all.exit_status, 0) << all.err;
+    const std::vector<std::string> rows = split(all.out, '\n');
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<std::string> copy = fields_of(rows[1]);
+    const std::vector<std::string> stranger = fields_of(rows[2]);
+    ASSERT_EQ(copy.size(), 16u);
+    ASSERT_EQ(stranger.size(), 16u);
+    EXPECT_EQ(copy[15], "1");
+    EXPECT_LT(real_of(stranger[15]), 0.5);
+    EXPECT_GE(real_of(stranger[15]), 0.0);
+
+    const run_result kept = tools(
+        dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt", "--min-confidence", "0.5"});
+    ASSERT_EQ(kept.exit_status, 0) << kept.err;
+    const std::vector<std::string> lines = split(kept.out, '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], rows[1]);
+    EXPECT_EQ(lines[2], "1,,,,,,,,,,,,,,,");
+    EXPECT_EQ(tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt", "--min-confidence",
+                          "0.5", "--threads", "3"})
+                  .out,
+              kept.out);
+    const run_result json = tools(dir, {"match", "l_shape_triangle_house.txt", "l_shape_and_a_stranger.txt",
+                                        "--min-confidence", "0.5", "--format", "json"});
+    CPLJSONDocument document;
+    ASSERT_TRUE(document.LoadMemory(json.out));
+    EXPECT_EQ(document.GetRoot().GetArray("matches")[0].GetDouble("confidence"), 1.0);
+    EXPECT_EQ(document.GetRoot().GetArray("matches")[1].GetObj("confidence").GetType(), CPLJSONObject::Type::Null);
 }
 
 TEST(match_command, one_to_one_gives_a_map_shape_wanted_twice_to_the_closer_candidate) {
@@ -398,7 +437,7 @@ TEST(match_command, one_to_one_names_as_runner_up_the_best_other_map_shape_whoev
     ASSERT_EQ(one_to_one.size(), 2u);
     ASSERT_EQ(best.size(), 2u);
     const std::vector<std::string>& raised = one_to_one[1];
-    ASSERT_EQ(raised.size(), 15u);
+    ASSERT_EQ(raised.size(), 16u);
     EXPECT_NE(raised[1], "0");
     EXPECT_EQ(raised[3], "0") << "the L, given to the other candidate";
     EXPECT_LT(real_of(raised[4]), real_of(raised[2]));
@@ -533,6 +572,9 @@ TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
         {{"--max-rotation", "-1"}, "--max-rotation needs degrees from 0 to 180"},
         {{"--max-rotation", "181"}, "--max-rotation needs degrees from 0 to 180"},
         {{"--max-rotation", "nan"}, "--max-rotation"},
+        {{"--min-confidence", "95"}, "--min-confidence needs a number from 0 to 1, not '95'"},
+        {{"--min-confidence", "-0.1"}, "--min-confidence needs a number from 0 to 1"},
+        {{"--min-confidence", "nan"}, "--min-confidence"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"match", "l_shape_triangle_house.txt", "moved_copies.txt"};
@@ -568,9 +610,9 @@ TEST(match_command, same_frame_names_the_map_shape_in_place_and_ends_rows_in_the
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     const std::vector<std::string> lines = split(run.out, '\n');
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], header + ",iou,hausdorff_distance");
+    EXPECT_EQ(lines[0], header + ",iou,hausdorff_distance" + confidence_column);
     const std::vector<std::string> shifted = fields_of(lines[1]);
-    ASSERT_EQ(shifted.size(), 17u);
+    ASSERT_EQ(shifted.size(), 18u);
     EXPECT_EQ(shifted[1], "1");
     // Moved by (2, 1) off a 10 by 6 rectangle: the overlap is 8 by 5.
     EXPECT_NEAR(real_of(shifted[15]), 40.0 / (60 + 60 - 40), 0.02);
@@ -580,13 +622,13 @@ TEST(match_command, same_frame_names_the_map_shape_in_place_and_ends_rows_in_the
     EXPECT_EQ(copy[1], "2");
     EXPECT_GT(real_of(copy[15]), 0.99);
     EXPECT_LT(real_of(copy[16]), 0.2);
-    EXPECT_EQ(lines[3], "2" + std::string(16, ','));
+    EXPECT_EQ(lines[3], "2" + std::string(17, ','));
 
     // Without the mode the rectangles are one shape, and the rows keep
     // their columns.
     const run_result shape_only = tools(dir, {"match", "block.txt", "survey.txt"});
     ASSERT_EQ(shape_only.exit_status, 0) << shape_only.err;
-    EXPECT_EQ(split(shape_only.out, '\n')[0], header);
+    EXPECT_EQ(split(shape_only.out, '\n')[0], header + confidence_column);
 
     const run_result json = tools(dir, {"match", "block.txt", "survey.txt", "--same-frame", "--format", "json"});
     ASSERT_EQ(json.exit_status, 0) << json.err;
@@ -602,15 +644,28 @@ TEST(match_command, same_frame_names_the_map_shape_in_place_and_ends_rows_in_the
     EXPECT_EQ(fields_of(split(wide.out, '\n')[3])[1], "2");
 }
 
-TEST(match_command, same_frame_refuses_longitude_and_latitude_in_one_line) {
+TEST(match_command, same_frame_refuses_longitude_and_latitude_in_one_line_saying_why_they_are) {
     const fs::path islands = fixture("../../examples/islands");
     scratch_directory dir;
     for (const char* name : {"islands_map.geojson", "islands_candidates.gpkg"}) dir.copy_in(islands / name);
-    expect_one_line_refusal(tools(dir, {"match", "islands_map.geojson", "islands_candidates.gpkg", "--same-frame"}),
-                            1,
-                            "error in map file islands_map.geojson: --same-frame needs planar coordinates, and its "
-                            "shapes are longitude and latitude; reproject both files into one projected "
-                            "coordinate system first\n");
+    struct refusal_case {
+        std::vector<std::string> stated;
+        const char* reason;
+    };
+    const refusal_case cases[] = {
+        {{}, "GeoJSON without a crs member is longitude/latitude by its standard"},
+        {{"--map-crs", "EPSG:4326"}, "--map-crs says WGS 84"},
+        {{"--crs", "EPSG:4326"}, "--crs says WGS 84"},
+    };
+    for (const refusal_case& c : cases) {
+        std::vector<std::string> args{"match", "islands_map.geojson", "islands_candidates.gpkg", "--same-frame"};
+        args.insert(args.end(), c.stated.begin(), c.stated.end());
+        expect_one_line_refusal(tools(dir, args), 1,
+                                std::string("error in map file islands_map.geojson: --same-frame needs planar "
+                                            "coordinates, and its shapes are longitude and latitude (") +
+                                    c.reason +
+                                    "); reproject both files into one projected coordinate system first\n");
+    }
 }
 
 TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1) {

@@ -215,8 +215,8 @@ TEST(match_lon_lat_and_utm, name_the_same_map_shapes_with_the_same_transform_and
         const std::vector<std::string> a = fields_of(utm_rows[i]);
         const std::vector<std::string> b = fields_of(degree_rows[i]);
         SCOPED_TRACE(utm_rows[i] + "\n" + degree_rows[i]);
-        ASSERT_EQ(a.size(), 15u);
-        ASSERT_EQ(b.size(), 15u);
+        ASSERT_EQ(a.size(), 16u);
+        ASSERT_EQ(b.size(), 16u);
         EXPECT_EQ(a[0], b[0]);
         EXPECT_EQ(a[1], std::to_string(i - 1)) << "each candidate names its own map shape";
         EXPECT_EQ(a[1], b[1]);
