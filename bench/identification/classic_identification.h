@@ -1,6 +1,5 @@
-// Today's fit as an identification method, for comparison: every candidate
-// fitted to every map outline by the robust harmonic fit of `scores --fit
-// robust`, the best score taken.
+// Peers as identification methods, for comparison: every candidate fitted
+// to every map outline, the best score taken.
 #pragma once
 
 #include <cstddef>
@@ -18,5 +17,13 @@ namespace fdmatch {
 // depend on it.
 std::vector<std::size_t> classic_best_maps(const std::vector<outline>& maps, const std::vector<outline>& candidates,
                                            int harmonics, unsigned threads);
+
+// For each candidate, the index of the map outline a brute-force Procrustes
+// fit puts closest: both outlines re-sampled at `points` points evenly by
+// arc length and centred, the candidate tried at every start point and both
+// ways round, each under its least-squares similarity; the residual share
+// of the map's spread decides. Mirror images are not tried.
+std::vector<std::size_t> procrustes_best_maps(const std::vector<outline>& maps, const std::vector<outline>& candidates,
+                                              std::size_t points, unsigned threads);
 
 }  // namespace fdmatch

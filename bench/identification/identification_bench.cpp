@@ -2,10 +2,15 @@
 // scenario says, is matched against the whole set; prints the share whose
 // best match is the outline it came from (top-1), and the time the matcher
 // took, as a Markdown table with one row per scenario and one column per set.
+// Each cell gives the top-1 of the best match, of the one-to-one assignment
+// (every map outline taken at most once, the candidates of all rounds
+// assigned together, so a map outline degraded several times over can be
+// right only once a round: the share is of what can be right) and the
+// time of the best match.
 //
 //   identification_bench [--candidates N] [--seed S] [--threads N]
 //                        [--harmonics K] [--shortlist N] [--only TEXT]
-//                        [--misses] [--classic] SET[:LIMIT]...
+//                        [--misses] [--classic] [--procrustes] SET[:LIMIT]...
 //
 // SET is a polygon file written by bench/outlines/build_outline_sets.py
 // (its .names beside it); LIMIT keeps only its first outlines. Each set gets
@@ -14,7 +19,8 @@
 // scenarios whose name contains TEXT; --misses lists every wrong answer on
 // standard error. --classic also identifies every candidate by today's
 // robust harmonic fit against every map outline (both ways round), and
-// gives its top-1 and time beside the matcher's.
+// gives its top-1 and time beside the matcher's; --procrustes does the same
+// with a brute-force Procrustes fit on 256 points.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +44,7 @@ struct bench_settings {
     std::string only;
     bool list_misses = false;
     bool classic = false;
+    bool procrustes = false;
     fdmatch::match_options options;
     std::vector<std::string> sets;
 };
@@ -46,16 +53,20 @@ struct cell {
     std::size_t candidates = 0;
     std::size_t top1 = 0;
     std::size_t top2 = 0;
+    std::size_t one_to_one_top1 = 0;
+    std::size_t one_to_one_reachable = 0;
     double seconds = 0.0;
     std::size_t classic_top1 = 0;
     double classic_seconds = 0.0;
+    std::size_t procrustes_top1 = 0;
+    double procrustes_seconds = 0.0;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "identification_bench: %s\n"
                  "usage: identification_bench [--candidates N] [--seed S] [--threads N] [--harmonics K]\n"
-                 "                            [--shortlist N] [--only TEXT] [--misses] [--classic] SET[:LIMIT]...\n",
+                 "                            [--shortlist N] [--only TEXT] [--misses] [--classic] [--procrustes] SET[:LIMIT]...\n",
                  why);
     std::exit(2);
 }
@@ -83,6 +94,7 @@ bench_settings parse_arguments(int argc, char** argv) {
             settings.only = argv[++i];
         } else if (arg == "--misses") settings.list_misses = true;
         else if (arg == "--classic") settings.classic = true;
+        else if (arg == "--procrustes") settings.procrustes = true;
         else if (arg.size() > 1 && arg[0] == '-') usage(("unknown option " + arg).c_str());
         else settings.sets.push_back(arg);
     }
@@ -152,6 +164,29 @@ cell run_scenario(const named_set& set, std::size_t scenario_index, const bench_
                          row.second_map < n ? set.outlines[row.second_map].id.c_str() : "none", row.second_score);
         }
     }
+    // One-to-one: each round of candidates is one layer assigned against the
+    // set, so every map outline can be right once a round.
+    {
+        fdmatch::match_options one_to_one = settings.options;
+        one_to_one.assign = fdmatch::assign_mode::one_to_one;
+        for (std::size_t round = 0; round < rounds; ++round) {
+            const std::vector<fdmatch::outline> layer(candidates.begin() + static_cast<std::ptrdiff_t>(round * n),
+                                                      candidates.begin() + static_cast<std::ptrdiff_t>((round + 1) * n));
+            const std::vector<fdmatch::match_row> assigned = fdmatch::match_outlines(set.outlines, layer, one_to_one);
+            for (std::size_t i = 0; i < assigned.size(); ++i)
+                if (assigned[i].map == truth[round * n + i]) ++result.one_to_one_top1;
+            result.one_to_one_reachable += n;
+        }
+    }
+    if (settings.procrustes) {
+        const auto procrustes_start = std::chrono::steady_clock::now();
+        const std::vector<std::size_t> best =
+            fdmatch::procrustes_best_maps(set.outlines, candidates, 256, settings.options.threads);
+        result.procrustes_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - procrustes_start).count();
+        for (std::size_t c = 0; c < best.size(); ++c)
+            if (best[c] == truth[c]) ++result.procrustes_top1;
+    }
     if (settings.classic) {
         const auto classic_start = std::chrono::steady_clock::now();
         const std::vector<std::size_t> best = fdmatch::classic_best_maps(
@@ -176,9 +211,11 @@ int main(int argc, char** argv) {
         for (const named_set& set : sets) {
             std::printf(" %s |", set.label.c_str());
             if (settings.classic) std::printf(" %s, robust fit |", set.label.c_str());
+            if (settings.procrustes) std::printf(" %s, Procrustes |", set.label.c_str());
         }
         std::printf("\n|---|");
-        for (std::size_t s = 0; s < sets.size(); ++s) std::printf(settings.classic ? "---|---|" : "---|");
+        for (std::size_t s = 0; s < sets.size(); ++s)
+            std::printf("---|%s%s", settings.classic ? "---|" : "", settings.procrustes ? "---|" : "");
         std::printf("\n");
         std::fflush(stdout);
         const auto& scenarios = fdmatch::identification_scenarios();
@@ -187,11 +224,18 @@ int main(int argc, char** argv) {
             std::printf("| %s |", scenarios[k].name);
             for (const named_set& set : sets) {
                 const cell c = run_scenario(set, k, settings);
-                std::printf(" %.1f %% (top-2 %.1f %%), %zu in %.2f s |", 100.0 * static_cast<double>(c.top1) / static_cast<double>(c.candidates),
-                            100.0 * static_cast<double>(c.top2) / static_cast<double>(c.candidates), c.candidates, c.seconds);
+                const double all = static_cast<double>(c.candidates);
+                std::printf(" %.1f %% (top-2 %.1f %%, one-to-one %.1f %%), %zu in %.2f s |",
+                            100.0 * static_cast<double>(c.top1) / all, 100.0 * static_cast<double>(c.top2) / all,
+                            100.0 * static_cast<double>(c.one_to_one_top1) / static_cast<double>(c.one_to_one_reachable),
+                            c.candidates, c.seconds);
                 if (settings.classic)
                     std::printf(" %.1f %% in %.1f s |",
                                 100.0 * static_cast<double>(c.classic_top1) / static_cast<double>(c.candidates), c.classic_seconds);
+                if (settings.procrustes)
+                    std::printf(" %.1f %% in %.1f s |",
+                                100.0 * static_cast<double>(c.procrustes_top1) / static_cast<double>(c.candidates),
+                                c.procrustes_seconds);
                 std::fflush(stdout);
             }
             std::printf("\n");

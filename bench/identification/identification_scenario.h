@@ -40,6 +40,8 @@ inline const std::vector<identification_scenario>& identification_scenarios() {
         {"15 % cut away", 0.0, kind::none, 0, 0, 0.15},
         {"Visvalingam-Whyatt to 20-30", 0.0, kind::visvalingam, 20, 30, 0.0},
         {"Visvalingam-Whyatt to 10-14", 0.0, kind::visvalingam, 10, 14, 0.0},
+        {"noise 20 %", 0.20, kind::none, 0, 0, 0.0},
+        {"20 % cut away", 0.0, kind::none, 0, 0, 0.20},
     };
     return scenarios;
 }

@@ -3,7 +3,7 @@
 
     build_outline_sets.py OUTDIR [--fixtures DIR]
 
-Writes three polygon files in fdmatch's format (a polygon count; per polygon
+Writes four polygon files in fdmatch's format (a polygon count; per polygon
 a point count and one "x y" line per point, each ring closed by repeating its
 first point) with a names file beside each (one name per line, in the same
 order):
@@ -11,6 +11,10 @@ order):
   glyphs.txt     outer outlines of the letters and digits of Liberation Sans,
                  one of each group of glyphs that are the same shape up to a
                  similarity (6/9, n/u, d/p, ...), in font units
+  pairs.txt      outer outlines of look-alike glyphs of DejaVu Sans told apart
+                 by a bar, a hook or a stroke (f/J, W/w, L with stroke and
+                 small capital L, U and U with ogonek, Z with stroke and z
+                 with stroke), in font units
   islands.txt    GSHHG islands and lakes that lie whole within one bin of the
                  high resolution shoreline file, in metres
   countries.txt  the largest part of each DCW country, in metres
@@ -41,6 +45,10 @@ MIN_VERTICES = 40
 # The classic programs read at most 10000 points per polygon; the few
 # countries with longer main rings keep every k-th vertex.
 MAX_VERTICES = 10000
+# Look-alikes told apart only by a small part (a bar, a hook, a stroke):
+# each pair's two glyphs, from a typeface that has them all.
+PAIR_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+PAIR_CHARACTERS = "fJWw\u0141\u029fU\u0172\u01b5\u01b6"
 GLYPH_CHARACTERS = ("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
                     "abcdefghijklmnopqrstuvwxyz")
 # Two glyphs closer than this in the similarity-invariant Fourier distance
@@ -276,6 +284,20 @@ def build_glyphs():
     return [(name, ring) for name, ring, _ in kept]
 
 
+def build_pairs():
+    from fontTools.ttLib import TTFont
+
+    font = TTFont(PAIR_FONT_FILE)
+    cmap = font.getBestCmap()
+    glyph_set = font.getGlyphSet()
+    pairs = []
+    for ch in PAIR_CHARACTERS:
+        contours = flatten_glyph_contours(glyph_set, cmap[ord(ch)])
+        outer = max(contours, key=lambda r: abs(signed_area(r)))
+        pairs.append(("glyph_U+%04X" % ord(ch), outer))
+    return pairs
+
+
 # ----------------------------------------------------------------- GSHHG
 
 def build_islands():
@@ -399,12 +421,14 @@ def main():
     os.makedirs(args.outdir, exist_ok=True)
 
     glyphs = build_glyphs()
+    pairs = build_pairs()
     islands = build_islands()
     countries = build_countries()
     write_set(args.outdir, "glyphs", glyphs)
+    write_set(args.outdir, "pairs", pairs)
     write_set(args.outdir, "islands", islands)
     write_set(args.outdir, "countries", countries)
-    for stem, rings in (("glyphs", glyphs), ("islands", islands), ("countries", countries)):
+    for stem, rings in (("glyphs", glyphs), ("pairs", pairs), ("islands", islands), ("countries", countries)):
         sizes = [len(r) for _, r in rings]
         print("%s: %d outlines, %d to %d vertices" % (stem, len(rings), min(sizes), max(sizes)),
               file=sys.stderr)

@@ -81,7 +81,14 @@ enum class assign_mode { best, one_to_one };
 
 // What a row's score is: with a shortlist, the alignment distance of the
 // re-ranking (the trimmed mean closest-point distance between the aligned
-// outlines, both ways, over the map outline's size: 0 for the same shape);
+// outlines, both ways, over the map outline's size: 0 for the same shape),
+// except for a noisy candidate (more than 1.5 % of its outline's energy
+// above the K-th harmonic, as vertex noise of a fifth of its size leaves), whose
+// shortlist is ranked by the Fourier fit, which averages noise out where
+// closest points favour the map outlines whose detail fills the noise's
+// band: its score is the square root of the Fourier score, the root mean
+// square distance of the outlines as parametrised by arc length over the
+// map outline's size;
 // with shortlist 0, the Fourier score (the share of the map's harmonic
 // energy the best similarity leaves unexplained, in [0, 1]), which is
 // always in the row's fourier_score.
@@ -95,6 +102,14 @@ struct match_options {
     // would have taken goes to no one else.
     double min_confidence = 0;
     std::size_t shortlist = 8;          // map outlines re-ranked per candidate; 0: none
+    // The Fourier fits the re-ranked ones are chosen from by a coarse
+    // alignment. Above 0 the pool is adaptive: it grows per candidate
+    // until no map outline left outside could align closer than the best
+    // within it (its Fourier score is too high for that distance), to at
+    // most this many fits; a cut or simplified candidate's map outline,
+    // far down the Fourier order, stays in view. 0: a fixed pool of
+    // 8 * shortlist fits.
+    std::size_t shortlist_reach = 512;
     unsigned threads = 0;               // 0: every core
     assign_mode assign = assign_mode::best;
     // Catalogues of more map outlines than this are searched through a

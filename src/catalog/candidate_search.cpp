@@ -68,10 +68,10 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                                                const shape_descriptor& candidate,
                                                const match_options& options,
                                                search_workspace& workspace, bool exhaustive,
-                                               const magnitude_index* index) {
+                                               const magnitude_index* index, std::size_t keep) {
     std::vector<shortlist_entry> kept;
     if (!candidate.usable || maps.size() == 0) return kept;
-    const std::size_t keep = std::max<std::size_t>(POOL_PER_ENTRY * options.shortlist, 2);
+    if (keep == 0) keep = std::max<std::size_t>(POOL_PER_ENTRY * options.shortlist, 2);
     const int harmonics = maps.harmonics();
     const std::size_t k_count = static_cast<std::size_t>(harmonics);
     const std::size_t width = 2 * k_count;
@@ -287,24 +287,105 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     return kept;
 }
 
+namespace {
+
+// Noise spreads over every frequency, so a noisy outline keeps a share of
+// its energy above the descriptor's harmonics that a clean one, however
+// detailed, or a simplified or partial one does not.
+bool looks_noisy(const shape_descriptor& candidate) {
+    return 1.0 - candidate.energy > NOISY_ENERGY_SHARE;
+}
+
+bool same_fit(const shortlist_entry& a, const shortlist_entry& b) {
+    return a.map == b.map && a.level == b.level && a.fourier_score == b.fourier_score &&
+           a.ratio == b.ratio && a.reversed == b.reversed && a.mirrored == b.mirrored;
+}
+
+double coarse_distance(const map_catalogue& maps, const shape_descriptor& candidate,
+                       const shortlist_entry& e, search_workspace& workspace, int rounds) {
+    const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
+    return align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, rounds, COARSE_STRIDE).distance;
+}
+
+// The adaptive pool: first the fixed pool, measured as a fixed pool is, so
+// that a candidate it proves enough for gets a fixed pool's rows; then
+// doubled, every fit measured with ADAPTIVE_COARSE_ROUNDS, until its worst
+// Fourier score passes the reach of its best alignment (or it holds every
+// fit, or options.shortlist_reach entries). `coarse` gets each entry's
+// coarse distance. Each pool is the exact best of its size, so a larger one
+// begins with the smaller: the distances already measured are kept.
+std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_descriptor& candidate,
+                                        const match_options& options, search_workspace& workspace,
+                                        bool exhaustive, const magnitude_index* index, std::size_t wanted,
+                                        std::vector<double>& coarse) {
+    const std::size_t fixed = std::max<std::size_t>(POOL_PER_ENTRY * wanted, 2);
+    const std::size_t cap = std::max(options.shortlist_reach, wanted);
+    std::size_t keep = std::min(cap, fixed);
+    int rounds = COARSE_ROUNDS;
+    std::vector<shortlist_entry> pool;
+    coarse.clear();
+    for (;;) {
+        std::vector<shortlist_entry> next =
+            fourier_shortlist(maps, candidate, options, workspace, exhaustive, index, keep);
+        std::size_t reused = 0;
+        while (reused < pool.size() && reused < next.size() && same_fit(pool[reused], next[reused])) ++reused;
+        coarse.resize(reused);
+        for (std::size_t j = reused; j < next.size(); ++j)
+            coarse.push_back(coarse_distance(maps, candidate, next[j], workspace, rounds));
+        pool = std::move(next);
+        if (pool.empty()) return pool;
+        // The best coarse fit aligned in full: a closer distance, so a
+        // tighter reach.
+        std::size_t closest = 0;
+        for (std::size_t j = 1; j < pool.size(); ++j)
+            if (coarse[j] < coarse[closest]) closest = j;
+        const shortlist_entry& e = pool[closest];
+        const double best = std::min(
+            coarse[closest],
+            align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio, e.mirrored)
+                .distance);
+        const bool proven = pool.size() < keep ||
+                            pool.back().fourier_score > REACH_PER_SQUARED_DISTANCE * best * best;
+        if (proven || keep >= cap) return pool;
+        keep = std::min(cap, 2 * keep);
+        if (rounds != ADAPTIVE_COARSE_ROUNDS) {
+            rounds = ADAPTIVE_COARSE_ROUNDS;
+            pool.clear();
+            coarse.clear();
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               const shape_descriptor& candidate,
                                               const match_options& options,
                                               search_workspace& workspace, bool exhaustive,
                                               const magnitude_index* index) {
-    std::vector<shortlist_entry> entries =
-        fourier_shortlist(maps, candidate, options, workspace, exhaustive, index);
     const std::size_t wanted = std::max<std::size_t>(options.shortlist, 2);
+    if (options.shortlist > 0 && looks_noisy(candidate)) {
+        std::vector<shortlist_entry> entries =
+            fourier_shortlist(maps, candidate, options, workspace, exhaustive, index, wanted);
+        for (shortlist_entry& e : entries) {
+            const ring_alignment a = align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
+                                                 e.ratio, e.mirrored);
+            e.ratio = a.ratio;
+            e.shift = a.shift;
+            e.score = std::sqrt(std::max(e.fourier_score, 0.0));
+        }
+        // Already in (Fourier score, map) order, which is (score, map).
+        return entries;
+    }
+    const bool adaptive = options.shortlist > 0 && options.shortlist_reach > 0;
+    std::vector<double> distances;
+    std::vector<shortlist_entry> entries =
+        adaptive ? grown_pool(maps, candidate, options, workspace, exhaustive, index, wanted, distances)
+                 : fourier_shortlist(maps, candidate, options, workspace, exhaustive, index);
     if (options.shortlist > 0 && entries.size() > wanted) {
         std::vector<std::pair<double, std::size_t>> coarse;
-        for (std::size_t j = 0; j < entries.size(); ++j) {
-            const shortlist_entry& e = entries[j];
-            const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
-            coarse.emplace_back(
-                align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, COARSE_ROUNDS, COARSE_STRIDE)
-                    .distance,
-                j);
-        }
+        for (std::size_t j = 0; j < entries.size(); ++j)
+            coarse.emplace_back(adaptive ? distances[j] : coarse_distance(maps, candidate, entries[j], workspace, COARSE_ROUNDS), j);
         // Ties keep the Fourier order.
         std::stable_sort(coarse.begin(), coarse.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

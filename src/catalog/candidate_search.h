@@ -67,15 +67,48 @@ struct search_workspace {
 };
 
 // How many Fourier fits per re-ranked entry a coarse alignment chooses
-// among: a degraded candidate's true map outline is often just outside the
-// Fourier shortlist.
+// among with a fixed pool (options.shortlist_reach 0): a degraded
+// candidate's true map outline is often just outside the Fourier shortlist.
 constexpr std::size_t POOL_PER_ENTRY = 8;
+// The adaptive pool's reach. A map outline whose Fourier score is s is
+// taken to align no closer than sqrt(s / REACH_PER_SQUARED_DISTANCE): the
+// Fourier score is a squared distance between the outlines as
+// parametrised by arc length, and a cut or a simplification inflates it
+// against the closest-point distance of the alignment. The pool grows
+// until its worst Fourier score passes REACH_PER_SQUARED_DISTANCE * d^2, d
+// the best alignment distance within it (the least coarse one, and the
+// full alignment of its map outline): no map outline outside is then
+// taken to align closer. Noisy real outlines keep s / d^2 under about 30
+// for the map outline that aligns best; cut ones reach hundreds, but
+// there the coarse choice of the pool, not its reach, is what loses the
+// rest, so a larger factor buys time and little else.
+constexpr double REACH_PER_SQUARED_DISTANCE = 50;
+
 constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
+// Once the adaptive pool grows past the fixed one, its coarse alignment
+// refines once: a cut candidate's Fourier fit starts its true map outline
+// turned and scaled wrong, and one round brings it into place before the
+// pool is narrowed.
+constexpr int ADAPTIVE_COARSE_ROUNDS = 1;
 
-// The best Fourier fits of `candidate` over the catalogue:
-// max(POOL_PER_ENTRY * shortlist, 2) of them, by (Fourier score, map index), each over the variants the
-// options allow. `exhaustive` fits every map outline: the plain twin the
+// A candidate with more than this share of its energy above the
+// descriptor's harmonics is taken to be noisy: closest points then favour
+// the map outlines whose detail fills the noise's band, while the Fourier
+// fit, a least-squares fit over the outline's arc length, averages the
+// noise out. Such a candidate's shortlist is its `shortlist` best Fourier
+// fits, aligned for the transform and scored by sqrt(Fourier score): the
+// root mean square distance of the two outlines as parametrised by arc
+// length, over the map outline's size, in the unit of the alignment
+// distance. At 32 harmonics clean real outlines (coastlines, borders,
+// glyphs), simplified or cut or not, keep under a third of it; vertex noise
+// of a fifth of the outline's size puts it above, noise of a tenth mostly
+// not (where closest points still rank well).
+constexpr double NOISY_ENERGY_SHARE = 0.015;
+
+// The best Fourier fits of `candidate` over the catalogue: `keep` of them
+// (0: max(POOL_PER_ENTRY * shortlist, 2)), by (Fourier score, map index),
+// each over the variants the options allow. `exhaustive` fits every map outline: the plain twin the
 // pruned search must equal. With `index` (built over `maps`) the map
 // outlines come in bound order from it rather than from a scan of all:
 // the same shortlist, visiting far fewer rows in a large catalogue.
@@ -84,10 +117,12 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                                                const match_options& options,
                                                search_workspace& workspace,
                                                bool exhaustive = false,
-                                               const magnitude_index* index = nullptr);
+                                               const magnitude_index* index = nullptr,
+                                               std::size_t keep = 0);
 
-// The shortlist (options.shortlist > 0): the Fourier pool narrowed to
-// `shortlist` by a coarse alignment, then aligned in full and re-ranked by
+// The shortlist (options.shortlist > 0): the Fourier pool (fixed, or grown
+// as REACH_PER_SQUARED_DISTANCE says up to options.shortlist_reach
+// entries) narrowed to `shortlist` by a coarse alignment, then aligned in full and re-ranked by
 // the alignment distance; with shortlist 0 the best two Fourier fits,
 // measured but not re-ranked. Sorted by (score, map), whatever
 // options.max_score says: the limit decides which entry a row takes, never

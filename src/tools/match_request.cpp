@@ -22,6 +22,7 @@ constexpr char command[] = "fdmatch-tools match";
 // re-ranking whole catalogues; the harmonics end where a descriptor does.
 constexpr int MAX_THREADS = 1024;
 constexpr int MAX_SHORTLIST = 1000;
+constexpr int MAX_POOL = 100000;
 constexpr int MAX_HARMONICS = 128;
 
 int bounded_int(const parsed_command_line& line, const std::string& name, int low, int high,
@@ -130,6 +131,26 @@ void bounds_of(const parsed_command_line& line, match_options& options) {
     }
 }
 
+// --shortlist N re-ranks N map shapes chosen from a fixed pool; auto (the
+// default) re-ranks as many as the options' default from an adaptive pool,
+// auto:CAP bounding that pool at CAP Fourier fits.
+void shortlist_of(const parsed_command_line& line, match_options& options) {
+    if (!line.has("shortlist")) return;
+    const std::string text = line.value_or("shortlist", "");
+    if (text.compare(0, 4, "auto") == 0) {
+        if (text.size() == 4) return;
+        if (text[4] != ':') usage_error(command, "--shortlist needs N, auto or auto:CAP, not '" + text + "'");
+        const int cap = int_option(command, "shortlist", text.substr(5));
+        if (cap < 1 || cap > MAX_POOL)
+            usage_error(command, "--shortlist auto:CAP needs a whole number from 1 to " + std::to_string(MAX_POOL) +
+                                     ", not " + std::to_string(cap));
+        options.shortlist_reach = static_cast<std::size_t>(cap);
+        return;
+    }
+    options.shortlist = static_cast<std::size_t>(bounded_int(line, "shortlist", 1, MAX_SHORTLIST, 0));
+    options.shortlist_reach = 0;
+}
+
 match_options matching_of(const parsed_command_line& line) {
     match_options options;
     const std::string assign = line.value_or("assign", "best");
@@ -164,8 +185,7 @@ match_options matching_of(const parsed_command_line& line) {
     }
     options.harmonics = bounded_int(line, "harmonics", 1, MAX_HARMONICS, options.harmonics);
     options.threads = static_cast<unsigned>(bounded_int(line, "threads", 1, MAX_THREADS, 0));
-    options.shortlist = static_cast<std::size_t>(
-        bounded_int(line, "shortlist", 1, MAX_SHORTLIST, static_cast<int>(options.shortlist)));
+    shortlist_of(line, options);
     bounds_of(line, options);
     return options;
 }

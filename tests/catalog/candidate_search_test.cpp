@@ -1,10 +1,15 @@
 // The pruned search, by a scan of the bounds and through the index,
-// against its plain twin that fits every map outline.
+// against its plain twin that fits every map outline; the adaptive pool on
+// cut outlines.
 #include "catalog/candidate_search.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
+
+#include "catalog/catalogue_match.h"
 
 #include "catalog_shapes.h"
 
@@ -72,6 +77,19 @@ TEST_P(pruned_search, gives_the_shortlist_of_the_exhaustive_search) {
                 EXPECT_EQ(walked[j].reversed, full[j].reversed);
                 EXPECT_EQ(walked[j].mirrored, full[j].mirrored);
             }
+            // The adaptive pool grows by the same searches, so its ranking
+            // is the exhaustive one too.
+            const auto ranked = ranked_shortlist(maps, candidate, options, pruned);
+            const auto ranked_full = ranked_shortlist(maps, candidate, options, plain, true);
+            const auto ranked_walked = ranked_shortlist(maps, candidate, options, indexed, false, &index);
+            ASSERT_EQ(ranked.size(), ranked_full.size());
+            ASSERT_EQ(ranked_walked.size(), ranked_full.size());
+            for (std::size_t j = 0; j < ranked.size(); ++j) {
+                EXPECT_EQ(ranked[j].map, ranked_full[j].map) << "ranked, candidate " << k << " rank " << j;
+                EXPECT_EQ(ranked[j].score, ranked_full[j].score);
+                EXPECT_EQ(ranked_walked[j].map, ranked_full[j].map);
+                EXPECT_EQ(ranked_walked[j].score, ranked_full[j].score);
+            }
         }
         EXPECT_GT(fitted_fewer, 0u) << "the bound never pruned anything";
     }
@@ -90,5 +108,130 @@ INSTANTIATE_TEST_SUITE_P(
                       option_case{"smallest_pool", 32, true, true, 0},
                       option_case{"smallest_pool_one_variant", 20, false, false, 0}),
     [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+using namespace fdmatch;
+
+// `ring` with the vertices of `share` of it, from `first`, cut away: the gap
+// closed by the chord.
+std::vector<point2> cut(const std::vector<point2>& ring, std::size_t first, double share) {
+    const std::size_t n = ring.size();
+    const std::size_t gone = static_cast<std::size_t>(share * static_cast<double>(n));
+    std::vector<point2> out;
+    for (std::size_t j = gone; j < n; ++j) out.push_back(ring[(first + j) % n]);
+    return out;
+}
+
+struct cut_catalogue {
+    std::vector<std::vector<point2>> shapes;
+    map_catalogue maps{32};
+};
+
+cut_catalogue look_alikes(std::size_t count, double roughness) {
+    cut_catalogue c;
+    std::mt19937 random(77);
+    for (std::size_t m = 0; m < count; ++m) c.shapes.push_back(catalog_shapes::random_blob(random, 60, roughness));
+    for (const auto& s : c.shapes) c.maps.add(s);
+    return c;
+}
+
+std::size_t fourier_rank(const std::vector<shortlist_entry>& pool, std::size_t map) {
+    for (std::size_t j = 0; j < pool.size(); ++j)
+        if (pool[j].map == map) return j;
+    return pool.size();
+}
+
+TEST(adaptive_shortlist, finds_a_cut_outline_whose_map_is_outside_the_fixed_pool) {
+    const cut_catalogue c = look_alikes(300, 0.8);
+    match_options fixed;
+    fixed.shortlist_reach = 0;
+    const match_options adaptive;
+    match_options every = fixed;
+    every.shortlist = c.maps.size();
+    search_workspace workspace(32);
+    std::size_t beyond = 0, found_beyond = 0, fixed_right = 0, adaptive_right = 0;
+    for (std::size_t k = 0; k < 60; ++k) {
+        const std::size_t truth = k * 5;
+        const std::vector<point2> points = catalog_shapes::moved(
+            cut(c.shapes[truth], 7 * k, 0.2), {1.3, 0.1 * static_cast<double>(k), 4, -1, false}, k, false);
+        const shape_descriptor candidate = describe_outline(points, 32);
+        const std::vector<shortlist_entry> all = fourier_shortlist(c.maps, candidate, every, workspace, true);
+        const bool outside = fourier_rank(all, truth) >= POOL_PER_ENTRY * fixed.shortlist;
+        const bool right = ranked_shortlist(c.maps, candidate, adaptive, workspace)[0].map == truth;
+        adaptive_right += right;
+        fixed_right += ranked_shortlist(c.maps, candidate, fixed, workspace)[0].map == truth;
+        beyond += outside;
+        found_beyond += outside && right;
+    }
+    EXPECT_GT(found_beyond, 0u) << "of " << beyond << " true map outlines outside the fixed pool";
+    EXPECT_GE(adaptive_right, fixed_right);
+}
+
+TEST(adaptive_shortlist, gives_rows_that_do_not_depend_on_the_thread_count) {
+    const cut_catalogue c = look_alikes(120, 0.5);
+    std::vector<outline> maps, candidates;
+    for (std::size_t m = 0; m < c.shapes.size(); ++m) maps.push_back({"m" + std::to_string(m), c.shapes[m]});
+    for (std::size_t k = 0; k < 40; ++k)
+        candidates.push_back({"c" + std::to_string(k),
+                              catalog_shapes::moved(cut(c.shapes[3 * k], k, 0.2), {0.8, 1.0, 2, 3, false}, k, false)});
+    std::vector<std::vector<match_row>> runs;
+    for (const unsigned threads : {1u, 2u, 7u}) {
+        match_options options;
+        options.threads = threads;
+        runs.push_back(match_outlines(maps, candidates, options));
+    }
+    for (std::size_t r = 1; r < runs.size(); ++r)
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            EXPECT_EQ(runs[r][k].map, runs[0][k].map) << "candidate " << k;
+            EXPECT_EQ(runs[r][k].score, runs[0][k].score);
+            EXPECT_EQ(runs[r][k].second_map, runs[0][k].second_map);
+        }
+}
+
+struct noise_case {
+    const char* name;
+    double noise;  // standard deviation per coordinate, over the blob's radius
+    bool ranked_by_fourier;
+};
+
+class candidate_noise : public ::testing::TestWithParam<noise_case> {};
+
+// Heavy vertex noise is scored by the Fourier fit, in the alignment's unit;
+// clean and lightly noisy candidates by the alignment.
+TEST_P(candidate_noise, decides_whether_the_fourier_fit_ranks_the_shortlist) {
+    const noise_case& n = GetParam();
+    const cut_catalogue c = look_alikes(60, 0.5);
+    std::mt19937 random(5);
+    std::normal_distribution<double> gauss(0, n.noise);
+    std::vector<point2> points;
+    // Densely traced, as noise comes with a digitisation's every vertex.
+    const std::vector<point2>& ring = c.shapes[17];
+    for (std::size_t j = 0; j < ring.size(); ++j)
+        for (int step = 0; step < 4; ++step) {
+            const point2& a = ring[j];
+            const point2& b = ring[(j + 1) % ring.size()];
+            const double u = step / 4.0;
+            points.push_back({a.x + u * (b.x - a.x) + gauss(random), a.y + u * (b.y - a.y) + gauss(random)});
+        }
+    const shape_descriptor candidate = describe_outline(points, 32);
+    search_workspace workspace(32);
+    const std::vector<shortlist_entry> entries = ranked_shortlist(c.maps, candidate, match_options(), workspace);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].map, 17u);
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        EXPECT_EQ(entries[j].score == std::sqrt(entries[j].fourier_score), n.ranked_by_fourier) << "entry " << j;
+        if (j > 0) {
+            EXPECT_LE(entries[j - 1].score, entries[j].score);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(noise, candidate_noise,
+                         ::testing::Values(noise_case{"none", 0.0, false}, noise_case{"light", 0.02, false},
+                                           noise_case{"heavy", 0.25, true}),
+                         [](const ::testing::TestParamInfo<noise_case>& param) { return std::string(param.param.name); });
 
 }  // namespace

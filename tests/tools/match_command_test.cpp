@@ -519,6 +519,20 @@ TEST(match_command, reads_remarks_after_the_points_as_fdmatch_and_scores_do) {
     }
 }
 
+TEST(match_command, takes_the_adaptive_shortlist_by_default_and_by_name) {
+    scratch_directory dir;
+    copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
+    const run_result plain = tools(dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt"});
+    ASSERT_EQ(plain.exit_status, 0) << plain.err;
+    for (const char* shortlist : {"auto", "auto:64", "8"}) {
+        const run_result named = tools(
+            dir, {"match", "l_shape_triangle_house.txt", "moved_copies.txt", "--shortlist", shortlist});
+        EXPECT_EQ(named.exit_status, 0) << shortlist << ": " << named.err;
+        // Three map shapes: every pool holds them all, so the rows agree.
+        EXPECT_EQ(named.out, plain.out) << shortlist;
+    }
+}
+
 TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
     scratch_directory dir;
     copy_match_fixtures(dir, {"l_shape_triangle_house.txt", "moved_copies.txt"});
@@ -533,6 +547,10 @@ TEST(match_command, refuses_bad_usage_with_one_line_and_status_2) {
         {{"--harmonics", "0"}, "--harmonics"},
         {{"--harmonics", "129"}, "--harmonics"},
         {{"--shortlist", "0"}, "--shortlist"},
+        {{"--shortlist", "auto:0"}, "--shortlist auto:CAP needs a whole number from 1"},
+        {{"--shortlist", "auto:many"}, "--shortlist"},
+        {{"--shortlist", "auto:"}, "--shortlist"},
+        {{"--shortlist", "automatic"}, "--shortlist needs N, auto or auto:CAP"},
         {{"--max-score", "nan"}, "--max-score"},
         {{"--max-score", "0.1x"}, "--max-score"},
         {{"--assign", "greedy"}, "--assign"},
