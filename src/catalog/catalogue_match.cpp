@@ -30,7 +30,7 @@ constexpr double pi = 3.141592653589793;
 // The entry's normalised-frame alignment carried back to the original
 // coordinates of both outlines.
 similarity_transform transform_of(const shortlist_entry& e, const shape_descriptor& candidate,
-                                  const shape_descriptor& map) {
+                                  const map_shape& map) {
     const cplx candidate_centre(candidate.centroid.x,
                                 e.mirrored ? -candidate.centroid.y : candidate.centroid.y);
     const cplx map_centre(map.centroid.x, map.centroid.y);
@@ -68,14 +68,14 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     row.candidate = index;
     if (chosen >= entries.size()) return row;
     const shortlist_entry& e = entries[chosen];
-    const shape_descriptor& map = maps.shape(e.level, e.map);
+    const map_shape& map = maps.shape(e.level, e.map);
     row.map = e.map;
     row.score = e.score;
     row.fourier_score = e.fourier_score;
     row.transform = transform_of(e, candidate, map);
     row.reversed = e.reversed;
     row.mirrored = e.mirrored;
-    row.rms_distance = match_rms_distance(maps.shape(0, e.map), candidate, row.transform, e.mirrored);
+    row.rms_distance = match_rms_distance(maps.outline_as_read(e.map), candidate, row.transform, e.mirrored);
     const point2 centre = candidate_area_centroid(candidate);
     set_centroid_move(row, centre, transformed_point(centre, row.transform, e.mirrored));
     for (std::size_t j = 0; j < entries.size(); ++j) {
@@ -172,7 +172,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
             const bool under_limit = !entries.empty() && entries[0].score < options.max_score;
             rows[c] = row_of(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps);
             if (options.same_frame && rows[c].map != NO_MATCH)
-                set_overlap(rows[c], candidates[c], maps.shape(0, rows[c].map));
+                set_overlap(rows[c], candidates[c], maps.outline_as_read(rows[c].map));
         });
         return rows;
     }
@@ -190,7 +190,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
             if (results[c][j].map == assigned[c]) chosen = j;
         rows[c] = row_of(c, results[c], chosen, candidates[c], maps);
         if (options.same_frame && rows[c].map != NO_MATCH)
-            set_overlap(rows[c], candidates[c], maps.shape(0, rows[c].map));
+            set_overlap(rows[c], candidates[c], maps.outline_as_read(rows[c].map));
     });
     return rows;
 }

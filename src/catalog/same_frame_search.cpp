@@ -65,7 +65,7 @@ map_box_index::map_box_index(const map_catalogue& maps) : tree_(std::make_unique
     std::vector<boxed> boxes;
     boxes.reserve(maps.size());
     for (std::size_t m = 0; m < maps.size(); ++m) {
-        const shape_descriptor& shape = maps.shape(0, m);
+        const shape_descriptor shape = maps.outline_as_read(m);
         if (!shape.usable || shape.samples.empty()) continue;
         boxes.emplace_back(box_of(placed(shape, shape.samples)), m);
     }
@@ -104,7 +104,7 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
                 radius, reach_scratch);
     const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
     const auto scored = [&](std::size_t m, const ring_alignment& fit) {
-        const shape_descriptor& map = maps.shape(0, m);
+        const map_shape& map = maps.shape(0, m);
         const cplx landed = cplx(map.centroid.x, map.centroid.y) + map.size * fit.shift;
         const double move = std::abs(landed - candidate_centre) / candidate.size;
         shortlist_entry e;
@@ -129,7 +129,7 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
     entries.resize(std::min(entries.size(), std::min(SAME_FRAME_REFINED, std::max<std::size_t>(options.shortlist, 2))));
     for (shortlist_entry& e : entries) {
         const std::size_t m = e.map;
-        const shape_descriptor& map = maps.shape(0, m);
+        const map_shape& map = maps.shape(0, m);
         const std::vector<std::complex<float>>& map_ring = maps.ring(0, m, ring_scratch);
         // map_normalised ~ ratio * candidate_normalised + shift: the
         // identity's ratio is candidate size / map size, and the fit starts

@@ -47,7 +47,7 @@ TEST_P(simplified_level, gives_back_the_simplified_outlines_coefficients_and_rin
     ASSERT_EQ(ring.size(), want.ring.size());
     for (std::size_t j = 0; j < ring.size(); ++j)
         EXPECT_NEAR(std::abs(ring[j] - want.ring[j]), 0, 1e-5) << "sample " << j;
-    EXPECT_EQ(maps.shape(c.level, 0).ring.size(), c.vertices) << "kept as its vertices";
+    EXPECT_EQ(maps.shape(c.level, 0).vertices, c.vertices) << "described at its level's count";
 }
 
 INSTANTIATE_TEST_SUITE_P(
