@@ -117,17 +117,30 @@ void in_parallel(std::size_t count, unsigned wanted, job_type job) {
 
 }  // namespace
 
-std::vector<shortlist> search_shortlists(const map_catalogue& maps,
-                                         const std::vector<shape_descriptor>& candidates,
-                                         const match_options& options,
-                                         const match_progress& progress) {
-    std::vector<std::vector<shortlist_entry>> results(candidates.size());
-    std::unique_ptr<magnitude_index> index;
+struct batch_matcher::indexes {
+    std::unique_ptr<magnitude_index> magnitudes;
     std::unique_ptr<map_box_index> boxes;
-    if (options.same_frame && !candidates.empty())
-        boxes = std::make_unique<map_box_index>(maps);
-    else if (maps.size() > options.index_above && !candidates.empty())
-        index = std::make_unique<magnitude_index>(maps, options.threads);
+};
+
+batch_matcher::batch_matcher(const map_catalogue& maps, const match_options& options)
+    : maps_(maps), options_(options) {}
+
+batch_matcher::~batch_matcher() = default;
+
+std::vector<shortlist> batch_matcher::shortlists(const std::vector<shape_descriptor>& candidates,
+                                                 const match_progress& progress) {
+    const map_catalogue& maps = maps_;
+    const match_options& options = options_;
+    std::vector<std::vector<shortlist_entry>> results(candidates.size());
+    if (!indexes_ && !candidates.empty()) {
+        indexes_ = std::make_unique<indexes>();
+        if (options.same_frame)
+            indexes_->boxes = std::make_unique<map_box_index>(maps);
+        else if (maps.size() > options.index_above)
+            indexes_->magnitudes = std::make_unique<magnitude_index>(maps, options.threads);
+    }
+    const map_box_index* boxes = indexes_ ? indexes_->boxes.get() : nullptr;
+    const magnitude_index* index = indexes_ ? indexes_->magnitudes.get() : nullptr;
     const bool bounded = bounds_fit(options);
     std::size_t done = 0;
     std::mutex progress_lock;
@@ -142,7 +155,7 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
                 results[c] = same_frame_shortlist(maps, *boxes, candidates[c], options, workspace.reach,
                                                   workspace.map_ring);
             } else {
-                results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index.get());
+                results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index);
                 if (bounded) drop_out_of_bounds(results[c], candidates[c], maps, options);
             }
             if (progress) {
@@ -154,6 +167,41 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
     return results;
 }
 
+std::vector<match_row> batch_matcher::best_rows(const std::vector<shape_descriptor>& candidates,
+                                                const std::vector<shortlist>& results) const {
+    // Each row measures its rms distance on the full outlines: on the
+    // threads too.
+    std::vector<match_row> rows(candidates.size());
+    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+        const shortlist& entries = results[c];
+        const bool under_limit = !entries.empty() && entries[0].score < options_.max_score;
+        rows[c] = row_of(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps_);
+        if (options_.same_frame && rows[c].map != NO_MATCH)
+            set_overlap(rows[c], candidates[c], maps_.outline_as_read(rows[c].map));
+    });
+    return rows;
+}
+
+std::vector<std::vector<match_row>> batch_matcher::entry_rows(
+    const std::vector<shape_descriptor>& candidates, const std::vector<shortlist>& results) const {
+    std::vector<std::vector<match_row>> rows(candidates.size());
+    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+        for (std::size_t j = 0; j <= results[c].size(); ++j) {
+            rows[c].push_back(row_of(c, results[c], j, candidates[c], maps_));
+            if (options_.same_frame && rows[c].back().map != NO_MATCH)
+                set_overlap(rows[c].back(), candidates[c], maps_.outline_as_read(rows[c].back().map));
+        }
+    });
+    return rows;
+}
+
+std::vector<shortlist> search_shortlists(const map_catalogue& maps,
+                                         const std::vector<shape_descriptor>& candidates,
+                                         const match_options& options,
+                                         const match_progress& progress) {
+    return batch_matcher(maps, options).shortlists(candidates, progress);
+}
+
 std::vector<match_row> match_described(const map_catalogue& maps,
                                        const std::vector<shape_descriptor>& candidates,
                                        const match_options& options,
@@ -161,21 +209,9 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     for (const shape_descriptor& c : candidates)
         if (c.coefficients.size() != 2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0)))
             throw std::invalid_argument("match_described: candidate described with another harmonic count");
-    const std::vector<std::vector<shortlist_entry>> results =
-        search_shortlists(maps, candidates, options, progress);
-    // Each row measures its rms distance on the full outlines: on the
-    // threads too.
-    std::vector<match_row> rows(candidates.size());
-    if (options.assign == assign_mode::best) {
-        in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
-            const shortlist& entries = results[c];
-            const bool under_limit = !entries.empty() && entries[0].score < options.max_score;
-            rows[c] = row_of(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps);
-            if (options.same_frame && rows[c].map != NO_MATCH)
-                set_overlap(rows[c], candidates[c], maps.outline_as_read(rows[c].map));
-        });
-        return rows;
-    }
+    batch_matcher matcher(maps, options);
+    const std::vector<shortlist> results = matcher.shortlists(candidates, progress);
+    if (options.assign == assign_mode::best) return matcher.best_rows(candidates, results);
     // The assignment never takes an edge at or above its unmatched cost, so
     // the shortlists go to it whole.
     std::vector<assignment_edge> edges;
@@ -184,6 +220,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     const std::vector<std::size_t> assigned =
         assign_one_to_one(candidates.size(), maps.size(), edges,
                           options.max_score);
+    std::vector<match_row> rows(candidates.size());
     in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
         std::size_t chosen = results[c].size();
         for (std::size_t j = 0; j < results[c].size(); ++j)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "catalog/match_result.h"
@@ -31,6 +32,39 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
                                          const std::vector<shape_descriptor>& candidates,
                                          const match_options& options,
                                          const match_progress& progress = {});
+
+// The catalogue match taken a batch of candidates at a time, so that a
+// caller holds no more than a batch of descriptors however many candidates
+// there are: the index over the map outlines is built once, for the first
+// batch, and shared by the rest. Each call gives what the whole-list
+// functions above give for those candidates, in their order, whatever the
+// batches; a batch's rows name its candidates from 0, and a caller counts
+// them on. Candidates must be described as match_described's are.
+class batch_matcher {
+public:
+    batch_matcher(const map_catalogue& maps, const match_options& options);
+    ~batch_matcher();
+    batch_matcher(const batch_matcher&) = delete;
+    batch_matcher& operator=(const batch_matcher&) = delete;
+
+    // As search_shortlists; `progress` counts within the batch.
+    std::vector<shortlist> shortlists(const std::vector<shape_descriptor>& candidates,
+                                      const match_progress& progress = {});
+    // Each candidate's row under assign_mode::best (as match_described).
+    std::vector<match_row> best_rows(const std::vector<shape_descriptor>& candidates,
+                                     const std::vector<shortlist>& shortlists) const;
+    // Each candidate's row for each entry of its shortlist, then its row
+    // unmatched: what a one-to-one assignment chooses among once every
+    // shortlist is known, so that the descriptors need not be kept.
+    std::vector<std::vector<match_row>> entry_rows(const std::vector<shape_descriptor>& candidates,
+                                                   const std::vector<shortlist>& shortlists) const;
+
+private:
+    struct indexes;
+    const map_catalogue& maps_;
+    match_options options_;
+    std::unique_ptr<indexes> indexes_;
+};
 
 // Candidate `index`'s row for entry `chosen` of its shortlist (past the
 // end: unmatched).

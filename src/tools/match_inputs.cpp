@@ -110,4 +110,32 @@ candidate_input read_candidate_input(const std::string& path, const read_options
     return input;
 }
 
+read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
+                                    unsigned threads, const candidate_batch& consume) {
+    shape_batch batch;
+    candidate_input described;
+    std::size_t first = 0;
+    const auto flush = [&] {
+        if (batch.shapes.empty()) return;
+        described.descriptors.assign(batch.shapes.size(), shape_descriptor{});
+        describe_in_parallel(batch.shapes.size(), threads, [&](std::size_t i) {
+            described.descriptors[i] = describe_outline(batch.shapes[i].points, harmonics);
+        });
+        described.ids.clear();
+        for (outline& shape : batch.shapes) described.ids.push_back(std::move(shape.id));
+        described.frames = batch.frames;
+        const std::size_t count = batch.shapes.size();
+        batch.clear();
+        consume(described, first);
+        first += count;
+    };
+    read_options reading = options;
+    reading.geometry_sink = nullptr;
+    const read_summary summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
+        if (batch.add(shape, frame)) flush();
+    });
+    flush();
+    return summary;
+}
+
 }  // namespace fdmatch

@@ -52,4 +52,12 @@ candidate_input read_candidate_input(const std::string& path, const read_options
                                      int harmonics, unsigned threads, bool keep_geometry,
                                      const read_progress& progress = {});
 
+// Reads the candidate file a batch at a time: each batch (its ids,
+// descriptors and frames; no geometry) is handed to `batch` with the index
+// of its first candidate, then dropped, so memory does not grow with the
+// number of candidates. Returns the read's summary.
+using candidate_batch = std::function<void(candidate_input& batch, std::size_t first)>;
+read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
+                                    unsigned threads, const candidate_batch& batch);
+
 }  // namespace fdmatch
