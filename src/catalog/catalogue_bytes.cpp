@@ -44,6 +44,13 @@ public:
         out_.insert(out_.end(), from, from + values.size() * sizeof(value));
     }
 
+    template <typename value>
+    void put_all(const packed_array<value>& values) {
+        put(static_cast<std::uint64_t>(values.size()));
+        const auto* from = reinterpret_cast<const unsigned char*>(values.data());
+        out_.insert(out_.end(), from, from + values.size() * sizeof(value));
+    }
+
 private:
     std::vector<unsigned char>& out_;
 };
@@ -60,6 +67,13 @@ public:
     }
     template <typename value>
     void get_all(std::vector<value>& values, const char* what) {
+        const std::uint64_t count = get<std::uint64_t>(what);
+        if (count > left_ / sizeof(value)) cut_short(what);
+        values.resize(static_cast<std::size_t>(count));
+        take(values.data(), values.size() * sizeof(value), what);
+    }
+    template <typename value>
+    void get_all(packed_array<value>& values, const char* what) {
         const std::uint64_t count = get<std::uint64_t>(what);
         if (count > left_ / sizeof(value)) cut_short(what);
         values.resize(static_cast<std::size_t>(count));
@@ -91,7 +105,8 @@ void map_catalogue::save(std::vector<unsigned char>& out) const {
     w.put(BYTE_ORDER_MARK);
     w.put(static_cast<std::int32_t>(harmonics_));
     w.put(static_cast<std::uint64_t>(shapes_.size()));
-    for (const map_shape& s : shapes_) {
+    for (std::size_t d = 0; d < shapes_.size(); ++d) {
+        const map_shape& s = shapes_[d];
         w.put(static_cast<std::uint8_t>(s.usable));
         w.put(static_cast<std::int32_t>(s.harmonics));
         w.put(static_cast<std::uint64_t>(s.vertices));
@@ -129,7 +144,8 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
     constexpr std::size_t frame_bytes = 1 + 4 + 8 + 4 * 8;
     if (count > r.left() / frame_bytes) refuse("the bytes end inside the descriptions (truncated)");
     m.shapes_.resize(static_cast<std::size_t>(count));
-    for (map_shape& s : m.shapes_) {
+    for (std::size_t d = 0; d < m.shapes_.size(); ++d) {
+        map_shape& s = m.shapes_[d];
         s.usable = r.get<std::uint8_t>("a description") != 0;
         s.harmonics = r.get<std::int32_t>("a description");
         s.vertices = static_cast<std::size_t>(r.get<std::uint64_t>("a description"));

@@ -96,9 +96,8 @@ const std::vector<std::complex<float>>& map_catalogue::ring(
     const std::size_t slot = slots_[level][index];
     if (simplified(slot, index)) {
         const std::size_t j = slot - index - 1;
-        const std::vector<std::complex<float>> vertices(
-            rings_.begin() + static_cast<std::ptrdiff_t>(ring_starts_[j]),
-            rings_.begin() + static_cast<std::ptrdiff_t>(ring_starts_[j + 1]));
+        const std::vector<std::complex<float>> vertices(rings_.data() + ring_starts_[j],
+                                                        rings_.data() + ring_starts_[j + 1]);
         resample_ring(vertices, scratch);
         return scratch;
     }
@@ -177,17 +176,17 @@ void map_catalogue::add(const map_description& described) {
     if (base + described.shapes.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("map_catalogue: more descriptions than one catalogue holds");
     if (ring_starts_.empty()) ring_starts_.push_back(0);
-    shapes_.insert(shapes_.end(), described.shapes.begin(), described.shapes.end());
+    shapes_.append(described.shapes.data(), count);
     for (std::size_t l = 0; l < LEVEL_COUNT; ++l)
         slots_[l].push_back(static_cast<std::uint32_t>(base + described.slots[l]));
-    magnitudes_.insert(magnitudes_.end(), described.magnitudes.begin(), described.magnitudes.end());
-    coefficients_.insert(coefficients_.end(), described.coefficients.begin(), described.coefficients.end());
+    magnitudes_.append(described.magnitudes.data(), described.magnitudes.size());
+    coefficients_.append(described.coefficients.data(), width);
     if (described.samples.size() == static_cast<std::size_t>(RING_SAMPLES))
-        samples_.insert(samples_.end(), described.samples.begin(), described.samples.end());
+        samples_.append(described.samples.data(), RING_SAMPLES);
     else
         samples_.resize(samples_.size() + RING_SAMPLES);
-    narrow_.insert(narrow_.end(), described.narrow.begin(), described.narrow.end());
-    rings_.insert(rings_.end(), described.rings.begin(), described.rings.end());
+    narrow_.append(described.narrow.data(), described.narrow.size());
+    rings_.append(described.rings.data(), described.rings.size());
     for (std::uint32_t vertices : described.ring_sizes) ring_starts_.push_back(ring_starts_.back() + vertices);
 }
 

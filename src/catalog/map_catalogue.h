@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalog/packed_array.h"
 #include "catalog/shape_descriptor.h"
 #include "common/outline.h"
 
@@ -148,14 +149,14 @@ private:
     bool simplified(std::size_t slot, std::size_t index) const { return slot != slots_[0][index]; }
 
     int harmonics_;
-    std::vector<map_shape> shapes_;                                 // every description
-    std::array<std::vector<std::uint32_t>, LEVEL_COUNT> slots_;     // per level, map -> shapes_
-    std::vector<float> magnitudes_;                                 // 2K per description
-    std::vector<std::complex<double>> coefficients_;                // 2K per map outline
-    std::vector<std::complex<double>> samples_;                     // RING_SAMPLES per map outline
-    std::vector<std::complex<float>> narrow_;                       // 2K per simplified level
-    std::vector<std::complex<float>> rings_;                        // simplified levels' vertices
-    std::vector<std::uint64_t> ring_starts_;                        // per simplified level, and the end
+    packed_array<map_shape> shapes_;                              // every description
+    std::array<packed_array<std::uint32_t>, LEVEL_COUNT> slots_;  // per level, map -> shapes_
+    packed_array<float> magnitudes_;                              // 2K per description
+    packed_array<std::complex<double>> coefficients_;             // 2K per map outline
+    packed_array<std::complex<double>> samples_;                  // RING_SAMPLES per map outline
+    packed_array<std::complex<float>> narrow_;                    // 2K per simplified level
+    packed_array<std::complex<float>> rings_;                     // simplified levels' vertices
+    packed_array<std::uint64_t> ring_starts_;                     // per simplified level, and the end
 };
 
 }  // namespace fdmatch
