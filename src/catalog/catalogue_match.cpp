@@ -232,4 +232,56 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     return rows;
 }
 
+std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t count,
+                                        const candidate_describer& describe, const match_options& options,
+                                        const match_progress& progress, std::size_t batch_size) {
+    const std::size_t width = 2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0));
+    batch_size = std::max<std::size_t>(batch_size, 1);
+    const bool one_to_one = options.assign == assign_mode::one_to_one;
+    batch_matcher matcher(maps, options);
+    std::vector<match_row> rows;
+    std::vector<std::vector<match_row>> choices;  // one-to-one: per candidate, per entry
+    std::vector<std::vector<std::size_t>> entry_maps;
+    std::vector<assignment_edge> edges;
+    std::vector<shape_descriptor> batch;
+    for (std::size_t first = 0; first < count; first += batch_size) {
+        batch.assign(std::min(batch_size, count - first), shape_descriptor{});
+        in_parallel(batch.size(), options.threads, [&](std::size_t c) { batch[c] = describe(first + c); });
+        for (const shape_descriptor& c : batch)
+            if (c.coefficients.size() != width)
+                throw std::invalid_argument("match_in_batches: candidate described with another harmonic count");
+        match_progress counted;
+        if (progress)
+            counted = [&](std::size_t done, std::size_t) { return progress(first + done, count); };
+        const std::vector<shortlist> lists = matcher.shortlists(batch, counted);
+        if (!one_to_one) {
+            for (match_row& row : matcher.best_rows(batch, lists)) {
+                row.candidate += first;
+                rows.push_back(row);
+            }
+            continue;
+        }
+        std::vector<std::vector<match_row>> batch_rows = matcher.entry_rows(batch, lists);
+        for (std::size_t c = 0; c < batch.size(); ++c) {
+            entry_maps.emplace_back();
+            for (const shortlist_entry& e : lists[c]) {
+                edges.push_back({first + c, e.map, e.score});
+                entry_maps.back().push_back(e.map);
+            }
+            for (match_row& row : batch_rows[c]) row.candidate += first;
+            choices.push_back(std::move(batch_rows[c]));
+        }
+    }
+    if (!one_to_one) return rows;
+    const std::vector<std::size_t> assigned = assign_one_to_one(count, maps.size(), edges, options.max_score);
+    rows.reserve(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        std::size_t chosen = entry_maps[c].size();
+        for (std::size_t j = 0; j < entry_maps[c].size(); ++j)
+            if (entry_maps[c][j] == assigned[c]) chosen = j;
+        rows.push_back(choices[c][chosen]);
+    }
+    return rows;
+}
+
 }  // namespace fdmatch

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,21 @@ private:
     match_options options_;
     std::unique_ptr<indexes> indexes_;
 };
+
+// The rows of `count` candidates, candidate c described by describe(c)
+// (with the catalogue's harmonic count, on any thread): match_described's
+// rows, the candidates described and matched a batch at a time so that no
+// more than a batch of descriptors is held at once (a one-to-one match
+// keeps each candidate's rows to choose among until all are known).
+// `progress` counts over all of them.
+// A batch is enough candidates to keep every thread busy, few enough that
+// their descriptors cost a few tens of megabytes.
+constexpr std::size_t MATCH_BATCH = 4096;
+using candidate_describer = std::function<shape_descriptor(std::size_t candidate)>;
+std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t count,
+                                        const candidate_describer& describe, const match_options& options,
+                                        const match_progress& progress = {},
+                                        std::size_t batch_size = MATCH_BATCH);
 
 // Candidate `index`'s row for entry `chosen` of its shortlist (past the
 // end: unmatched).

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "catalog/map_catalogue.h"
 #include "catalog/shape_descriptor.h"
@@ -138,5 +140,37 @@ INSTANTIATE_TEST_SUITE_P(
                       batch_case{"one_to_one_one_at_a_time", 1, 2, assign_mode::one_to_one, 1e300},
                       batch_case{"one_to_one_in_tens_under_a_limit", 10, 3, assign_mode::one_to_one, 0.01}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Batches of 8 and one of all: the rows of one match, and the progress
+// counted over all the candidates.
+TEST(match_in_batches, gives_the_rows_of_one_match_across_batches_and_counts_progress_over_all) {
+    const inputs& in = catalogue_and_candidates();
+    const std::vector<shape_descriptor>& many = in.candidates;
+    for (const auto& [assign, batch] : {std::pair{assign_mode::best, std::size_t(8)},
+                                        std::pair{assign_mode::one_to_one, std::size_t(8)},
+                                        std::pair{assign_mode::best, MATCH_BATCH}}) {
+        SCOPED_TRACE(std::string(assign == assign_mode::best ? "best" : "one-to-one") + " in batches of " +
+                     std::to_string(batch));
+        match_options options;
+        options.assign = assign;
+        options.threads = 3;
+        const std::vector<match_row> whole = match_described(in.maps, many, options);
+        std::size_t last = 0, calls = 0;
+        bool counted_in_order = true;
+        const std::vector<match_row> rows = match_in_batches(
+            in.maps, many.size(), [&](std::size_t c) { return many[c]; }, options,
+            [&](std::size_t done, std::size_t total) {
+                counted_in_order = counted_in_order && done == last + 1 && total == many.size();
+                last = done;
+                ++calls;
+                return true;
+            },
+            batch);
+        EXPECT_TRUE(counted_in_order);
+        EXPECT_EQ(calls, many.size());
+        ASSERT_EQ(rows.size(), whole.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_TRUE(same_bits(rows[k], whole[k])) << "candidate " << k;
+    }
+}
 
 }  // namespace
