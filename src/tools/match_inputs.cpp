@@ -1,7 +1,8 @@
 // Shapes are gathered into batches as they are read and each batch is
 // described on every thread, then kept in file order: describing costs far
 // more than reading, and a batch bounded in points keeps memory bounded
-// whatever the file holds.
+// whatever the file holds. A map file's batch is described while the next
+// is read.
 #include "tools/match_inputs.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
-// The two inputs of the match command, read one shape at a time and kept
-// only as descriptors (and the few numbers per shape the outputs need), so
-// memory follows the number of shapes, not the size of the files.
+// The two inputs of the match command, read one shape at a time: the map
+// file kept only as descriptors (and the few numbers per shape the outputs
+// need), so memory follows the number of map shapes, not the size of the
+// file; the candidates whole, or a batch at a time and then dropped.
 #pragma once
 
 #include <cstddef>
