@@ -7,9 +7,11 @@
 # outline (less what a run on one outline holds), and top-1 (the candidates whose best map outline is the one they
 # were copied from). Inputs are made once per size in WORK and kept.
 #
-# usage: bench/catalogue_growth.sh FDMATCH_TOOLS THREADS WORK N... 
+# usage: bench/catalogue_growth.sh FDMATCH_TOOLS THREADS WORK N...
 #   a size written MAPSxCANDIDATES (1000000x100000) runs that pair alone.
-#   SHAPES=rectangles picks the near-identical catalogue.
+#   SHAPES=rectangles picks the near-identical catalogue; SHAPES=large the
+#   smooth outlines of make_large_match_inputs.py, which holds none in
+#   memory (for a million), with CANDIDATES=C candidates (default 100000).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$(readlink -f "$1")
@@ -31,7 +33,12 @@ first_polygons() {
 inputs() {  # N: makes $work/$shapes-N.map and .can
   local n=$1
   if [ ! -s "$work/$shapes-$n.can" ]; then
-    python3 "$generator" "$work/$shapes-$n.map" "$work/$shapes-$n.can" "$n"
+    if [ "$shapes" = large ]; then
+      python3 "$here/make_large_match_inputs.py" "$work/$shapes-$n.map" "$work/$shapes-$n.can" "$n" \
+        "${CANDIDATES:-100000}"
+    else
+      python3 "$generator" "$work/$shapes-$n.map" "$work/$shapes-$n.can" "$n"
+    fi
   fi
 }
 
