@@ -106,8 +106,9 @@ std::vector<match_row> match_catalogue(const catalogue& maps,
                                        const match_options& options,
                                        const match_progress& progress) {
     const map_catalogue& m = catalogue_access::maps(maps);
-    return match_described(m, described(candidates, m.harmonics(), options.threads), options,
-                           progress);
+    return match_in_batches(
+        m, candidates.size(), [&](std::size_t c) { return describe_outline(candidates[c], m.harmonics()); },
+        options, progress);
 }
 
 std::vector<shortlist> find_shortlists(const catalogue& maps,
@@ -133,8 +134,10 @@ std::vector<match_row> match_outlines(const std::vector<outline>& maps,
                                       const match_options& options,
                                       const match_progress& progress) {
     const map_catalogue m = built(maps, options.harmonics, options.threads);
-    return match_described(m, described(candidates, options.harmonics, options.threads), options,
-                           progress);
+    return match_in_batches(
+        m, candidates.size(),
+        [&](std::size_t c) { return describe_outline(points_of(candidates[c]), options.harmonics); }, options,
+        progress);
 }
 
 std::vector<match_row> match_outlines(const std::vector<outline_view>& maps,
@@ -142,8 +145,10 @@ std::vector<match_row> match_outlines(const std::vector<outline_view>& maps,
                                       const match_options& options,
                                       const match_progress& progress) {
     const map_catalogue m = built(maps, options.harmonics, options.threads);
-    return match_described(m, described(candidates, options.harmonics, options.threads), options,
-                           progress);
+    return match_in_batches(
+        m, candidates.size(),
+        [&](std::size_t c) { return describe_outline(points_of(candidates[c]), options.harmonics); }, options,
+        progress);
 }
 
 }  // namespace fdmatch

@@ -1,10 +1,12 @@
 // A map catalogue as bytes: every field copied bit for bit, so that a
 // catalogue loaded back matches exactly as the one saved. The layout is
 //   magic "FDMCATLG", u32 format version, u32 byte-order mark, i32 K,
-//   u64 description count, each description's fields, then per level its
-//   slots and magnitude rows, then the single-precision coefficients,
-// every count a u64 ahead of its values, in the saving machine's byte
-// order (the mark refuses another's).
+//   the descriptions' frames, per level its slots, the magnitude rows, the
+//   outlines' coefficients and samples, the simplified levels'
+//   single-precision coefficients, their vertices and where each starts,
+// every array a u64 count ahead of its values, in the saving machine's
+// byte order (the mark refuses another's).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,7 +20,7 @@ namespace {
 
 constexpr char MAGIC[8] = {'F', 'D', 'M', 'C', 'A', 'T', 'L', 'G'};
 // Raised whenever the layout or what a description holds changes.
-constexpr std::uint32_t FORMAT_VERSION = 1;
+constexpr std::uint32_t FORMAT_VERSION = 2;
 constexpr std::uint32_t BYTE_ORDER_MARK = 0x01020304;
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -37,6 +39,13 @@ public:
     template <typename value>
     void put_all(const std::vector<value>& values) {
         static_assert(std::is_trivially_copyable_v<value>);
+        put(static_cast<std::uint64_t>(values.size()));
+        const auto* from = reinterpret_cast<const unsigned char*>(values.data());
+        out_.insert(out_.end(), from, from + values.size() * sizeof(value));
+    }
+
+    template <typename value>
+    void put_all(const packed_array<value>& values) {
         put(static_cast<std::uint64_t>(values.size()));
         const auto* from = reinterpret_cast<const unsigned char*>(values.data());
         out_.insert(out_.end(), from, from + values.size() * sizeof(value));
@@ -63,6 +72,13 @@ public:
         values.resize(static_cast<std::size_t>(count));
         take(values.data(), values.size() * sizeof(value), what);
     }
+    template <typename value>
+    void get_all(packed_array<value>& values, const char* what) {
+        const std::uint64_t count = get<std::uint64_t>(what);
+        if (count > left_ / sizeof(value)) cut_short(what);
+        values.resize(static_cast<std::size_t>(count));
+        take(values.data(), values.size() * sizeof(value), what);
+    }
     std::size_t left() const { return left_; }
 
 private:
@@ -79,9 +95,6 @@ private:
     std::size_t left_;
 };
 
-std::vector<std::uint64_t> widened(const std::vector<std::size_t>& values) {
-    return {values.begin(), values.end()};
-}
 
 }  // namespace
 
@@ -92,7 +105,8 @@ void map_catalogue::save(std::vector<unsigned char>& out) const {
     w.put(BYTE_ORDER_MARK);
     w.put(static_cast<std::int32_t>(harmonics_));
     w.put(static_cast<std::uint64_t>(shapes_.size()));
-    for (const shape_descriptor& s : shapes_) {
+    for (std::size_t d = 0; d < shapes_.size(); ++d) {
+        const map_shape& s = shapes_[d];
         w.put(static_cast<std::uint8_t>(s.usable));
         w.put(static_cast<std::int32_t>(s.harmonics));
         w.put(static_cast<std::uint64_t>(s.vertices));
@@ -100,17 +114,14 @@ void map_catalogue::save(std::vector<unsigned char>& out) const {
         w.put(s.centroid.y);
         w.put(s.size);
         w.put(s.energy);
-        w.put_all(s.coefficients);
-        w.put_all(s.ring);
-        w.put_all(s.samples);
-        w.put_all(s.outline);
     }
-    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) {
-        w.put_all(widened(slots_[l]));
-        w.put_all(magnitudes_[l]);
-    }
-    w.put_all(widened(narrow_at_));
-    w.put_all(narrow_coefficients_);
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) w.put_all(slots_[l]);
+    w.put_all(magnitudes_);
+    w.put_all(coefficients_);
+    w.put_all(samples_);
+    w.put_all(narrow_);
+    w.put_all(rings_);
+    w.put_all(ring_starts_);
 }
 
 map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) {
@@ -130,10 +141,11 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
     if (harmonics < 1) refuse("harmonic count " + std::to_string(harmonics) + " is below 1");
     map_catalogue m(harmonics);
     const std::uint64_t count = r.get<std::uint64_t>("the description count");
-    // Each description takes at least its fixed fields and four counts.
-    if (count > r.left() / (1 + 4 + 8 + 4 * 8 + 4 * 8)) refuse("the bytes end inside the descriptions (truncated)");
+    constexpr std::size_t frame_bytes = 1 + 4 + 8 + 4 * 8;
+    if (count > r.left() / frame_bytes) refuse("the bytes end inside the descriptions (truncated)");
     m.shapes_.resize(static_cast<std::size_t>(count));
-    for (shape_descriptor& s : m.shapes_) {
+    for (std::size_t d = 0; d < m.shapes_.size(); ++d) {
+        map_shape& s = m.shapes_[d];
         s.usable = r.get<std::uint8_t>("a description") != 0;
         s.harmonics = r.get<std::int32_t>("a description");
         s.vertices = static_cast<std::size_t>(r.get<std::uint64_t>("a description"));
@@ -141,37 +153,42 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
         s.centroid.y = r.get<double>("a description");
         s.size = r.get<double>("a description");
         s.energy = r.get<double>("a description");
-        r.get_all(s.coefficients, "a description's coefficients");
-        r.get_all(s.ring, "a description's ring");
-        r.get_all(s.samples, "a description's samples");
-        r.get_all(s.outline, "a description's vertices");
         if (s.harmonics != harmonics) refuse("a description of another harmonic count");
     }
-    const std::size_t width = 2 * static_cast<std::size_t>(harmonics);
-    std::vector<std::uint64_t> wide;
-    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) {
-        r.get_all(wide, "the levels' slots");
-        m.slots_[l].assign(wide.begin(), wide.end());
-        r.get_all(m.magnitudes_[l], "the magnitude rows");
-        if (m.slots_[l].size() != m.slots_[0].size() ||
-            m.magnitudes_[l].size() != m.slots_[l].size() * width)
-            refuse("the levels do not hold the same outlines (inconsistent)");
-        for (std::size_t slot : m.slots_[l])
-            if (slot >= m.shapes_.size()) refuse("a level names a missing description (inconsistent)");
-    }
-    r.get_all(wide, "the coefficient offsets");
-    m.narrow_at_.assign(wide.begin(), wide.end());
-    r.get_all(m.narrow_coefficients_, "the single-precision coefficients");
-    if (m.narrow_at_.size() != m.shapes_.size())
-        refuse("the coefficient offsets do not match the descriptions (inconsistent)");
-    for (std::size_t slot = 0; slot < m.shapes_.size(); ++slot) {
-        const std::size_t at = m.narrow_at_[slot];
-        const bool kept = at == NOT_NARROWED ? m.shapes_[slot].coefficients.size() == width
-                                             : at <= m.narrow_coefficients_.size() &&
-                                                   m.narrow_coefficients_.size() - at >= width;
-        if (!kept) refuse("a description's coefficients are missing (inconsistent)");
-    }
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) r.get_all(m.slots_[l], "the levels' slots");
+    r.get_all(m.magnitudes_, "the magnitude rows");
+    r.get_all(m.coefficients_, "the outlines' coefficients");
+    r.get_all(m.samples_, "the outlines' samples");
+    r.get_all(m.narrow_, "the single-precision coefficients");
+    r.get_all(m.rings_, "the simplified levels' vertices");
+    r.get_all(m.ring_starts_, "where the simplified levels' vertices start");
     if (r.left() != 0) refuse("bytes follow the saved map catalogue");
+
+    // Every row an accessor reaches must be there: each outline's
+    // descriptions in order, the first its outline as read, the others its
+    // simplified levels, one row of each array apiece.
+    const std::size_t outlines = m.slots_[0].size();
+    const std::size_t width = m.width();
+    const std::size_t simplified = m.shapes_.size() - std::min(m.shapes_.size(), outlines);
+    bool whole = m.shapes_.size() >= outlines && m.magnitudes_.size() == m.shapes_.size() * width &&
+                 m.coefficients_.size() == outlines * width &&
+                 m.samples_.size() == outlines * static_cast<std::size_t>(RING_SAMPLES) &&
+                 m.narrow_.size() == simplified * width &&
+                 m.ring_starts_.size() == (m.shapes_.empty() ? 0 : simplified + 1);
+    for (std::size_t l = 1; whole && l < LEVEL_COUNT; ++l) whole = m.slots_[l].size() == outlines;
+    for (std::size_t i = 0; whole && i < outlines; ++i) {
+        const std::size_t first = m.slots_[0][i];
+        const std::size_t end = i + 1 < outlines ? m.slots_[0][i + 1] : m.shapes_.size();
+        whole = first < end && end <= m.shapes_.size() && (i > 0 || first == 0);
+        for (std::size_t l = 1; whole && l < LEVEL_COUNT; ++l)
+            whole = m.slots_[l][i] >= first && m.slots_[l][i] < end;
+    }
+    if (whole && !m.ring_starts_.empty()) {
+        whole = m.ring_starts_[0] == 0 && m.ring_starts_.back() == m.rings_.size();
+        for (std::size_t j = 1; whole && j < m.ring_starts_.size(); ++j)
+            whole = m.ring_starts_[j] > m.ring_starts_[j - 1];
+    }
+    if (!whole) refuse("the arrays do not hold the same outlines (inconsistent)");
     return m;
 }
 

@@ -31,7 +31,7 @@ constexpr double pi = 3.141592653589793;
 // The entry's normalised-frame alignment carried back to the original
 // coordinates of both outlines.
 similarity_transform transform_of(const shortlist_entry& e, const shape_descriptor& candidate,
-                                  const shape_descriptor& map) {
+                                  const map_shape& map) {
     const cplx candidate_centre(candidate.centroid.x,
                                 e.mirrored ? -candidate.centroid.y : candidate.centroid.y);
     const cplx map_centre(map.centroid.x, map.centroid.y);
@@ -69,14 +69,14 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     row.candidate = index;
     if (chosen >= entries.size()) return row;
     const shortlist_entry& e = entries[chosen];
-    const shape_descriptor& map = maps.shape(e.level, e.map);
+    const map_shape& map = maps.shape(e.level, e.map);
     row.map = e.map;
     row.score = e.score;
     row.fourier_score = e.fourier_score;
     row.transform = transform_of(e, candidate, map);
     row.reversed = e.reversed;
     row.mirrored = e.mirrored;
-    row.rms_distance = match_rms_distance(maps.shape(0, e.map), candidate, row.transform, e.mirrored);
+    row.rms_distance = match_rms_distance(maps.outline_as_read(e.map), candidate, row.transform, e.mirrored);
     const point2 centre = candidate_area_centroid(candidate);
     set_centroid_move(row, centre, transformed_point(centre, row.transform, e.mirrored));
     for (std::size_t j = 0; j < entries.size(); ++j) {
@@ -93,16 +93,23 @@ namespace {
 
 // Same-frame rows are measured for overlap, which their confidence reads;
 // a row under the least confidence is left unmatched.
-match_row finished_row(std::size_t index, const shortlist& entries, std::size_t chosen,
+match_row measured_row(std::size_t index, const shortlist& entries, std::size_t chosen,
                        const shape_descriptor& candidate, const map_catalogue& maps,
                        const match_options& options) {
     match_row row = row_of(index, entries, chosen, candidate, maps);
     if (row.map == NO_MATCH) return row;
     if (options.same_frame) {
-        set_overlap(row, candidate, maps.shape(0, row.map));
+        set_overlap(row, candidate, maps.outline_as_read(row.map));
         row.confidence = match_confidence(row, entries, chosen, candidate);
     }
-    if (options.min_confidence > 0 && !(row.confidence >= options.min_confidence))
+    return row;
+}
+
+match_row finished_row(std::size_t index, const shortlist& entries, std::size_t chosen,
+                       const shape_descriptor& candidate, const map_catalogue& maps,
+                       const match_options& options) {
+    match_row row = measured_row(index, entries, chosen, candidate, maps, options);
+    if (row.map != NO_MATCH && options.min_confidence > 0 && !(row.confidence >= options.min_confidence))
         return row_of(index, entries, entries.size(), candidate, maps);
     return row;
 }
@@ -135,17 +142,30 @@ void in_parallel(std::size_t count, unsigned wanted, job_type job) {
 
 }  // namespace
 
-std::vector<shortlist> search_shortlists(const map_catalogue& maps,
-                                         const std::vector<shape_descriptor>& candidates,
-                                         const match_options& options,
-                                         const match_progress& progress) {
-    std::vector<std::vector<shortlist_entry>> results(candidates.size());
-    std::unique_ptr<magnitude_index> index;
+struct batch_matcher::indexes {
+    std::unique_ptr<magnitude_index> magnitudes;
     std::unique_ptr<map_box_index> boxes;
-    if (options.same_frame && !candidates.empty())
-        boxes = std::make_unique<map_box_index>(maps);
-    else if (maps.size() > options.index_above && !candidates.empty())
-        index = std::make_unique<magnitude_index>(maps, options.threads);
+};
+
+batch_matcher::batch_matcher(const map_catalogue& maps, const match_options& options)
+    : maps_(maps), options_(options) {}
+
+batch_matcher::~batch_matcher() = default;
+
+std::vector<shortlist> batch_matcher::shortlists(const std::vector<shape_descriptor>& candidates,
+                                                 const match_progress& progress) {
+    const map_catalogue& maps = maps_;
+    const match_options& options = options_;
+    std::vector<std::vector<shortlist_entry>> results(candidates.size());
+    if (!indexes_ && !candidates.empty()) {
+        indexes_ = std::make_unique<indexes>();
+        if (options.same_frame)
+            indexes_->boxes = std::make_unique<map_box_index>(maps);
+        else if (maps.size() > options.index_above)
+            indexes_->magnitudes = std::make_unique<magnitude_index>(maps, options.threads);
+    }
+    const map_box_index* boxes = indexes_ ? indexes_->boxes.get() : nullptr;
+    const magnitude_index* index = indexes_ ? indexes_->magnitudes.get() : nullptr;
     const bool bounded = bounds_fit(options);
     std::size_t done = 0;
     std::mutex progress_lock;
@@ -160,7 +180,7 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
                 results[c] = same_frame_shortlist(maps, *boxes, candidates[c], options, workspace.reach,
                                                   workspace.map_ring);
             } else {
-                results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index.get());
+                results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index);
                 if (bounded) drop_out_of_bounds(results[c], candidates[c], maps, options);
             }
             if (progress) {
@@ -172,6 +192,43 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
     return results;
 }
 
+std::vector<match_row> batch_matcher::best_rows(const std::vector<shape_descriptor>& candidates,
+                                                const std::vector<shortlist>& results) const {
+    // Each row measures its rms distance on the full outlines: on the
+    // threads too.
+    std::vector<match_row> rows(candidates.size());
+    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+        const shortlist& entries = results[c];
+        const bool under_limit = !entries.empty() && entries[0].score < options_.max_score;
+        rows[c] = finished_row(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps_, options_);
+    });
+    return rows;
+}
+
+std::vector<std::vector<match_row>> batch_matcher::entry_rows(
+    const std::vector<shape_descriptor>& candidates, const std::vector<shortlist>& results) const {
+    std::vector<std::vector<match_row>> rows(candidates.size());
+    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+        for (std::size_t j = 0; j <= results[c].size(); ++j)
+            rows[c].push_back(measured_row(c, results[c], j, candidates[c], maps_, options_));
+    });
+    return rows;
+}
+
+match_row batch_matcher::assigned_row(const std::vector<match_row>& choices, std::size_t chosen) const {
+    const match_row& row = choices.at(chosen);
+    const double least = options_.min_confidence;
+    if (least > 0 && row.map != NO_MATCH && !(row.confidence >= least)) return choices.back();
+    return row;
+}
+
+std::vector<shortlist> search_shortlists(const map_catalogue& maps,
+                                         const std::vector<shape_descriptor>& candidates,
+                                         const match_options& options,
+                                         const match_progress& progress) {
+    return batch_matcher(maps, options).shortlists(candidates, progress);
+}
+
 std::vector<match_row> match_described(const map_catalogue& maps,
                                        const std::vector<shape_descriptor>& candidates,
                                        const match_options& options,
@@ -179,19 +236,9 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     for (const shape_descriptor& c : candidates)
         if (c.coefficients.size() != 2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0)))
             throw std::invalid_argument("match_described: candidate described with another harmonic count");
-    const std::vector<std::vector<shortlist_entry>> results =
-        search_shortlists(maps, candidates, options, progress);
-    // Each row measures its rms distance on the full outlines: on the
-    // threads too.
-    std::vector<match_row> rows(candidates.size());
-    if (options.assign == assign_mode::best) {
-        in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
-            const shortlist& entries = results[c];
-            const bool under_limit = !entries.empty() && entries[0].score < options.max_score;
-            rows[c] = finished_row(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps, options);
-        });
-        return rows;
-    }
+    batch_matcher matcher(maps, options);
+    const std::vector<shortlist> results = matcher.shortlists(candidates, progress);
+    if (options.assign == assign_mode::best) return matcher.best_rows(candidates, results);
     // The assignment never takes an edge at or above its unmatched cost, so
     // the shortlists go to it whole.
     std::vector<assignment_edge> edges;
@@ -200,12 +247,65 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     const std::vector<std::size_t> assigned =
         assign_one_to_one(candidates.size(), maps.size(), edges,
                           options.max_score);
+    std::vector<match_row> rows(candidates.size());
     in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
         std::size_t chosen = results[c].size();
         for (std::size_t j = 0; j < results[c].size(); ++j)
             if (results[c][j].map == assigned[c]) chosen = j;
         rows[c] = finished_row(c, results[c], chosen, candidates[c], maps, options);
     });
+    return rows;
+}
+
+std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t count,
+                                        const candidate_describer& describe, const match_options& options,
+                                        const match_progress& progress, std::size_t batch_size) {
+    const std::size_t width = 2 * static_cast<std::size_t>(std::max(maps.harmonics(), 0));
+    batch_size = std::max<std::size_t>(batch_size, 1);
+    const bool one_to_one = options.assign == assign_mode::one_to_one;
+    batch_matcher matcher(maps, options);
+    std::vector<match_row> rows;
+    std::vector<std::vector<match_row>> choices;  // one-to-one: per candidate, per entry
+    std::vector<std::vector<std::size_t>> entry_maps;
+    std::vector<assignment_edge> edges;
+    std::vector<shape_descriptor> batch;
+    for (std::size_t first = 0; first < count; first += batch_size) {
+        batch.assign(std::min(batch_size, count - first), shape_descriptor{});
+        in_parallel(batch.size(), options.threads, [&](std::size_t c) { batch[c] = describe(first + c); });
+        for (const shape_descriptor& c : batch)
+            if (c.coefficients.size() != width)
+                throw std::invalid_argument("match_in_batches: candidate described with another harmonic count");
+        match_progress counted;
+        if (progress)
+            counted = [&](std::size_t done, std::size_t) { return progress(first + done, count); };
+        const std::vector<shortlist> lists = matcher.shortlists(batch, counted);
+        if (!one_to_one) {
+            for (match_row& row : matcher.best_rows(batch, lists)) {
+                row.candidate += first;
+                rows.push_back(row);
+            }
+            continue;
+        }
+        std::vector<std::vector<match_row>> batch_rows = matcher.entry_rows(batch, lists);
+        for (std::size_t c = 0; c < batch.size(); ++c) {
+            entry_maps.emplace_back();
+            for (const shortlist_entry& e : lists[c]) {
+                edges.push_back({first + c, e.map, e.score});
+                entry_maps.back().push_back(e.map);
+            }
+            for (match_row& row : batch_rows[c]) row.candidate += first;
+            choices.push_back(std::move(batch_rows[c]));
+        }
+    }
+    if (!one_to_one) return rows;
+    const std::vector<std::size_t> assigned = assign_one_to_one(count, maps.size(), edges, options.max_score);
+    rows.reserve(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        std::size_t chosen = entry_maps[c].size();
+        for (std::size_t j = 0; j < entry_maps[c].size(); ++j)
+            if (entry_maps[c][j] == assigned[c]) chosen = j;
+        rows.push_back(matcher.assigned_row(choices[c], chosen));
+    }
     return rows;
 }
 

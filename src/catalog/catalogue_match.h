@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "catalog/match_result.h"
@@ -31,6 +33,59 @@ std::vector<shortlist> search_shortlists(const map_catalogue& maps,
                                          const std::vector<shape_descriptor>& candidates,
                                          const match_options& options,
                                          const match_progress& progress = {});
+
+// The catalogue match taken a batch of candidates at a time, so that a
+// caller holds no more than a batch of descriptors however many candidates
+// there are: the index over the map outlines is built once, for the first
+// batch, and shared by the rest. Each call gives what the whole-list
+// functions above give for those candidates, in their order, whatever the
+// batches; a batch's rows name its candidates from 0, and a caller counts
+// them on. Candidates must be described as match_described's are.
+class batch_matcher {
+public:
+    batch_matcher(const map_catalogue& maps, const match_options& options);
+    ~batch_matcher();
+    batch_matcher(const batch_matcher&) = delete;
+    batch_matcher& operator=(const batch_matcher&) = delete;
+
+    // As search_shortlists; `progress` counts within the batch.
+    std::vector<shortlist> shortlists(const std::vector<shape_descriptor>& candidates,
+                                      const match_progress& progress = {});
+    // Each candidate's row under assign_mode::best (as match_described).
+    std::vector<match_row> best_rows(const std::vector<shape_descriptor>& candidates,
+                                     const std::vector<shortlist>& shortlists) const;
+    // Each candidate's row for each entry of its shortlist, then its row
+    // unmatched: what a one-to-one assignment chooses among once every
+    // shortlist is known, so that the descriptors need not be kept.
+    std::vector<std::vector<match_row>> entry_rows(const std::vector<shape_descriptor>& candidates,
+                                                   const std::vector<shortlist>& shortlists) const;
+    // The row a one-to-one assignment gives a candidate: its entry_rows
+    // row `chosen`, or its row unmatched when that answer's confidence is
+    // under options.min_confidence (applied after the assignment, so that
+    // a map shape so refused goes to no other candidate).
+    match_row assigned_row(const std::vector<match_row>& choices, std::size_t chosen) const;
+
+private:
+    struct indexes;
+    const map_catalogue& maps_;
+    match_options options_;
+    std::unique_ptr<indexes> indexes_;
+};
+
+// The rows of `count` candidates, candidate c described by describe(c)
+// (with the catalogue's harmonic count, on any thread): match_described's
+// rows, the candidates described and matched a batch at a time so that no
+// more than a batch of descriptors is held at once (a one-to-one match
+// keeps each candidate's rows to choose among until all are known).
+// `progress` counts over all of them.
+// A batch is enough candidates to keep every thread busy, few enough that
+// their descriptors cost a few tens of megabytes.
+constexpr std::size_t MATCH_BATCH = 4096;
+using candidate_describer = std::function<shape_descriptor(std::size_t candidate)>;
+std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t count,
+                                        const candidate_describer& describe, const match_options& options,
+                                        const match_progress& progress = {},
+                                        std::size_t batch_size = MATCH_BATCH);
 
 // Candidate `index`'s row for entry `chosen` of its shortlist (past the
 // end: unmatched).

@@ -1,6 +1,7 @@
 #include "catalog/map_catalogue.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -25,14 +26,27 @@ map_catalogue::map_catalogue(int harmonics) : harmonics_(harmonics) {}
 
 namespace {
 
+map_shape frame_of(const shape_descriptor& d) {
+    return {d.usable, d.harmonics, d.vertices, d.centroid, d.size, d.energy};
+}
+
+void add_magnitudes(map_description& out, const shape_descriptor& d) {
+    const std::size_t at = out.magnitudes.size();
+    out.magnitudes.resize(at + d.coefficients.size());
+    unit_magnitudes(d, out.magnitudes.data() + at);
+}
+
 template <typename ring_points>
 map_description describe_map_points(const ring_points& points, int harmonics) {
     map_description out;
-    out.shapes.push_back(describe_outline(points, harmonics));
-    // A map outline's rms distance needs only its samples.
-    std::vector<std::complex<double>>().swap(out.shapes[0].outline);
+    out.harmonics = harmonics;
+    const shape_descriptor read = describe_outline(points, harmonics);
+    out.shapes.push_back(frame_of(read));
+    out.coefficients = read.coefficients;
+    out.samples = read.samples;
+    add_magnitudes(out, read);
     out.slots.fill(0);
-    if (!out.shapes[0].usable) return out;
+    if (!read.usable) return out;
     const std::vector<point2> ring = cleaned_ring(points);
     const std::size_t counts = DETAIL_LEVELS.size();
     for (std::size_t l = 0; l < 2 * counts; ++l) {
@@ -44,8 +58,6 @@ map_description describe_map_points(const ring_points& points, int harmonics) {
         // A simplification that collapses (three collinear survivors) is no
         // better than the outline itself.
         if (!coarse.usable) continue;
-        // A few vertices hold the simplified ring exactly; its resampling
-        // is made again for the few alignments that need it.
         // Its coefficients are kept in single precision (a simplified level
         // only shortlists; the outline as read gives the answer's numbers):
         // rounded here, so that its energy and the bound's magnitudes are
@@ -54,17 +66,17 @@ map_description describe_map_points(const ring_points& points, int harmonics) {
         for (std::complex<double>& c : coarse.coefficients) {
             c = std::complex<double>(std::complex<float>(c));
             coarse.energy += std::norm(c);
+            out.narrow.emplace_back(c);
         }
-        std::vector<std::complex<double>>().swap(coarse.samples);
-        std::vector<std::complex<double>>().swap(coarse.outline);
-        coarse.ring.clear();
-        coarse.ring.shrink_to_fit();
-        coarse.ring.reserve(kept.size());
+        // A few vertices hold the simplified ring exactly; its resampling
+        // is made again for the few alignments that need it.
         for (const point2& p : kept)
-            coarse.ring.emplace_back(static_cast<float>((p.x - coarse.centroid.x) / coarse.size),
-                                     static_cast<float>((p.y - coarse.centroid.y) / coarse.size));
-        out.slots[l + 1] = out.shapes.size();
-        out.shapes.push_back(std::move(coarse));
+            out.rings.emplace_back(static_cast<float>((p.x - coarse.centroid.x) / coarse.size),
+                                   static_cast<float>((p.y - coarse.centroid.y) / coarse.size));
+        out.ring_sizes.push_back(static_cast<std::uint32_t>(kept.size()));
+        out.slots[l + 1] = static_cast<std::uint8_t>(out.shapes.size());
+        out.shapes.push_back(frame_of(coarse));
+        add_magnitudes(out, coarse);
     }
     return out;
 }
@@ -81,35 +93,68 @@ map_description describe_map_outline(const outline_view& points, int harmonics) 
 
 const std::vector<std::complex<float>>& map_catalogue::ring(
     std::size_t level, std::size_t index, std::vector<std::complex<float>>& scratch) const {
-    const shape_descriptor& s = shape(level, index);
-    if (s.ring.size() == static_cast<std::size_t>(RING_SAMPLES) || s.ring.empty()) return s.ring;
-    resample_ring(s.ring, scratch);
+    const std::size_t slot = slots_[level][index];
+    if (simplified(slot, index)) {
+        const std::size_t j = slot - index - 1;
+        const std::vector<std::complex<float>> vertices(rings_.data() + ring_starts_[j],
+                                                        rings_.data() + ring_starts_[j + 1]);
+        resample_ring(vertices, scratch);
+        return scratch;
+    }
+    scratch.clear();
+    const std::complex<double>* from = samples(index);
+    if (!from) return scratch;
+    scratch.reserve(RING_SAMPLES);
+    for (int s = 0; s < RING_SAMPLES; ++s)
+        scratch.emplace_back(static_cast<float>(from[s].real()), static_cast<float>(from[s].imag()));
     return scratch;
 }
 
-void map_catalogue::reserve(std::size_t outlines) {
-    const std::size_t width = 2 * static_cast<std::size_t>(harmonics_);
-    shapes_.reserve(outlines * LEVEL_COUNT);
-    narrow_at_.reserve(outlines * LEVEL_COUNT);
-    narrow_coefficients_.reserve(outlines * (LEVEL_COUNT - 1) * width);
-    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) {
-        slots_[l].reserve(outlines);
-        magnitudes_[l].reserve(outlines * width);
+const std::complex<double>* map_catalogue::samples(std::size_t index) const {
+    if (!shape(0, index).usable) return nullptr;
+    return samples_.data() + index * static_cast<std::size_t>(RING_SAMPLES);
+}
+
+shape_descriptor map_catalogue::outline_as_read(std::size_t index) const {
+    const map_shape& s = shape(0, index);
+    shape_descriptor d;
+    d.usable = s.usable;
+    d.harmonics = s.harmonics;
+    d.vertices = s.vertices;
+    d.centroid = s.centroid;
+    d.size = s.size;
+    d.energy = s.energy;
+    const std::complex<double>* c = coefficients_.data() + index * width();
+    d.coefficients.assign(c, c + width());
+    if (const std::complex<double>* from = samples(index)) {
+        d.samples.assign(from, from + RING_SAMPLES);
+        ring(0, index, d.ring);
     }
+    return d;
+}
+
+void map_catalogue::reserve(std::size_t outlines) {
+    const std::size_t width = this->width();
+    const std::size_t simplified = outlines * (LEVEL_COUNT - 1);
+    shapes_.reserve(outlines * LEVEL_COUNT);
+    magnitudes_.reserve(outlines * LEVEL_COUNT * width);
+    coefficients_.reserve(outlines * width);
+    samples_.reserve(outlines * static_cast<std::size_t>(RING_SAMPLES));
+    narrow_.reserve(simplified * width);
+    std::size_t vertices = 0;
+    for (std::size_t count : DETAIL_LEVELS) vertices += 2 * count;
+    rings_.reserve(outlines * vertices);
+    ring_starts_.reserve(simplified + 1);
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) slots_[l].reserve(outlines);
 }
 
 std::size_t map_catalogue::memory_bytes() const {
-    std::size_t bytes = shapes_.capacity() * sizeof(shape_descriptor);
-    for (const shape_descriptor& s : shapes_)
-        bytes += s.coefficients.capacity() * sizeof(s.coefficients[0]) +
-                 s.ring.capacity() * sizeof(s.ring[0]) +
-                 s.samples.capacity() * sizeof(s.samples[0]) +
-                 s.outline.capacity() * sizeof(s.outline[0]);
-    bytes += narrow_coefficients_.capacity() * sizeof(narrow_coefficients_[0]) +
-             narrow_at_.capacity() * sizeof(std::size_t);
-    for (std::size_t l = 0; l < LEVEL_COUNT; ++l)
-        bytes += slots_[l].capacity() * sizeof(std::size_t) +
-                 magnitudes_[l].capacity() * sizeof(float);
+    std::size_t bytes = shapes_.size() * sizeof(map_shape) + magnitudes_.size() * sizeof(float) +
+                        coefficients_.size() * sizeof(coefficients_[0]) +
+                        samples_.size() * sizeof(samples_[0]) + narrow_.size() * sizeof(narrow_[0]) +
+                        rings_.size() * sizeof(rings_[0]) +
+                        ring_starts_.size() * sizeof(ring_starts_[0]);
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) bytes += slots_[l].size() * sizeof(std::uint32_t);
     return bytes;
 }
 
@@ -117,38 +162,41 @@ void map_catalogue::add(const std::vector<point2>& points) {
     add(describe_map_outline(points, harmonics_));
 }
 
-void map_catalogue::add(map_description described) {
-    if (described.shapes.empty() || described.shapes[0].harmonics != harmonics_)
+void map_catalogue::add(const map_description& described) {
+    const std::size_t width = this->width();
+    if (described.harmonics != harmonics_ || described.coefficients.size() != width)
         throw std::invalid_argument("map_catalogue: outline described with another harmonic count");
-    const std::size_t width = 2 * static_cast<std::size_t>(harmonics_);
+    const std::size_t count = described.shapes.size();
+    bool whole = count >= 1 && described.magnitudes.size() == count * width &&
+                 described.narrow.size() == (count - 1) * width &&
+                 described.ring_sizes.size() == count - 1;
+    for (std::uint8_t slot : described.slots) whole = whole && slot < count;
+    if (!whole) throw std::invalid_argument("map_catalogue: a map description's rows do not agree");
     const std::size_t base = shapes_.size();
-    for (shape_descriptor& shape : described.shapes) shapes_.push_back(std::move(shape));
-    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) {
-        const std::size_t slot = base + described.slots[l];
-        slots_[l].push_back(slot);
-        std::vector<float>& rows = magnitudes_[l];
-        rows.resize(rows.size() + width);
-        unit_magnitudes(shapes_[slot], rows.data() + rows.size() - width);
-    }
-    // The simplified descriptions' coefficients move to single precision
-    // (already rounded to it when described).
-    narrow_at_.resize(shapes_.size(), NOT_NARROWED);
-    for (std::size_t slot = base + 1; slot < shapes_.size(); ++slot) {
-        std::vector<std::complex<double>>& c = shapes_[slot].coefficients;
-        narrow_at_[slot] = narrow_coefficients_.size();
-        for (const std::complex<double>& z : c) narrow_coefficients_.emplace_back(z);
-        c.clear();
-        c.shrink_to_fit();
-    }
+    if (base + described.shapes.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("map_catalogue: more descriptions than one catalogue holds");
+    if (ring_starts_.empty()) ring_starts_.push_back(0);
+    shapes_.append(described.shapes.data(), count);
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l)
+        slots_[l].push_back(static_cast<std::uint32_t>(base + described.slots[l]));
+    magnitudes_.append(described.magnitudes.data(), described.magnitudes.size());
+    coefficients_.append(described.coefficients.data(), width);
+    if (described.samples.size() == static_cast<std::size_t>(RING_SAMPLES))
+        samples_.append(described.samples.data(), RING_SAMPLES);
+    else
+        samples_.resize(samples_.size() + RING_SAMPLES);
+    narrow_.append(described.narrow.data(), described.narrow.size());
+    rings_.append(described.rings.data(), described.rings.size());
+    for (std::uint32_t vertices : described.ring_sizes) ring_starts_.push_back(ring_starts_.back() + vertices);
 }
 
 const std::complex<double>* map_catalogue::coefficients(
     std::size_t level, std::size_t index, std::vector<std::complex<double>>& scratch) const {
     const std::size_t slot = slots_[level][index];
-    if (narrow_at_[slot] == NOT_NARROWED) return shapes_[slot].coefficients.data();
-    const std::size_t width = 2 * static_cast<std::size_t>(harmonics_);
+    const std::size_t width = this->width();
+    if (!simplified(slot, index)) return coefficients_.data() + index * width;
     scratch.resize(width);
-    const std::complex<float>* from = narrow_coefficients_.data() + narrow_at_[slot];
+    const std::complex<float>* from = narrow_.data() + (slot - index - 1) * width;
     for (std::size_t k = 0; k < width; ++k) scratch[k] = std::complex<double>(from[k]);
     return scratch.data();
 }

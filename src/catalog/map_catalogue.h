@@ -10,21 +10,26 @@
 // candidate is compared with every map outline at the finest level no finer
 // than its own, both ways, the better counting.
 //
-// Memory per map outline of K harmonics (an outline of more than 64
-// vertices has LEVEL_COUNT descriptions; one of 8 vertices or fewer has
-// one): the outline as read keeps 2K double coefficients, a ring of
-// RING_SAMPLES float points and the same samples in double (what a match's
-// rms distance is measured on); each simplified level keeps its 2K
-// coefficients in single precision and its ring as its own 8 to 64
-// vertices, resampled when it is aligned, which only the shortlist's few
-// are; every level adds a row of 2K float magnitudes for the bound's scan.
+// What is kept lies in a few arrays, one row per description, so the
+// search streams them: per map outline of K harmonics, the outline as read
+// keeps its 2K double coefficients and its RING_SAMPLES samples in double
+// (what a match's rms distance is measured on; the single-precision ring
+// the alignment uses is those samples rounded, made again when asked for);
+// each distinct simplified level keeps its 2K coefficients in single
+// precision and its ring as its own 8 to 64 vertices, resampled when it is
+// aligned, which only the shortlist's few are; every description adds a
+// row of 2K float magnitudes for the bound's scan and its frame (centroid,
+// size, energy). A level that is the outline itself (an outline of no more
+// vertices than the level) is no row of its own.
 #pragma once
 
 #include <array>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "catalog/packed_array.h"
 #include "catalog/shape_descriptor.h"
 #include "common/outline.h"
 
@@ -48,11 +53,32 @@ candidate_levels levels_for(std::size_t vertices);
 // unusable shape): invariant to rotation, start point and size.
 void unit_magnitudes(const shape_descriptor& shape, float* out);
 
-// One map outline described at every level, ready to be kept; what a
-// reader may compute on many threads before adding in order.
+// What a map catalogue keeps of one description besides its rows: whether
+// it is matched, its level of detail, and the frame that undoes its
+// normalisation (the fields of shape_descriptor of the same names).
+struct map_shape {
+    bool usable = false;
+    int harmonics = 0;
+    std::size_t vertices = 0;
+    point2 centroid{0, 0};
+    double size = 0;
+    double energy = 0;
+};
+
+// One map outline described at every level, in the rows the catalogue
+// keeps: what a reader computes on many threads before adding in order,
+// so that adding is copying. shapes[0] is the outline as read, the others
+// its distinct simplified levels.
 struct map_description {
-    std::vector<shape_descriptor> shapes;         // each distinct description once
-    std::array<std::size_t, LEVEL_COUNT> slots{};  // level -> shapes
+    int harmonics = 0;
+    std::vector<map_shape> shapes;
+    std::array<std::uint8_t, LEVEL_COUNT> slots{};  // level -> shapes
+    std::vector<std::complex<double>> coefficients;  // the outline's 2K
+    std::vector<std::complex<double>> samples;       // RING_SAMPLES, or none when unusable
+    std::vector<std::complex<float>> narrow;         // 2K per simplified level
+    std::vector<float> magnitudes;                   // 2K per shape
+    std::vector<std::complex<float>> rings;          // the simplified levels' vertices
+    std::vector<std::uint32_t> ring_sizes;           // per simplified level
 };
 map_description describe_map_outline(const std::vector<point2>& points, int harmonics);
 map_description describe_map_outline(const outline_view& points, int harmonics);
@@ -65,34 +91,44 @@ public:
     // order of adding.
     void add(const std::vector<point2>& points);
     // Keeps a map outline described with this catalogue's harmonic count.
-    void add(map_description described);
+    void add(const map_description& described);
 
-    // Room for `outlines` map outlines of more than 64 vertices, so that a
-    // reader that knows the count holds no spare capacity.
+    // Room for `outlines` map outlines with every level distinct, so that
+    // the arrays are never moved while they grow. Room past what is filled
+    // is address space only: its pages are never touched.
     void reserve(std::size_t outlines);
 
     std::size_t size() const { return slots_[0].size(); }
     int harmonics() const { return harmonics_; }
     // Map outline `index` at `level`: the outline as read when it has no
-    // more vertices than the level.
-    const shape_descriptor& shape(std::size_t level, std::size_t index) const {
+    // more vertices than the level. Two levels that are one description
+    // give the same object.
+    const map_shape& shape(std::size_t level, std::size_t index) const {
         return shapes_[slots_[level][index]];
     }
-    // Its 2K coefficients: the shape's own for the outline as read; a
-    // simplified level keeps them in single precision (its shape's
-    // `coefficients` are empty), widened into `scratch`.
+    // Its 2K coefficients: the outline as read's in place; a simplified
+    // level keeps them in single precision, widened into `scratch`.
     const std::complex<double>* coefficients(std::size_t level, std::size_t index,
                                              std::vector<std::complex<double>>& scratch) const;
-    // Its ring of RING_SAMPLES points for the alignment: the shape's own,
-    // or, for a simplified level (which keeps just its vertices, in the
-    // normalised frame), that ring resampled into `scratch`.
+    // Its ring of RING_SAMPLES points for the alignment, made in `scratch`:
+    // the outline's samples rounded to single precision, or a simplified
+    // level's vertices (kept in the normalised frame) resampled. Empty for
+    // an unusable outline.
     const std::vector<std::complex<float>>& ring(std::size_t level, std::size_t index,
                                                  std::vector<std::complex<float>>& scratch) const;
-    // Heap bytes held (descriptions, their coefficients and rings, the
-    // magnitude rows), for measuring the cost per outline.
+    // The outline as read as a description: its frame, coefficients,
+    // samples and single-precision ring (no vertices), for measuring a
+    // match on it.
+    shape_descriptor outline_as_read(std::size_t index) const;
+    // The outline's RING_SAMPLES samples in double, in the normalised
+    // frame; null for an unusable outline.
+    const std::complex<double>* samples(std::size_t index) const;
+    // Heap bytes the catalogue's arrays hold, for measuring the cost per
+    // outline: their filled part, which is what is resident (room reserved
+    // past it is never touched).
     std::size_t memory_bytes() const;
     // The catalogue as bytes (catalogue_bytes.cpp: a magic, the format
-    // version, the byte order, then every field bit for bit), and back:
+    // version, the byte order, then every array bit for bit), and back:
     // load throws fdmatch_error naming the fault for bytes that are not
     // such a catalogue, of another version or byte order, cut short, or
     // inconsistent.
@@ -101,20 +137,26 @@ public:
 
     // Its unit magnitude vector, 2K values.
     const float* magnitudes(std::size_t level, std::size_t index) const {
-        return magnitudes_[level].data() + index * 2 * static_cast<std::size_t>(harmonics_);
+        return magnitudes_.data() + slots_[level][index] * width();
     }
 
 private:
+    std::size_t width() const { return 2 * static_cast<std::size_t>(harmonics_); }
+    // Description `slot` of map outline `index` is its outline as read when
+    // it is the outline's first (slots_[0]); else it is simplified level
+    // number slot - index - 1, counting every outline's simplified levels
+    // in order, as each outline's descriptions are added together.
+    bool simplified(std::size_t slot, std::size_t index) const { return slot != slots_[0][index]; }
+
     int harmonics_;
-    std::vector<shape_descriptor> shapes_;  // each distinct description once
-    std::array<std::vector<std::size_t>, LEVEL_COUNT> slots_;  // map index -> shapes_
-    // Per level, size() rows of 2K side by side for the bound's scan.
-    std::array<std::vector<float>, LEVEL_COUNT> magnitudes_;
-    // Per description: where its single-precision coefficients start in
-    // narrow_coefficients_, or NOT_NARROWED when it keeps its own.
-    static constexpr std::size_t NOT_NARROWED = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> narrow_at_;
-    std::vector<std::complex<float>> narrow_coefficients_;
+    packed_array<map_shape> shapes_;                              // every description
+    std::array<packed_array<std::uint32_t>, LEVEL_COUNT> slots_;  // per level, map -> shapes_
+    packed_array<float> magnitudes_;                              // 2K per description
+    packed_array<std::complex<double>> coefficients_;             // 2K per map outline
+    packed_array<std::complex<double>> samples_;                  // RING_SAMPLES per map outline
+    packed_array<std::complex<float>> narrow_;                    // 2K per simplified level
+    packed_array<std::complex<float>> rings_;                     // simplified levels' vertices
+    packed_array<std::uint64_t> ring_starts_;                     // per simplified level, and the end
 };
 
 }  // namespace fdmatch

@@ -37,12 +37,19 @@ using boxed = std::pair<geo_box, std::size_t>;
 
 // The samples (map) or vertices (candidate) in the outline's own
 // coordinates.
-std::vector<cplx> placed(const shape_descriptor& shape, const std::vector<cplx>& normalised) {
+// `count` points of a normalised frame placed back where `shape` (a
+// candidate's description or a map outline's) lies.
+template <typename shape_type>
+std::vector<cplx> placed(const shape_type& shape, const cplx* normalised, std::size_t count) {
     std::vector<cplx> out;
-    out.reserve(normalised.size());
+    out.reserve(count);
     const cplx centre(shape.centroid.x, shape.centroid.y);
-    for (const cplx& z : normalised) out.push_back(centre + shape.size * z);
+    for (std::size_t j = 0; j < count; ++j) out.push_back(centre + shape.size * normalised[j]);
     return out;
+}
+
+std::vector<cplx> placed(const shape_descriptor& shape, const std::vector<cplx>& normalised) {
+    return placed(shape, normalised.data(), normalised.size());
 }
 
 geo_box box_of(const std::vector<cplx>& points) {
@@ -109,7 +116,9 @@ void keep_outlines_in_reach(const map_catalogue& maps, const shape_descriptor& c
     const double square = within * within;
     std::size_t kept = 0;
     for (std::size_t m : reach) {
-        const std::vector<cplx> map = scaled(placed(maps.shape(0, m), maps.shape(0, m).samples));
+        const cplx* samples = maps.samples(m);
+        if (samples == nullptr) continue;
+        const std::vector<cplx> map = scaled(placed(maps.shape(0, m), samples, RING_SAMPLES));
         bool near = vertex_within(given, map, square) || vertex_within(map, given, square);
         if (!near && bg::intersects(given_box, box_of(map))) {
             try {
@@ -135,7 +144,7 @@ map_box_index::map_box_index(const map_catalogue& maps) : tree_(std::make_unique
     std::vector<boxed> boxes;
     boxes.reserve(maps.size());
     for (std::size_t m = 0; m < maps.size(); ++m) {
-        const shape_descriptor& shape = maps.shape(0, m);
+        const shape_descriptor shape = maps.outline_as_read(m);
         if (!shape.usable || shape.samples.empty()) continue;
         boxes.emplace_back(box_of(placed(shape, shape.samples)), m);
     }
@@ -175,7 +184,7 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
     keep_outlines_in_reach(maps, candidate, radius, reach_scratch);
     const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
     const auto scored = [&](std::size_t m, const ring_alignment& fit) {
-        const shape_descriptor& map = maps.shape(0, m);
+        const map_shape& map = maps.shape(0, m);
         const cplx landed = cplx(map.centroid.x, map.centroid.y) + map.size * fit.shift;
         const double move = std::abs(landed - candidate_centre) / candidate.size;
         shortlist_entry e;
@@ -200,7 +209,7 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
     entries.resize(std::min(entries.size(), std::min(SAME_FRAME_REFINED, std::max<std::size_t>(options.shortlist, 2))));
     for (shortlist_entry& e : entries) {
         const std::size_t m = e.map;
-        const shape_descriptor& map = maps.shape(0, m);
+        const map_shape& map = maps.shape(0, m);
         const std::vector<std::complex<float>>& map_ring = maps.ring(0, m, ring_scratch);
         // map_normalised ~ ratio * candidate_normalised + shift: the
         // identity's ratio is candidate size / map size, and the fit starts

@@ -20,6 +20,7 @@
 
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
+#include "common/unnamed_file.h"
 #include "formats/polygon_text_reader.h"
 
 namespace fdmatch {
@@ -41,11 +42,6 @@ std::string copy_name_for(const std::string& path) {
 std::string gfs_name_for(const std::string& name) {
     const std::size_t dot = name.find_last_of('.');
     return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".gfs";
-}
-
-std::string temporary_directory() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 // What a signal that ends the process must remove first: the named copies
@@ -131,24 +127,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// A file in `directory` with no name: O_TMPFILE where the file system has
-// it, else a file unlinked the moment it is made. Sets `linkable` when it
-// can be given a name later.
-int unnamed_file(const std::string& directory, bool& linkable) {
-#ifdef O_TMPFILE
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        linkable = true;
-        return fd;
-    }
-#endif
-    linkable = false;
-    std::string name = directory + "/fdmatch-input-XXXXXX";
-    const int made = ::mkostemp(name.data(), O_CLOEXEC);
-    if (made >= 0) ::unlink(name.c_str());
-    return made;
 }
 
 // Whether some driver of OGR might read a stream that begins with `start`:

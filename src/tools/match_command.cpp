@@ -1,6 +1,8 @@
 // fdmatch-tools match: which map polygon each candidate is, with the
 // transform that carries it there, for catalogues of any size.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -9,10 +11,14 @@
 #include <system_error>
 #include <utility>
 
+#include <unistd.h>
+
+#include "catalog/assignment.h"
 #include "catalog/catalogue_match.h"
 #include "catalog/match_distance.h"
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
+#include "common/unnamed_file.h"
 #include "formats/frame_carry.h"
 #include "formats/output_safety.h"
 #include "polygon/line_reader.h"
@@ -155,36 +161,34 @@ void report_skipped(const read_summary& summary, const std::string& path) {
 
 // A candidate that can't be described is left unmatched, as every row
 // without a match is; the note says which and why, so that an empty row
-// always has its reason. The first few are named, the rest counted.
-void report_undescribed(const candidate_input& candidates) {
-    constexpr std::size_t NAMED = 10;
-    std::size_t count = 0;
-    for (std::size_t c = 0; c < candidates.descriptors.size(); ++c) {
-        const shape_descriptor& d = candidates.descriptors[c];
-        if (d.usable) continue;
-        if (++count > NAMED) continue;
-        print_message("note: candidate " + shown_name(candidates.ids.at(c)) + " can't be matched: " +
-                      unusable_text(d.unusable) + "; it is left unmatched");
+// always has its reason. The first few are named, the rest counted, over
+// every batch of the candidates.
+class undescribed_notes {
+public:
+    void add(const candidate_input& candidates) {
+        for (std::size_t c = 0; c < candidates.descriptors.size(); ++c) {
+            const shape_descriptor& d = candidates.descriptors[c];
+            if (d.usable) continue;
+            if (++count_ > NAMED) continue;
+            print_message("note: candidate " + shown_name(candidates.ids.at(c)) + " can't be matched: " +
+                          unusable_text(d.unusable) + "; it is left unmatched");
+        }
     }
-    if (count > NAMED)
-        print_message("note: " + std::to_string(count - NAMED) +
-                      " more candidates can't be matched and are left unmatched");
-}
+    void finish() const {
+        if (count_ > NAMED)
+            print_message("note: " + std::to_string(count_ - NAMED) +
+                          " more candidates can't be matched and are left unmatched");
+    }
+
+private:
+    static constexpr std::size_t NAMED = 10;
+    std::size_t count_ = 0;
+};
 
 layer_destination layer_destination_of(const match_request& request) {
     const match_destination& destination = request.destination;
     return {destination.path,      *destination.layer, destination.layer_name,
             destination.overwrite, false,              request.matching.same_frame};
-}
-
-void write_table(const match_request& request, const std::vector<match_row>& rows, const match_ids& ids) {
-    const std::string& path = request.destination.path;
-    output_file out(path == "-" ? std::string() : path);
-    if (request.destination.table == table_format::csv)
-        write_match_csv(out.stream(), rows, ids);
-    else
-        write_match_json(out.stream(), rows, ids);
-    out.finish();
 }
 
 // A table is written over what was read, and a layer's set of files may
@@ -272,6 +276,84 @@ void refuse_separate_frames(const match_request& request, const map_input& maps,
                         "; reproject both files into one projected coordinate system first\n");
 }
 
+// The rows of a table, written as each batch of candidates is matched to
+// a temporary file, then copied to the output once every input is read, as
+// a table written at the end would be: a bad input met late leaves no part
+// of a table behind, and the output is opened only after the inputs.
+class spooled_table {
+    // In $TMPDIR, with no name, so that a killed run leaves nothing there.
+    static std::FILE* unnamed_spool() {
+        const std::string directory = temporary_directory();
+        bool linkable = false;
+        const int fd = unnamed_file(directory, linkable);
+        std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+");
+        if (file == nullptr) {
+            const int reason = errno;
+            if (fd >= 0) ::close(fd);
+            throw fdmatch_error("error creating a temporary file in " + shown_name(directory) + ": " +
+                                std::strerror(reason) + "\n");
+        }
+        return file;
+    }
+
+public:
+    spooled_table(const match_request& request, bool same_frame)
+        : format_(request.destination.table), spool_(unnamed_spool()) {
+        if (format_ == table_format::csv)
+            write_match_csv_header(spool_, same_frame);
+        else
+            write_match_json_start(spool_);
+    }
+    ~spooled_table() { std::fclose(spool_); }
+    spooled_table(const spooled_table&) = delete;
+    spooled_table& operator=(const spooled_table&) = delete;
+
+    void add(const std::vector<match_row>& rows, const match_ids& ids) {
+        if (format_ == table_format::csv)
+            write_match_csv_rows(spool_, rows, ids);
+        else
+            write_match_json_rows(spool_, rows, ids, written_);
+        written_ += rows.size();
+    }
+    void finish(const std::string& path) {
+        if (format_ == table_format::json) write_match_json_end(spool_, written_);
+        // The rows could not be written where they go: said of the output.
+        const auto failed = [&] {
+            const int reason = errno;
+            throw fdmatch_error("error writing " +
+                                (path.empty() || path == "-" ? std::string("standard output")
+                                                              : "output file " + shown_name(path)) +
+                                ": " + std::strerror(reason != 0 ? reason : EIO) + "\n");
+        };
+        errno = 0;
+        if (std::fflush(spool_) != 0 || std::ferror(spool_) || std::fseek(spool_, 0, SEEK_SET) != 0) failed();
+        output_file out(path == "-" ? std::string() : path);
+        char block[1 << 16];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, spool_)) > 0) std::fwrite(block, 1, got, out.stream());
+        if (std::ferror(spool_)) failed();
+        out.finish();
+    }
+
+private:
+    table_format format_;
+    std::FILE* spool_;
+    std::size_t written_ = 0;
+};
+
+// A map layer's frames must be planar for same-frame matching; so must
+// each batch of candidates'.
+bool any_local(const std::vector<shape_frame>& frames) {
+    return std::any_of(frames.begin(), frames.end(), [](const shape_frame& f) { return f.local; });
+}
+
+// The row a one-to-one candidate ends with: that of the entry it was
+// assigned (its rows are one per shortlist entry, then unmatched).
+struct assigned_candidate {
+    std::vector<std::size_t> maps;  // its entries' map outlines
+    std::vector<match_row> rows;
+};
+
 int run_match(match_request& request) {
     refuse_unsafe_output(request);
     refuse_picture_over_an_input(request);
@@ -283,33 +365,100 @@ int run_match(match_request& request) {
                        request.destination.layer.has_value());
     reading_maps.finish();
     report_skipped(maps.summary, request.map_path);
-
     request.candidate_reading.target = maps.summary.crs;
-    // The whole geometries are kept only for a layer: otherwise the
-    // descriptors are all the match holds.
-    const bool keep_geometry = request.destination.layer.has_value();
-    progress_bar reading_candidates(stderr, "reading the candidate file:");
-    const candidate_input candidates =
-        read_candidate_input(request.candidate_path, request.candidate_reading,
-                             request.matching.harmonics, threads, keep_geometry,
-                             [&](std::size_t shapes) { reading_candidates.count(shapes); });
-    reading_candidates.finish();
-    report_skipped(candidates.summary, request.candidate_path);
-    report_undescribed(candidates);
 
-    if (request.matching.same_frame) refuse_separate_frames(request, maps, candidates);
-    progress_bar bar(stderr, "matching");
-    std::vector<match_row> rows =
-        match_described(maps.catalogue, candidates.descriptors, request.matching,
-                        [&](std::size_t done, std::size_t total) { bar.update(done, total); });
-    bar.finish();
-    measure_moves_across_frames(rows, maps, candidates);
-
-    if (request.destination.layer)
+    if (request.destination.layer) {
+        // A layer's geometry type follows every candidate's, known only
+        // once all are read: the candidates are held whole.
+        progress_bar reading_candidates(stderr, "reading the candidate file:");
+        const candidate_input candidates =
+            read_candidate_input(request.candidate_path, request.candidate_reading,
+                                 request.matching.harmonics, threads, true,
+                                 [&](std::size_t shapes) { reading_candidates.count(shapes); });
+        reading_candidates.finish();
+        report_skipped(candidates.summary, request.candidate_path);
+        undescribed_notes undescribed;
+        undescribed.add(candidates);
+        undescribed.finish();
+        if (request.matching.same_frame) refuse_separate_frames(request, maps, candidates);
+        progress_bar bar(stderr, "matching");
+        std::vector<match_row> rows =
+            match_described(maps.catalogue, candidates.descriptors, request.matching,
+                            [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+        bar.finish();
+        measure_moves_across_frames(rows, maps, candidates);
         write_match_layer(layer_destination_of(request), maps, candidates, rows);
-    else
-        write_table(request, rows, {candidates.ids, maps.index.ids, request.matching.same_frame});
-    if (!request.svg_path.empty()) write_picture(request, rows);
+        if (!request.svg_path.empty()) write_picture(request, rows);
+        return 0;
+    }
+
+    // A table: the candidates are read, described, matched and written a
+    // batch at a time, so that memory does not grow with their number; a
+    // one-to-one assignment keeps each candidate's rows to choose among
+    // and its ids, never its descriptor.
+    const bool same_frame = request.matching.same_frame;
+    const bool one_to_one = request.matching.assign == assign_mode::one_to_one;
+    if (same_frame && any_local(maps.index.frames)) refuse_separate_frames(request, maps, candidate_input{});
+    batch_matcher matcher(maps.catalogue, request.matching);
+    spooled_table table(request, same_frame);
+    std::vector<match_row> drawn;  // the rows the picture needs
+    std::vector<std::string> all_ids;
+    std::vector<assigned_candidate> held;
+    std::vector<assignment_edge> edges;
+    undescribed_notes undescribed;
+    progress_bar bar(stderr, "matching:");
+    const read_summary summary = read_candidate_batches(
+        request.candidate_path, request.candidate_reading, request.matching.harmonics, threads,
+        [&](candidate_input& batch, std::size_t first) {
+            if (same_frame && any_local(batch.frames)) refuse_separate_frames(request, maps, batch);
+            undescribed.add(batch);
+            const std::vector<shortlist> shortlists = matcher.shortlists(batch.descriptors);
+            if (!one_to_one) {
+                std::vector<match_row> rows = matcher.best_rows(batch.descriptors, shortlists);
+                measure_moves_across_frames(rows, maps, batch);
+                table.add(rows, {batch.ids, maps.index.ids, same_frame});
+                if (!request.svg_path.empty())
+                    for (match_row& row : rows) {
+                        row.candidate += first;
+                        drawn.push_back(row);
+                    }
+            } else {
+                std::vector<std::vector<match_row>> rows = matcher.entry_rows(batch.descriptors, shortlists);
+                for (std::size_t c = 0; c < rows.size(); ++c) {
+                    measure_moves_across_frames(rows[c], maps, batch);
+                    assigned_candidate kept;
+                    for (const shortlist_entry& e : shortlists[c]) {
+                        edges.push_back({first + c, e.map, e.score});
+                        kept.maps.push_back(e.map);
+                    }
+                    for (match_row& row : rows[c]) row.candidate += first;
+                    kept.rows = std::move(rows[c]);
+                    held.push_back(std::move(kept));
+                }
+                for (std::string& id : batch.ids) all_ids.push_back(std::move(id));
+            }
+            bar.count(first + batch.descriptors.size());
+        });
+    bar.finish();
+    report_skipped(summary, request.candidate_path);
+    undescribed.finish();
+    if (one_to_one) {
+        const std::vector<std::size_t> assigned =
+            assign_one_to_one(held.size(), maps.catalogue.size(), edges, request.matching.max_score);
+        std::vector<match_row> rows;
+        rows.reserve(held.size());
+        for (std::size_t c = 0; c < held.size(); ++c) {
+            std::size_t chosen = held[c].maps.size();
+            for (std::size_t j = 0; j < held[c].maps.size(); ++j)
+                if (held[c].maps[j] == assigned[c]) chosen = j;
+            rows.push_back(matcher.assigned_row(held[c].rows, chosen));
+        }
+        std::vector<assigned_candidate>().swap(held);
+        table.add(rows, {all_ids, maps.index.ids, same_frame});
+        if (!request.svg_path.empty()) drawn = std::move(rows);
+    }
+    table.finish(request.destination.path);
+    if (!request.svg_path.empty()) write_picture(request, drawn);
     return 0;
 }
 

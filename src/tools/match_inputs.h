@@ -1,6 +1,7 @@
-// The two inputs of the match command, read one shape at a time and kept
-// only as descriptors (and the few numbers per shape the outputs need), so
-// memory follows the number of shapes, not the size of the files.
+// The two inputs of the match command, read one shape at a time: the map
+// file kept only as descriptors (and the few numbers per shape the outputs
+// need), so memory follows the number of map shapes, not the size of the
+// file; the candidates whole, or a batch at a time and then dropped.
 #pragma once
 
 #include <cstddef>
@@ -51,5 +52,13 @@ map_input read_map_input(const std::string& path, const read_options& options, i
 candidate_input read_candidate_input(const std::string& path, const read_options& options,
                                      int harmonics, unsigned threads, bool keep_geometry,
                                      const read_progress& progress = {});
+
+// Reads the candidate file a batch at a time: each batch (its ids,
+// descriptors and frames; no geometry) is handed to `batch` with the index
+// of its first candidate, then dropped, so memory does not grow with the
+// number of candidates. Returns the read's summary.
+using candidate_batch = std::function<void(candidate_input& batch, std::size_t first)>;
+read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
+                                    unsigned threads, const candidate_batch& batch);
 
 }  // namespace fdmatch

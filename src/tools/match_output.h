@@ -28,9 +28,18 @@ struct match_ids {
 // unmatched candidate, and the runner-up's when there is none, empty.
 void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
 
+// The same a batch at a time, for a table written as it is matched.
+void write_match_csv_header(std::FILE* out, bool same_frame);
+void write_match_csv_rows(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
+
 // JSON: {"matches": [...]}, one object per row with the CSV's fields and
 // fourier_score; null for a value that is absent or not finite.
 void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids);
+// The same a batch at a time: `rows_written` counts the rows before it.
+void write_match_json_start(std::FILE* out);
+void write_match_json_rows(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids,
+                           std::size_t rows_written);
+void write_match_json_end(std::FILE* out, std::size_t rows_written);
 
 // A GIS layer at `destination`: each candidate's whole geometry as its read
 // kept it (`candidates.geometries`, one per row), a MultiPolygon layer when

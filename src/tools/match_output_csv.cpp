@@ -20,8 +20,11 @@ constexpr int same_frame_fields = 2;
 
 }  // namespace
 
-void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
-    std::fputs(ids.same_frame ? same_frame_header : header, out);
+void write_match_csv_header(std::FILE* out, bool same_frame) {
+    std::fputs(same_frame ? same_frame_header : header, out);
+}
+
+void write_match_csv_rows(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
     csv_row line;
     for (const match_row& row : rows) {
         line.text(ids.candidates.at(row.candidate));
@@ -57,6 +60,11 @@ void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const m
         line.real(row.confidence);
         line.write(out);
     }
+}
+
+void write_match_csv(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
+    write_match_csv_header(out, ids.same_frame);
+    write_match_csv_rows(out, rows, ids);
 }
 
 }  // namespace fdmatch

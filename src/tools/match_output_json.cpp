@@ -16,12 +16,14 @@ void id_member(std::string& text, const char* name, const std::vector<std::strin
 
 }  // namespace
 
-void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
-    std::fputs("{\n  \"matches\": [", out);
+void write_match_json_start(std::FILE* out) { std::fputs("{\n  \"matches\": [", out); }
+
+void write_match_json_rows(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids,
+                           std::size_t rows_written) {
     std::string text;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const match_row& row = rows[r];
-        text = r == 0 ? "\n    {" : ",\n    {";
+        text = r + rows_written == 0 ? "\n    {" : ",\n    {";
         json_text(text, "candidate", ids.candidates.at(row.candidate), true);
         id_member(text, "map", ids.maps, row.map);
         if (row.map == NO_MATCH) {
@@ -61,7 +63,16 @@ void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const 
         text.push_back('}');
         std::fwrite(text.data(), 1, text.size(), out);
     }
-    std::fputs(rows.empty() ? "]\n}\n" : "\n  ]\n}\n", out);
+}
+
+void write_match_json_end(std::FILE* out, std::size_t rows_written) {
+    std::fputs(rows_written == 0 ? "]\n}\n" : "\n  ]\n}\n", out);
+}
+
+void write_match_json(std::FILE* out, const std::vector<match_row>& rows, const match_ids& ids) {
+    write_match_json_start(out);
+    write_match_json_rows(out, rows, ids, 0);
+    write_match_json_end(out, rows.size());
 }
 
 }  // namespace fdmatch

@@ -62,13 +62,18 @@ struct refusal {
 const refusal refusals[] = {
     {"no_bytes", [](std::vector<unsigned char>& b) { b.clear(); }, "too few"},
     {"another_magic", [](std::vector<unsigned char>& b) { b[0] = 'X'; }, "not a saved map catalogue"},
-    {"a_later_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 2); },
-     "format version 2"},
+    {"a_later_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 3); },
+     "format version 3"},
+    {"the_first_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 1); },
+     "format version 1, where this library reads version 2"},
     {"another_byte_order", [](std::vector<unsigned char>& b) { put_u32(b, 12, 0x04030201); },
      "byte order"},
     {"the_header_alone", [](std::vector<unsigned char>& b) { b.resize(16); }, "truncated"},
     {"the_last_byte_missing", [](std::vector<unsigned char>& b) { b.pop_back(); }, "truncated"},
     {"a_byte_too_many", [](std::vector<unsigned char>& b) { b.push_back(0); }, "bytes follow"},
+    // The last value saved is where the last simplified level's vertices end.
+    {"vertices_ending_past_the_last", [](std::vector<unsigned char>& b) { ++b[b.size() - 8]; },
+     "inconsistent"},
     {"a_harmonic_count_of_zero", [](std::vector<unsigned char>& b) { put_u32(b, 16, 0); },
      "harmonic count 0"},
 };

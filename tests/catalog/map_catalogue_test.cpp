@@ -47,7 +47,7 @@ TEST_P(simplified_level, gives_back_the_simplified_outlines_coefficients_and_rin
     ASSERT_EQ(ring.size(), want.ring.size());
     for (std::size_t j = 0; j < ring.size(); ++j)
         EXPECT_NEAR(std::abs(ring[j] - want.ring[j]), 0, 1e-5) << "sample " << j;
-    EXPECT_EQ(maps.shape(c.level, 0).ring.size(), c.vertices) << "kept as its vertices";
+    EXPECT_EQ(maps.shape(c.level, 0).vertices, c.vertices) << "described at its level's count";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,13 +69,43 @@ TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
     EXPECT_EQ(maps.ring(0, 0, ring_scratch), want.ring);
 }
 
-TEST(map_catalogue, holds_under_fourteen_kilobytes_per_detailed_outline) {
+TEST(map_catalogue, holds_under_twelve_kilobytes_per_detailed_outline) {
     std::mt19937 random(5);
     constexpr std::size_t count = 50;
     map_catalogue maps(32);
     maps.reserve(count);
     for (std::size_t m = 0; m < count; ++m) maps.add(catalog_shapes::random_blob(random, 100));
-    EXPECT_LT(maps.memory_bytes() / count, 14000u);
+    EXPECT_LT(maps.memory_bytes() / count, 12000u);
+}
+
+// What memory_bytes reports is every row kept, and nothing else: per
+// outline its frames, level slots, magnitude rows, coefficients in double
+// and samples, and per simplified level its single-precision coefficients,
+// its vertices and where they start.
+TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
+    const struct {
+        const char* name;
+        std::size_t vertices;
+        std::size_t descriptions;
+        std::size_t level_vertices;  // over the simplified levels
+    } cases[] = {{"coarse_outline_alone", 8, 1, 0},
+                 {"forty_vertices_with_six_levels", 40, 7, 2 * (8 + 16 + 32)},
+                 {"detailed_outline_with_eight_levels", 150, 9, 2 * (8 + 16 + 32 + 64)}};
+    constexpr std::size_t width = 2 * 32;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(9);
+        map_catalogue maps(32);
+        maps.add(catalog_shapes::random_blob(random, c.vertices));
+        const std::size_t simplified = c.descriptions - 1;
+        const std::size_t want = c.descriptions * (sizeof(map_shape) + width * sizeof(float)) +
+                                 LEVEL_COUNT * sizeof(std::uint32_t) + width * sizeof(std::complex<double>) +
+                                 RING_SAMPLES * sizeof(std::complex<double>) +
+                                 simplified * width * sizeof(std::complex<float>) +
+                                 c.level_vertices * sizeof(std::complex<float>) +
+                                 (simplified + 1) * sizeof(std::uint64_t);
+        EXPECT_EQ(maps.memory_bytes(), want);
+    }
 }
 
 }  // namespace

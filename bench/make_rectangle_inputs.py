@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""A near-identical catalogue for `fdmatch-tools match`: where pruning is hardest.
+
+Each map outline is a rectangle of aspect ratio 1.5 to 1.6 with each corner
+moved by up to 2 % of its width and 4 to 9 points on each side; its
+candidate is a copy moved, turned and scaled, traced from another vertex,
+every other one the other way round, its points disturbed by 0.2 % of the
+width. Candidate k is a copy of map outline (k * 7919) % N, as in
+make_match_inputs.py, so the answer is known.
+
+usage: bench/make_rectangle_inputs.py MAP_FILE CANDIDATE_FILE N [SEED]
+"""
+import math
+import random
+import sys
+
+
+def rectangle(rng):
+    w, h = 1.0, rng.uniform(1.5, 1.6)
+    corners = [(0, 0), (w, 0), (w, h), (0, h)]
+    corners = [(x + rng.uniform(-0.02, 0.02), y + rng.uniform(-0.02, 0.02)) for x, y in corners]
+    points = []
+    for i in range(4):
+        (ax, ay), (bx, by) = corners[i], corners[(i + 1) % 4]
+        steps = rng.randint(4, 9)
+        for s in range(steps):
+            t = s / steps
+            points.append((ax + (bx - ax) * t, ay + (by - ay) * t))
+    return points
+
+
+def candidate(points, rng):
+    scale = rng.uniform(0.5, 2.0)
+    turn = rng.uniform(-math.pi, math.pi)
+    dx, dy = rng.uniform(-100, 100), rng.uniform(-100, 100)
+    start = rng.randrange(len(points))
+    ring = points[start:] + points[:start]
+    if rng.random() < 0.5:
+        ring.reverse()
+    c, s = math.cos(turn), math.sin(turn)
+    out = []
+    for x, y in ring:
+        x += rng.gauss(0, 0.002)
+        y += rng.gauss(0, 0.002)
+        out.append((scale * (c * x - s * y) + dx, scale * (s * x + c * y) + dy))
+    return out
+
+
+def write(path, polygons):
+    with open(path, "w") as f:
+        f.write(f"{len(polygons)}\n")
+        for p in polygons:
+            f.write(f"{len(p)}\n")
+            for x, y in p:
+                f.write(f"{x!r} {y!r}\n")
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__.strip().splitlines()[-1])
+    n = int(sys.argv[3])
+    rng = random.Random(int(sys.argv[4]) if len(sys.argv) == 5 else 1)
+    maps = [rectangle(rng) for _ in range(n)]
+    write(sys.argv[1], maps)
+    write(sys.argv[2], [candidate(maps[(k * 7919) % n], rng) for k in range(n)])
+
+
+if __name__ == "__main__":
+    main()
