@@ -108,6 +108,7 @@ void map_catalogue::save(std::vector<unsigned char>& out) const {
     for (std::size_t d = 0; d < shapes_.size(); ++d) {
         const map_shape& s = shapes_[d];
         w.put(static_cast<std::uint8_t>(s.usable));
+        w.put(static_cast<std::uint8_t>(s.unusable));
         w.put(static_cast<std::int32_t>(s.harmonics));
         w.put(static_cast<std::uint64_t>(s.vertices));
         w.put(s.centroid.x);
@@ -141,12 +142,16 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
     if (harmonics < 1) refuse("harmonic count " + std::to_string(harmonics) + " is below 1");
     map_catalogue m(harmonics);
     const std::uint64_t count = r.get<std::uint64_t>("the description count");
-    constexpr std::size_t frame_bytes = 1 + 4 + 8 + 4 * 8;
+    constexpr std::size_t frame_bytes = 2 + 4 + 8 + 4 * 8;
     if (count > r.left() / frame_bytes) refuse("the bytes end inside the descriptions (truncated)");
     m.shapes_.resize(static_cast<std::size_t>(count));
     for (std::size_t d = 0; d < m.shapes_.size(); ++d) {
         map_shape& s = m.shapes_[d];
         s.usable = r.get<std::uint8_t>("a description") != 0;
+        const std::uint8_t reason = r.get<std::uint8_t>("a description");
+        if (reason > static_cast<std::uint8_t>(unusable_reason::no_finite_extent) || (s.usable && reason != 0))
+            refuse("a description with an impossible reason it can't be matched");
+        s.unusable = static_cast<unusable_reason>(reason);
         s.harmonics = r.get<std::int32_t>("a description");
         s.vertices = static_cast<std::size_t>(r.get<std::uint64_t>("a description"));
         s.centroid.x = r.get<double>("a description");

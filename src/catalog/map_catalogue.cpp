@@ -27,7 +27,7 @@ map_catalogue::map_catalogue(int harmonics) : harmonics_(harmonics) {}
 namespace {
 
 map_shape frame_of(const shape_descriptor& d) {
-    return {d.usable, d.harmonics, d.vertices, d.centroid, d.size, d.energy};
+    return {d.usable, d.unusable, d.harmonics, d.vertices, d.centroid, d.size, d.energy};
 }
 
 void add_magnitudes(map_description& out, const shape_descriptor& d) {
@@ -119,6 +119,7 @@ shape_descriptor map_catalogue::outline_as_read(std::size_t index) const {
     const map_shape& s = shape(0, index);
     shape_descriptor d;
     d.usable = s.usable;
+    d.unusable = s.unusable;
     d.harmonics = s.harmonics;
     d.vertices = s.vertices;
     d.centroid = s.centroid;

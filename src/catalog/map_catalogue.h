@@ -58,6 +58,7 @@ void unit_magnitudes(const shape_descriptor& shape, float* out);
 // normalisation (the fields of shape_descriptor of the same names).
 struct map_shape {
     bool usable = false;
+    unusable_reason unusable = unusable_reason::none;  // why not, when not
     int harmonics = 0;
     std::size_t vertices = 0;
     point2 centroid{0, 0};

@@ -179,6 +179,20 @@ public:
             print_message("note: " + std::to_string(count_ - NAMED) +
                           " more candidates can't be matched and are left unmatched");
     }
+    // A map shape that can't be described is never any candidate's answer:
+    // said once, in the same way.
+    static void report_maps(const map_input& maps) {
+        std::size_t count = 0;
+        for (std::size_t m = 0; m < maps.catalogue.size(); ++m) {
+            const map_shape& shape = maps.catalogue.shape(0, m);
+            if (shape.usable || ++count > NAMED) continue;
+            print_message("note: map shape " + shown_name(maps.index.ids.at(m)) + " can't be matched: " +
+                          unusable_text(shape.unusable) + "; no candidate is matched to it");
+        }
+        if (count > NAMED)
+            print_message("note: " + std::to_string(count - NAMED) +
+                          " more map shapes can't be matched and no candidate is matched to them");
+    }
 
 private:
     static constexpr std::size_t NAMED = 10;
@@ -365,6 +379,7 @@ int run_match(match_request& request) {
                        request.destination.layer.has_value());
     reading_maps.finish();
     report_skipped(maps.summary, request.map_path);
+    undescribed_notes::report_maps(maps);
     request.candidate_reading.target = maps.summary.crs;
 
     if (request.destination.layer) {

@@ -118,6 +118,21 @@ TEST(extreme_coordinates, match_names_each_candidate_it_cant_describe_and_why) {
     EXPECT_EQ(rows[3].substr(0, 4), "2,0,");
 }
 
+TEST(extreme_coordinates, match_names_each_map_shape_it_cant_describe_and_matches_around_it) {
+    scratch_directory dir;
+    // A segment traced there and back, then the trapezoid.
+    dir.write("map.txt", "2\n3\n0 0\n1 1\n0 0\n5\n0 0\n3 0\n3 1\n0 2\n0 0\n");
+    dir.write("candidate.txt", trapezoid_text(1, 0.5, 0.25));
+    const run_result r = tools(dir, {"match", "map.txt", "candidate.txt"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "note: map shape 0 can't be matched: it has fewer than three distinct points; no candidate is "
+              "matched to it\n");
+    const std::vector<std::string> rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].substr(0, 4), "0,1,");
+}
+
 TEST(extreme_coordinates, match_counts_the_undescribed_candidates_after_the_tenth) {
     scratch_directory dir;
     dir.write("map.txt", trapezoid_text(1, 0, 0));
