@@ -4,7 +4,7 @@
 // confidence the compiled model gives.
 //
 //   confidence_samples [--candidates N] [--seed S] [--threads N]
-//                      [--shortlist N] [--twins] SET[:LIMIT]...
+//                      [--shortlist N] [--twins] [--heavy-noise] SET[:LIMIT]...
 //   confidence_samples --same-frame [--seed S] [--threads N]
 //
 // Each SET (a polygon file of bench/outlines/build_outline_sets.py) is
@@ -14,7 +14,9 @@
 // each impostor outline into an impostor, again with new draws until each
 // kind has at least N candidates. --twins adds to the catalogue a near-twin
 // (re-traced, 1 or 0.2 % noise) of every other catalogue outline, its set named
-// "... twins". --same-frame instead makes conflation
+// "... twins". --heavy-noise degrades by noise of 15 and 20 % instead,
+// past what the model is fitted on, to see how it reads such rows.
+// --same-frame instead makes conflation
 // scenes of footprints (bench/conflation_scene.h) in which some map
 // footprints are taken out or rebuilt as another shape, so the survey's
 // copies of them are impostors among their neighbours or in their place.
@@ -43,21 +45,24 @@ namespace {
 using fdmatch::identification_scenario;
 using kind = fdmatch::simplification;
 
-// The degradations the model is fitted and checked over; a scenario's place
-// seeds its draws.
+// The degradations the model is fitted and checked over, then the ones
+// past them (--heavy-noise); a scenario's place seeds its draws.
 const std::vector<identification_scenario> scenarios{
     {"noise 0 %", 0.00, kind::none, 0, 0, 0.0},   {"noise 1 %", 0.01, kind::none, 0, 0, 0.0},
     {"noise 2 %", 0.02, kind::none, 0, 0, 0.0},   {"noise 5 %", 0.05, kind::none, 0, 0, 0.0},
     {"noise 10 %", 0.10, kind::none, 0, 0, 0.0},  {"12 vertices", 0.0, kind::peucker, 12, 12, 0.0},
     {"cut 10 %", 0.0, kind::none, 0, 0, 0.10},    {"cut 15 %", 0.0, kind::none, 0, 0, 0.15},
     {"cut 20 %", 0.0, kind::none, 0, 0, 0.20},
+    {"noise 15 %", 0.15, kind::none, 0, 0, 0.0},  {"noise 20 %", 0.20, kind::none, 0, 0, 0.0},
 };
+constexpr std::size_t FITTED_SCENARIOS = 9;
 
 struct settings {
     std::size_t least_candidates = 400;
     std::uint64_t seed = 1;
     bool same_frame = false;
     bool twins = false;
+    bool heavy_noise = false;
     fdmatch::match_options options;
     std::vector<std::string> sets;
 };
@@ -65,7 +70,7 @@ struct settings {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "confidence_samples: %s\n"
-                 "usage: confidence_samples [--candidates N] [--seed S] [--threads N] [--shortlist N] [--twins] SET[:LIMIT]...\n"
+                 "usage: confidence_samples [--candidates N] [--seed S] [--threads N] [--shortlist N] [--twins] [--heavy-noise] SET[:LIMIT]...\n"
                  "       confidence_samples --same-frame [--seed S] [--threads N]\n",
                  why);
     std::exit(2);
@@ -90,6 +95,7 @@ settings parse_arguments(int argc, char** argv) {
         else if (arg == "--shortlist") s.options.shortlist = number_argument(argc, argv, i);
         else if (arg == "--same-frame") s.same_frame = true;
         else if (arg == "--twins") s.twins = true;
+        else if (arg == "--heavy-noise") s.heavy_noise = true;
         else if (arg.rfind("--", 0) == 0) usage(("unknown option " + arg).c_str());
         else s.sets.push_back(arg);
     }
@@ -176,7 +182,9 @@ void outline_sets(const settings& s) {
             stem += " twins";
         }
         const fdmatch::map_catalogue catalogue = catalogue_of(maps, s.options.harmonics);
-        for (std::size_t k = 0; k < scenarios.size(); ++k) {
+        const std::size_t first_scenario = s.heavy_noise ? FITTED_SCENARIOS : 0;
+        const std::size_t end_scenario = s.heavy_noise ? scenarios.size() : FITTED_SCENARIOS;
+        for (std::size_t k = first_scenario; k < end_scenario; ++k) {
             std::vector<fdmatch::outline> candidates;
             std::vector<std::size_t> truth;
             std::size_t drawn = 0;

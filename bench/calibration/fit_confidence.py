@@ -187,6 +187,11 @@ likely than it says.
 ![reliability diagram]({svg})
 """
 
+# A set checked past the degradations the model is fitted on: in the
+# reliability table and a targets table of its own, but not in the diagram
+# nor in the one P for all.
+BEYOND = "beyond the fit"
+
 GROUP_A = ["noise 0 %", "noise 1 %", "noise 2 %", "noise 5 %", "12 vertices", "cut 10 %"]
 GROUP_B = ["noise 10 %", "cut 20 %"]
 
@@ -233,13 +238,15 @@ def check(header, prefix, named):
             ys.append(share)
             ns.append(len(inside))
         out.append("| %s | %s |" % (name, " | ".join(cells)))
-        diagram.append((name, xs, ys, ns))
+        if BEYOND not in name:
+            diagram.append((name, xs, ys, ns))
         impostors = [c if c is not None else -1.0 for c, r in zip(conf, rows) if r["kind"] == "impostor"]
         scored.append((name, rows, conf, right))
         targets.append(targets_at(name, rows, conf, right, quantile_threshold(impostors)))
     # One P for every set the shape model answers: what a user who sets one
     # threshold for data of unknown source gets.
-    shape_sets = [g for g in scored if not g[0].startswith("footprints") and "shortlist 0" not in g[0]]
+    shape_sets = [g for g in scored if not g[0].startswith("footprints") and "shortlist 0" not in g[0]
+                  and BEYOND not in g[0]]
     pooled = [c if c is not None else -1.0 for _, rows, conf, _ in shape_sets
               for c, r in zip(conf, rows) if r["kind"] == "impostor"]
     common = quantile_threshold(pooled) if pooled else None
@@ -268,10 +275,17 @@ def report(out, prefix, diagram, targets, common, common_targets):
                "then the share of that scenario's impostors rejected). Targets: at least 95 % for "
                "noise up to 5 %, 12 vertices and a 10 % cut; at least 80 % for 10 % noise and a 20 % cut.")
     known = GROUP_A + ["cut 15 %"] + GROUP_B
-    for kind in ("outlines", "footprints"):
-        chosen = [t for t in targets if (t["name"].startswith("footprints")) == (kind == "footprints")]
-        if chosen:
-            table(out, chosen, known)
+    def kind_of(name):
+        return "footprints" if name.startswith("footprints") else "beyond" if BEYOND in name else "outlines"
+    for kind in ("outlines", "footprints", "beyond"):
+        chosen = [t for t in targets if kind_of(t["name"]) == kind]
+        if not chosen:
+            continue
+        if kind == "beyond":
+            out.append("")
+            out.append("Past what the model is fitted on, noise of 15 and 20 %, where most candidates are "
+                       "noisy enough to be scored by the square root of their Fourier score (no target):")
+        table(out, chosen, known)
     if common_targets:
         out.append("")
         out.append("With one P for every set the shape model answers above, P = %.3f, the one that rejects "

@@ -10,7 +10,8 @@
 # Fitted on: islands (the 600 largest) and glyphs, seed 1, alone and with
 # near-twins in the catalogue, and conflation scenes of seed 1. Checked on:
 # the same with seed 2 (another split into catalogue and impostors, other
-# draws), countries (a source never fitted on), and scenes of seed 2.
+# draws), countries (a source never fitted on), and scenes of seed 2; and,
+# past the fitted degradations, noise of 15 and 20 % (seed 2).
 #
 # usage: bench/calibration/run.sh BUILD_DIR [--fit]
 set -euo pipefail
@@ -42,6 +43,7 @@ $samples --seed 2 --twins $fitted > "$data/check_twins.csv"
 $samples --seed 3 "$sets/countries.txt" > "$data/check_countries.csv"
 $samples --seed 2 --shortlist 0 $fitted "$sets/countries.txt" > "$data/check_fourier.csv"
 $samples --seed 2 --same-frame > "$data/check_same_frame.csv"
+$samples --seed 2 --heavy-noise $fitted "$sets/countries.txt" > "$data/check_heavy_noise.csv"
 
 header="$root/src/catalog/match_confidence_model.h"
 if [ "$fit" = --fit ]; then
@@ -51,4 +53,5 @@ if [ "$fit" = --fit ]; then
 fi
 "$python" "$here/fit_confidence.py" check "$header" "$root/docs/confidence_calibration" \
   "seed 2=$data/check_seed2.csv" "seed 2=$data/check_twins.csv" "seed 3=$data/check_countries.csv" \
-  "shortlist 0, seed 2=$data/check_fourier.csv" "seed 2=$data/check_same_frame.csv"
+  "shortlist 0, seed 2=$data/check_fourier.csv" "seed 2=$data/check_same_frame.csv" \
+  "seed 2, beyond the fit=$data/check_heavy_noise.csv"
