@@ -25,7 +25,9 @@ def star(rng):
     return points
 
 
-def candidate(points, rng):
+def candidate(points, rng, noise=0.01):
+    """A copy of `points` moved, turned, scaled, traced from another vertex
+    (every other one the other way round), each point disturbed by `noise`."""
     scale = rng.uniform(0.5, 2.0)
     turn = rng.uniform(-math.pi, math.pi)
     dx, dy = rng.uniform(-100, 100), rng.uniform(-100, 100)
@@ -36,8 +38,8 @@ def candidate(points, rng):
     c, s = math.cos(turn), math.sin(turn)
     out = []
     for x, y in ring:
-        x += rng.gauss(0, 0.01)
-        y += rng.gauss(0, 0.01)
+        x += rng.gauss(0, noise)
+        y += rng.gauss(0, noise)
         out.append((scale * (c * x - s * y) + dx, scale * (s * x + c * y) + dy))
     return out
 

@@ -10,9 +10,10 @@ make_match_inputs.py, so the answer is known.
 
 usage: bench/make_rectangle_inputs.py MAP_FILE CANDIDATE_FILE N [SEED]
 """
-import math
 import random
 import sys
+
+from make_match_inputs import candidate, write
 
 
 def rectangle(rng):
@@ -29,32 +30,6 @@ def rectangle(rng):
     return points
 
 
-def candidate(points, rng):
-    scale = rng.uniform(0.5, 2.0)
-    turn = rng.uniform(-math.pi, math.pi)
-    dx, dy = rng.uniform(-100, 100), rng.uniform(-100, 100)
-    start = rng.randrange(len(points))
-    ring = points[start:] + points[:start]
-    if rng.random() < 0.5:
-        ring.reverse()
-    c, s = math.cos(turn), math.sin(turn)
-    out = []
-    for x, y in ring:
-        x += rng.gauss(0, 0.002)
-        y += rng.gauss(0, 0.002)
-        out.append((scale * (c * x - s * y) + dx, scale * (s * x + c * y) + dy))
-    return out
-
-
-def write(path, polygons):
-    with open(path, "w") as f:
-        f.write(f"{len(polygons)}\n")
-        for p in polygons:
-            f.write(f"{len(p)}\n")
-            for x, y in p:
-                f.write(f"{x!r} {y!r}\n")
-
-
 def main():
     if len(sys.argv) not in (4, 5):
         sys.exit(__doc__.strip().splitlines()[-1])
@@ -62,7 +37,7 @@ def main():
     rng = random.Random(int(sys.argv[4]) if len(sys.argv) == 5 else 1)
     maps = [rectangle(rng) for _ in range(n)]
     write(sys.argv[1], maps)
-    write(sys.argv[2], [candidate(maps[(k * 7919) % n], rng) for k in range(n)])
+    write(sys.argv[2], [candidate(maps[(k * 7919) % n], rng, noise=0.002) for k in range(n)])
 
 
 if __name__ == "__main__":
