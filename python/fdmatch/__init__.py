@@ -42,6 +42,9 @@ MAX_HARMONICS = 128
 MAX_SHORTLIST = 1000
 MAX_THREADS = 1024
 DEFAULT_SHORTLIST = 8
+# The adaptive pool's default reach and its largest cap, in Fourier fits.
+DEFAULT_REACH = 512
+MAX_REACH = 100000
 
 # A saved catalogue's ids travel after the library's bytes: this magic, the
 # length of those bytes, the bytes, then the ids as JSON.
@@ -68,7 +71,39 @@ def _choice(name, value, choices):
     return choices[value]
 
 
-def _match_options(assign, max_score, orientation, mirror, shortlist, threads):
+def _shortlist(shortlist):
+    """(shortlist, reach) as the command's --shortlist gives them: None or
+    "auto" the adaptive pool, "auto:CAP" that pool capped at CAP Fourier
+    fits, a whole number N the fixed pool re-ranking N."""
+    if shortlist is None or shortlist == "auto":
+        return DEFAULT_SHORTLIST, DEFAULT_REACH
+    if isinstance(shortlist, str) and shortlist.startswith("auto:"):
+        try:
+            cap = int(shortlist[5:])
+        except ValueError:
+            cap = 0
+        if not 1 <= cap <= MAX_REACH:
+            raise ValueError(f"shortlist auto:CAP needs a whole number from 1 to {MAX_REACH}, "
+                             f"not {shortlist[5:]!r}")
+        return DEFAULT_SHORTLIST, cap
+    if isinstance(shortlist, str):
+        raise ValueError(f"shortlist needs a whole number, \"auto\" or \"auto:CAP\", not {shortlist!r}")
+    return _whole_number("shortlist", shortlist, 0, MAX_SHORTLIST), 0
+
+
+def _fraction(name, value):
+    if value is None:
+        return 0.0
+    try:
+        number = float(value)
+    except (TypeError, ValueError):
+        raise ValueError(f"{name} needs a number from 0 to 1, not {value!r}") from None
+    if not 0 <= number <= 1:
+        raise ValueError(f"{name} needs a number from 0 to 1, not {value!r}")
+    return number
+
+
+def _match_options(assign, max_score, orientation, mirror, shortlist, threads, min_confidence=None):
     """The checked options as the core takes them (a dict of its keywords)."""
     if max_score is None:
         limit = math.inf
@@ -79,13 +114,15 @@ def _match_options(assign, max_score, orientation, mirror, shortlist, threads):
             raise ValueError(f"max_score needs a number not below 0, not {max_score!r}") from None
         if not limit >= 0:
             raise ValueError(f"max_score needs a number not below 0, not {max_score!r}")
+    count, reach = _shortlist(shortlist)
     return {
         "one_to_one": _choice("assign", assign, _ASSIGN),
         "max_score": limit,
         "any_orientation": _choice("orientation", orientation, _ORIENTATION),
         "mirror": bool(mirror),
-        "shortlist": DEFAULT_SHORTLIST if shortlist is None
-        else _whole_number("shortlist", shortlist, 0, MAX_SHORTLIST),
+        "shortlist": count,
+        "shortlist_reach": reach,
+        "min_confidence": _fraction("min_confidence", min_confidence),
         "threads": _threads(threads),
     }
 
@@ -212,7 +249,8 @@ class Catalogue:
         return arrays, candidate_ids, frames
 
     def match(self, candidates, ids=None, *, assign="best", max_score=None, orientation="any",
-              mirror=False, shortlist=None, parts="largest", threads=None, progress=None):
+              mirror=False, shortlist=None, parts="largest", threads=None, progress=None,
+              min_confidence=None):
         """Which map shape each candidate is: a pandas DataFrame, one row per
         candidate in order, with the columns of `fdmatch-tools match`'s CSV
         (candidate, map, score, second_map, second_score, scale, rotation,
@@ -223,8 +261,13 @@ class Catalogue:
         map shape to at most one candidate, the least total score).
         max_score: leave a candidate unmatched when nothing scores below it.
         orientation: "any" or "same" (only as traced). mirror: allow
-        reflections. shortlist: map shapes re-ranked per candidate (default
-        8; 0 ranks by the Fourier score alone). threads: None for every core
+        reflections. shortlist: as the command's --shortlist: None or
+        "auto" (the default) re-ranks from a pool that grows until no map
+        shape outside it could align closer, "auto:CAP" caps that pool at
+        CAP Fourier fits, a whole number N re-ranks N from a fixed pool (0
+        ranks by the Fourier score alone). min_confidence: leave a candidate
+        unmatched when its answer's confidence is under it (with
+        "one-to-one", after the assignment). threads: None for every core
         the process may use; the rows are the same for every count.
         progress: None or a callable (done, total), told from this thread
         at most every tenth of a second; a false answer (not None) stops the
@@ -234,7 +277,8 @@ class Catalogue:
         KeyboardInterrupt once the candidates being searched are done (a
         fraction of a second). A stopped match returns nothing.
         """
-        options = _match_options(assign, max_score, orientation, mirror, shortlist, threads)
+        options = _match_options(assign, max_score, orientation, mirror, shortlist, threads,
+                                 min_confidence)
         arrays, candidate_ids, frames = self._candidates(candidates, ids, parts)
         columns = self._core.match(arrays, candidate_ids, progress=progress, frames=frames, **options)
         return rows_frame(columns, candidate_ids, self._ids)
@@ -269,13 +313,13 @@ def _system_name(crs):
 
 def match(maps, candidates, map_ids=None, candidate_ids=None, *, harmonics=32, assign="best",
           max_score=None, orientation="any", mirror=False, shortlist=None, parts="largest",
-          threads=None, progress=None):
+          threads=None, progress=None, min_confidence=None):
     """Catalogue(maps, map_ids, ...).match(candidates, candidate_ids, ...) in
     one call: the rows of `fdmatch-tools match MAP CANDIDATES`."""
     cat = Catalogue(maps, map_ids, harmonics=harmonics, threads=threads, parts=parts)
     return cat.match(candidates, candidate_ids, assign=assign, max_score=max_score,
                      orientation=orientation, mirror=mirror, shortlist=shortlist, parts=parts,
-                     threads=threads, progress=progress)
+                     threads=threads, progress=progress, min_confidence=min_confidence)
 
 
 def carry(candidates, rows, maps=None):

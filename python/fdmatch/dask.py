@@ -70,15 +70,16 @@ def _assign(searched, map_count, max_score):
     return [chosen[firsts[i]:firsts[i + 1]] for i in range(len(counts))]
 
 
-def _assigned_rows(partition, cat, geometry, parts, searched, chosen, index):
+def _assigned_rows(partition, cat, geometry, parts, searched, chosen, index, min_confidence):
     arrays, ids, frames = _partition_outlines(cat, partition, geometry, parts)
-    columns = cat._core.rows_of_entries(arrays, ids, 0, searched[1], chosen[index], frames=frames)
+    columns = cat._core.rows_of_entries(arrays, ids, 0, searched[1], chosen[index],
+                                        min_confidence=min_confidence, frames=frames)
     return rows_frame(columns, ids, cat._ids)
 
 
 def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None,
           orientation="any", mirror=False, shortlist=None, parts="largest", threads=1,
-          client=None):
+          client=None, min_confidence=None):
     """The rows of cat.match over every candidate of the dask DataFrame (or
     Series) `candidates`, as a dask DataFrame of one partition per
     candidate partition, in order; ids from each partition's index.
@@ -93,7 +94,8 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
         raise ValueError(f"needs an fdmatch.Catalogue, not a {type(cat).__name__}")
     if not isinstance(candidates, (dd.DataFrame, dd.Series)):
         raise ValueError(f"needs a dask DataFrame of candidates, not a {type(candidates).__name__}")
-    options = _match_options(assign, max_score, orientation, mirror, shortlist, threads)
+    options = _match_options(assign, max_score, orientation, mirror, shortlist, threads,
+                             min_confidence)
     if client is None:
         from distributed import get_client
         client = get_client()
@@ -106,6 +108,7 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
     searched = [dask.delayed(_shortlists, nout=2)(p, shipped, geometry, parts, options)
                 for p in pieces]
     chosen = dask.delayed(_assign)(searched, len(cat), options["max_score"])
-    rows = [dask.delayed(_assigned_rows)(p, shipped, geometry, parts, s, chosen, i)
+    rows = [dask.delayed(_assigned_rows)(p, shipped, geometry, parts, s, chosen, i,
+                                         options["min_confidence"])
             for i, (p, s) in enumerate(zip(pieces, searched))]
     return dd.from_delayed(rows, meta=meta, verify_meta=False)

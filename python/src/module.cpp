@@ -25,13 +25,16 @@ namespace {
 
 // The options as the package has checked them.
 fdmatch::match_options options_of(bool one_to_one, double max_score, bool any_orientation,
-                                  bool mirror, std::size_t shortlist, unsigned threads) {
+                                  bool mirror, std::size_t shortlist, std::size_t shortlist_reach,
+                                  double min_confidence, unsigned threads) {
     fdmatch::match_options options;
     options.assign = one_to_one ? fdmatch::assign_mode::one_to_one : fdmatch::assign_mode::best;
     options.max_score = max_score;
     options.any_orientation = any_orientation;
     options.allow_mirror = mirror;
     options.shortlist = shortlist;
+    options.shortlist_reach = shortlist_reach;
+    options.min_confidence = min_confidence;
     options.threads = threads;
     return options;
 }
@@ -50,11 +53,12 @@ void raise_as(const char* name, const std::exception& e) {
 
 py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
                     const py::sequence& ids, bool one_to_one, double max_score,
-                    bool any_orientation, bool mirror, std::size_t shortlist, unsigned threads,
+                    bool any_orientation, bool mirror, std::size_t shortlist,
+                    std::size_t shortlist_reach, double min_confidence, unsigned threads,
                     const py::object& progress, const py::object& frames) {
     const outline_batch candidates(arrays, ids, "candidate");
-    const fdmatch::match_options options =
-        options_of(one_to_one, max_score, any_orientation, mirror, shortlist, threads);
+    const fdmatch::match_options options = options_of(one_to_one, max_score, any_orientation, mirror, shortlist,
+                                                      shortlist_reach, min_confidence, threads);
     std::vector<fdmatch::match_row> rows;
     run_watched(
         [&](const fdmatch::match_progress& told) {
@@ -67,10 +71,11 @@ py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
 
 py::dict search(const fdmatch::catalogue& maps, const py::sequence& arrays, const py::sequence& ids,
                 std::size_t first, double max_score, bool any_orientation, bool mirror,
-                std::size_t shortlist, unsigned threads, const py::object& progress) {
+                std::size_t shortlist, std::size_t shortlist_reach, double min_confidence,
+                unsigned threads, const py::object& progress) {
     const outline_batch candidates(arrays, ids, "candidate");
-    const fdmatch::match_options options =
-        options_of(false, max_score, any_orientation, mirror, shortlist, threads);
+    const fdmatch::match_options options = options_of(false, max_score, any_orientation, mirror, shortlist,
+                                                      shortlist_reach, min_confidence, threads);
     std::vector<fdmatch::shortlist> lists;
     run_watched(
         [&](const fdmatch::match_progress& told) {
@@ -80,11 +85,13 @@ py::dict search(const fdmatch::catalogue& maps, const py::sequence& arrays, cons
     return shortlist_columns(lists, first);
 }
 
-// Each candidate's row for the entry chosen of its shortlist (-1: none).
+// Each candidate's row for the entry chosen of its shortlist (-1: none),
+// left unmatched when its confidence is under `min_confidence`, as the
+// one-process match leaves it after the assignment.
 py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arrays,
                          const py::sequence& ids, std::size_t first, const py::dict& entries,
                          const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& chosen,
-                         const py::object& frames) {
+                         double min_confidence, const py::object& frames) {
     const outline_batch candidates(arrays, ids, "candidate");
     const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, first, candidates.size());
     if (chosen.ndim() != 1 || static_cast<std::size_t>(chosen.shape(0)) != candidates.size())
@@ -97,6 +104,8 @@ py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arr
             const std::int64_t j = pick(static_cast<py::ssize_t>(c));
             const std::size_t entry = j < 0 ? lists[c].size() : static_cast<std::size_t>(j);
             rows[c] = fdmatch::row_of_entry(maps, candidates.views()[c], first + c, lists[c], entry);
+            if (min_confidence > 0 && rows[c].map != fdmatch::NO_MATCH && !(rows[c].confidence >= min_confidence))
+                rows[c] = fdmatch::row_of_entry(maps, candidates.views()[c], first + c, lists[c], lists[c].size());
         }
     }
     measure_moves_across_frames(rows, maps, candidates.views(), frames);
@@ -203,13 +212,15 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("harmonics", &fdmatch::catalogue::harmonics)
         .def("match", &match_rows, py::arg("arrays"), py::arg("ids"), py::arg("one_to_one"),
              py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
-             py::arg("shortlist"), py::arg("threads"), py::arg("progress"),
-             py::arg("frames") = py::none())
+             py::arg("shortlist"), py::arg("shortlist_reach"), py::arg("min_confidence"),
+             py::arg("threads"), py::arg("progress"), py::arg("frames") = py::none())
         .def("shortlists", &search, py::arg("arrays"), py::arg("ids"), py::arg("first"),
              py::arg("max_score"), py::arg("any_orientation"), py::arg("mirror"),
-             py::arg("shortlist"), py::arg("threads"), py::arg("progress"))
+             py::arg("shortlist"), py::arg("shortlist_reach"), py::arg("min_confidence"),
+             py::arg("threads"), py::arg("progress"))
         .def("rows_of_entries", &rows_of_entries, py::arg("arrays"), py::arg("ids"),
-             py::arg("first"), py::arg("entries"), py::arg("chosen"), py::arg("frames") = py::none());
+             py::arg("first"), py::arg("entries"), py::arg("chosen"), py::arg("min_confidence") = 0.0,
+             py::arg("frames") = py::none());
 
     m.def("assign_entries", &assign_entries, py::arg("candidate_count"), py::arg("map_count"),
           py::arg("entries"), py::arg("unmatched_cost"));

@@ -54,6 +54,10 @@ BAD_OPTIONS = [
     ({"max_score": "low"}, "max_score needs a number not below 0"),
     ({"shortlist": 1001}, "shortlist needs a whole number from 0 to 1000, not 1001"),
     ({"shortlist": 2.5}, "shortlist needs a whole number"),
+    ({"shortlist": "auto:0"}, "shortlist auto:CAP needs a whole number from 1 to 100000"),
+    ({"shortlist": "most"}, "shortlist needs a whole number, \"auto\" or \"auto:CAP\""),
+    ({"min_confidence": 1.5}, "min_confidence needs a number from 0 to 1, not 1.5"),
+    ({"min_confidence": "high"}, "min_confidence needs a number from 0 to 1"),
     ({"threads": 0}, "threads needs a whole number from 1 to 1024, not 0"),
     ({"parts": "some"}, "parts needs largest or all"),
 ]

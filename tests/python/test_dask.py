@@ -68,6 +68,7 @@ CASES = [
     ("one-to-one", {}),
     ("one-to-one", {"max_score": 0.05}),
     ("one-to-one", {"shortlist": 0}),
+    ("one-to-one", {"min_confidence": 0.5}),
     ("best", {"mirror": True, "orientation": "same"}),
 ]
 
