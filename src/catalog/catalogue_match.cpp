@@ -215,11 +215,37 @@ std::vector<std::vector<match_row>> batch_matcher::entry_rows(
     return rows;
 }
 
-match_row batch_matcher::assigned_row(const std::vector<match_row>& choices, std::size_t chosen) const {
-    const match_row& row = choices.at(chosen);
-    const double least = options_.min_confidence;
-    if (least > 0 && row.map != NO_MATCH && !(row.confidence >= least)) return choices.back();
-    return row;
+void one_to_one_batches::add(std::size_t first, const std::vector<shortlist>& lists,
+                             std::vector<std::vector<match_row>> entry_rows) {
+    if (entry_rows.size() != lists.size()) throw std::invalid_argument("one_to_one_batches: one row list per shortlist");
+    for (std::size_t c = 0; c < lists.size(); ++c) {
+        maps_.emplace_back();
+        for (const shortlist_entry& e : lists[c]) {
+            edges_.push_back({first + c, e.map, e.score});
+            maps_.back().push_back(e.map);
+        }
+        for (match_row& row : entry_rows[c]) row.candidate += first;
+        entry_rows_.push_back(std::move(entry_rows[c]));
+    }
+}
+
+std::vector<match_row> one_to_one_batches::rows(std::size_t map_count, const match_options& options) {
+    const std::size_t count = entry_rows_.size();
+    const std::vector<std::size_t> assigned = assign_one_to_one(count, map_count, edges_, options.max_score);
+    std::vector<match_row> rows;
+    rows.reserve(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        std::size_t chosen = maps_[c].size();
+        for (std::size_t j = 0; j < maps_[c].size(); ++j)
+            if (maps_[c][j] == assigned[c]) chosen = j;
+        const match_row& row = entry_rows_[c].at(chosen);
+        const double least = options.min_confidence;
+        rows.push_back(least > 0 && row.map != NO_MATCH && !(row.confidence >= least) ? entry_rows_[c].back() : row);
+    }
+    std::vector<assignment_edge>().swap(edges_);
+    std::vector<std::vector<std::size_t>>().swap(maps_);
+    std::vector<std::vector<match_row>>().swap(entry_rows_);
+    return rows;
 }
 
 std::vector<shortlist> search_shortlists(const map_catalogue& maps,
@@ -265,9 +291,7 @@ std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t c
     const bool one_to_one = options.assign == assign_mode::one_to_one;
     batch_matcher matcher(maps, options);
     std::vector<match_row> rows;
-    std::vector<std::vector<match_row>> choices;  // one-to-one: per candidate, per entry
-    std::vector<std::vector<std::size_t>> entry_maps;
-    std::vector<assignment_edge> edges;
+    one_to_one_batches assigned;
     std::vector<shape_descriptor> batch;
     for (std::size_t first = 0; first < count; first += batch_size) {
         batch.assign(std::min(batch_size, count - first), shape_descriptor{});
@@ -279,34 +303,16 @@ std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t c
         if (progress)
             counted = [&](std::size_t done, std::size_t) { return progress(first + done, count); };
         const std::vector<shortlist> lists = matcher.shortlists(batch, counted);
-        if (!one_to_one) {
-            for (match_row& row : matcher.best_rows(batch, lists)) {
-                row.candidate += first;
-                rows.push_back(row);
-            }
+        if (one_to_one) {
+            assigned.add(first, lists, matcher.entry_rows(batch, lists));
             continue;
         }
-        std::vector<std::vector<match_row>> batch_rows = matcher.entry_rows(batch, lists);
-        for (std::size_t c = 0; c < batch.size(); ++c) {
-            entry_maps.emplace_back();
-            for (const shortlist_entry& e : lists[c]) {
-                edges.push_back({first + c, e.map, e.score});
-                entry_maps.back().push_back(e.map);
-            }
-            for (match_row& row : batch_rows[c]) row.candidate += first;
-            choices.push_back(std::move(batch_rows[c]));
+        for (match_row& row : matcher.best_rows(batch, lists)) {
+            row.candidate += first;
+            rows.push_back(row);
         }
     }
-    if (!one_to_one) return rows;
-    const std::vector<std::size_t> assigned = assign_one_to_one(count, maps.size(), edges, options.max_score);
-    rows.reserve(count);
-    for (std::size_t c = 0; c < count; ++c) {
-        std::size_t chosen = entry_maps[c].size();
-        for (std::size_t j = 0; j < entry_maps[c].size(); ++j)
-            if (entry_maps[c][j] == assigned[c]) chosen = j;
-        rows.push_back(matcher.assigned_row(choices[c], chosen));
-    }
-    return rows;
+    return one_to_one ? assigned.rows(maps.size(), options) : rows;
 }
 
 }  // namespace fdmatch

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "catalog/assignment.h"
 #include "catalog/match_result.h"
 #include "common/outline.h"
 #include "fdmatch/catalogue.h"
@@ -59,17 +60,34 @@ public:
     // shortlist is known, so that the descriptors need not be kept.
     std::vector<std::vector<match_row>> entry_rows(const std::vector<shape_descriptor>& candidates,
                                                    const std::vector<shortlist>& shortlists) const;
-    // The row a one-to-one assignment gives a candidate: its entry_rows
-    // row `chosen`, or its row unmatched when that answer's confidence is
-    // under options.min_confidence (applied after the assignment, so that
-    // a map shape so refused goes to no other candidate).
-    match_row assigned_row(const std::vector<match_row>& choices, std::size_t chosen) const;
 
 private:
     struct indexes;
     const map_catalogue& maps_;
     match_options options_;
     std::unique_ptr<indexes> indexes_;
+};
+
+// A one-to-one match taken a batch at a time: each batch's entry rows and
+// shortlists are kept as it is matched (never its descriptors), and the
+// assignment is solved once, over every shortlist, at the end.
+class one_to_one_batches {
+public:
+    // The batch whose first candidate is number `first`: its shortlists and
+    // batch_matcher::entry_rows of them, whose candidate numbers are
+    // counted on from `first`.
+    void add(std::size_t first, const std::vector<shortlist>& lists,
+             std::vector<std::vector<match_row>> entry_rows);
+    // Every candidate's row, in order: the entry the assignment gave it, or
+    // its row unmatched, also when that answer's confidence is under
+    // options.min_confidence (applied after the assignment, so that a map
+    // shape so refused goes to no other candidate). What was kept is freed.
+    std::vector<match_row> rows(std::size_t map_count, const match_options& options);
+
+private:
+    std::vector<assignment_edge> edges_;
+    std::vector<std::vector<std::size_t>> maps_;      // per candidate, its entries' map outlines
+    std::vector<std::vector<match_row>> entry_rows_;  // per candidate, per entry, then unmatched
 };
 
 // The rows of `count` candidates, candidate c described by describe(c)

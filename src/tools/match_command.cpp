@@ -13,7 +13,6 @@
 
 #include <unistd.h>
 
-#include "catalog/assignment.h"
 #include "catalog/catalogue_match.h"
 #include "catalog/match_distance.h"
 #include "common/fdmatch_error.h"
@@ -363,11 +362,6 @@ bool any_local(const std::vector<shape_frame>& frames) {
 
 // The row a one-to-one candidate ends with: that of the entry it was
 // assigned (its rows are one per shortlist entry, then unmatched).
-struct assigned_candidate {
-    std::vector<std::size_t> maps;  // its entries' map outlines
-    std::vector<match_row> rows;
-};
-
 int run_match(match_request& request) {
     refuse_unsafe_output(request);
     refuse_picture_over_an_input(request);
@@ -418,8 +412,7 @@ int run_match(match_request& request) {
     spooled_table table(request, same_frame);
     std::vector<match_row> drawn;  // the rows the picture needs
     std::vector<std::string> all_ids;
-    std::vector<assigned_candidate> held;
-    std::vector<assignment_edge> edges;
+    one_to_one_batches assigned;
     undescribed_notes undescribed;
     progress_bar bar(stderr, "matching:");
     const read_summary summary = read_candidate_batches(
@@ -439,17 +432,8 @@ int run_match(match_request& request) {
                     }
             } else {
                 std::vector<std::vector<match_row>> rows = matcher.entry_rows(batch.descriptors, shortlists);
-                for (std::size_t c = 0; c < rows.size(); ++c) {
-                    measure_moves_across_frames(rows[c], maps, batch);
-                    assigned_candidate kept;
-                    for (const shortlist_entry& e : shortlists[c]) {
-                        edges.push_back({first + c, e.map, e.score});
-                        kept.maps.push_back(e.map);
-                    }
-                    for (match_row& row : rows[c]) row.candidate += first;
-                    kept.rows = std::move(rows[c]);
-                    held.push_back(std::move(kept));
-                }
+                for (std::vector<match_row>& entries : rows) measure_moves_across_frames(entries, maps, batch);
+                assigned.add(first, shortlists, std::move(rows));
                 for (std::string& id : batch.ids) all_ids.push_back(std::move(id));
             }
             bar.count(first + batch.descriptors.size());
@@ -458,17 +442,7 @@ int run_match(match_request& request) {
     report_skipped(summary, request.candidate_path);
     undescribed.finish();
     if (one_to_one) {
-        const std::vector<std::size_t> assigned =
-            assign_one_to_one(held.size(), maps.catalogue.size(), edges, request.matching.max_score);
-        std::vector<match_row> rows;
-        rows.reserve(held.size());
-        for (std::size_t c = 0; c < held.size(); ++c) {
-            std::size_t chosen = held[c].maps.size();
-            for (std::size_t j = 0; j < held[c].maps.size(); ++j)
-                if (held[c].maps[j] == assigned[c]) chosen = j;
-            rows.push_back(matcher.assigned_row(held[c].rows, chosen));
-        }
-        std::vector<assigned_candidate>().swap(held);
+        std::vector<match_row> rows = assigned.rows(maps.catalogue.size(), request.matching);
         table.add(rows, {all_ids, maps.index.ids, same_frame});
         if (!request.svg_path.empty()) drawn = std::move(rows);
     }
