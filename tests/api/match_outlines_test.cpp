@@ -3,8 +3,10 @@
 // for bit, at every thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "api/api_shapes.h"
 #include "api/rows_equal.h"
@@ -87,6 +89,42 @@ TEST(public_match, outlines_that_cannot_be_matched_get_rows_without_a_map) {
         EXPECT_EQ(rows[c].candidate, c);
         EXPECT_EQ(rows[c].map, fdmatch::NO_MATCH) << candidates[c].id;
         EXPECT_TRUE(std::isnan(rows[c].score));
+    }
+}
+
+// The confidence of each answer, and the least one a caller sets: rows at
+// or above it are the rows without it, rows below it are unmatched (in a
+// one-to-one match after the assignment, so no other candidate takes their
+// map outline).
+TEST(public_match, a_least_confidence_leaves_exactly_the_answers_below_it_unmatched) {
+    api_shapes::shape_set s = api_shapes::shapes();
+    // A candidate from no map outline at all.
+    std::mt19937 random(7);
+    s.candidates.push_back({"stranger", catalog_shapes::random_blob(random, 40)});
+    for (fdmatch::assign_mode assign : {fdmatch::assign_mode::best, fdmatch::assign_mode::one_to_one}) {
+        SCOPED_TRACE(assign == fdmatch::assign_mode::best ? "best" : "one-to-one");
+        fdmatch::match_options options;
+        options.assign = assign;
+        const std::vector<fdmatch::match_row> all = fdmatch::match_outlines(s.maps, s.candidates, options);
+        std::vector<double> confidences;
+        for (const fdmatch::match_row& row : all) {
+            ASSERT_NE(row.map, fdmatch::NO_MATCH) << row.candidate;
+            ASSERT_GE(row.confidence, 0.0);
+            ASSERT_LE(row.confidence, 1.0);
+            confidences.push_back(row.confidence);
+        }
+        std::sort(confidences.begin(), confidences.end());
+        options.min_confidence = confidences[confidences.size() / 2];
+        const std::vector<fdmatch::match_row> kept = fdmatch::match_outlines(s.maps, s.candidates, options);
+        ASSERT_EQ(kept.size(), all.size());
+        for (std::size_t c = 0; c < all.size(); ++c) {
+            if (all[c].confidence >= options.min_confidence) {
+                rows_equal::expect_same_rows({all[c]}, {kept[c]});
+            } else {
+                EXPECT_EQ(kept[c].map, fdmatch::NO_MATCH) << c;
+                EXPECT_TRUE(std::isnan(kept[c].confidence)) << c;
+            }
+        }
     }
 }
 
