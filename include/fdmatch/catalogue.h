@@ -75,6 +75,15 @@ public:
     // ("truncated"), go on past its end, or contradict themselves.
     static catalogue load(const unsigned char* bytes, std::size_t size);
     static catalogue load(const std::vector<unsigned char>& bytes);
+    // The same, refusing alike, but the descriptions are read where they
+    // lie in the bytes rather than copied, so that a process holds the
+    // catalogue once: the catalogue and its copies keep `owner` (whatever
+    // holds the bytes; may be empty when the caller keeps them longer than
+    // every copy) until the last of them is destroyed, and the bytes must
+    // not change while it lives. Bytes at an address of 8-byte alignment
+    // are read in place; elsewhere they are copied, as load copies them.
+    static catalogue load_view(const unsigned char* bytes, std::size_t size,
+                               std::shared_ptr<const void> owner);
 
 private:
     friend struct catalogue_access;

@@ -46,9 +46,16 @@ DEFAULT_SHORTLIST = 8
 DEFAULT_REACH = 512
 MAX_REACH = 100000
 
-# A saved catalogue's ids travel after the library's bytes: this magic, the
-# length of those bytes, the bytes, then the ids as JSON.
-_IDS_MAGIC = b"FDMPYID1"
+# A saved catalogue's ids travel after the library's bytes, in a frame:
+# this magic, where the library's bytes start and their length (u64 each,
+# little-endian), room of _core.FRAME_SLACK bytes more than they take, then
+# the ids as JSON. The room lets a receiver move the library's bytes within
+# the frame to an address where the catalogue can be read in place.
+_FRAME_MAGIC = b"FDMPYID2"
+_FRAME_HEAD = len(_FRAME_MAGIC) + 16
+# The address the library's bytes must lie at to be read in place: a
+# multiple of their widest value.
+_IN_PLACE_ALIGNMENT = 8
 
 
 def _whole_number(name, value, low, high):
@@ -147,6 +154,7 @@ class Catalogue:
         harmonics = _whole_number("harmonics", harmonics, 1, MAX_HARMONICS)
         arrays, self._ids, self._crs, self._centres = outlines(maps, ids, "map", parts)
         self._core = _core.Catalogue.build(arrays, self._ids, harmonics, _threads(threads))
+        self._frame = None
 
     @classmethod
     def _of(cls, core, ids, crs=None, centres=None):
@@ -155,6 +163,7 @@ class Catalogue:
         cat._ids = list(ids)
         cat._crs = crs
         cat._centres = centres
+        cat._frame = None  # the frame the catalogue is read in, if it is
         return cat
 
     @property
@@ -183,55 +192,86 @@ class Catalogue:
         description bit for bit, then the ids (and for maps in longitude
         and latitude, their system and the centres they were projected
         about, which JSON carries exactly)."""
+        return bytes(self._frame) if self._frame is not None else self._framed()
+
+    def _framed(self, writable=False):
         if self._centres is None:
             extra = self._ids
         else:
             extra = {"ids": self._ids, "crs": crs_definition(self._crs),
                      "centres": [[float(v) for v in frame] for frame in self._centres]}
         ids = json.dumps(extra, ensure_ascii=False).encode("utf-8")
-        return self._core.save_framed(_IDS_MAGIC, ids)
+        return self._core.save_framed(_FRAME_MAGIC, ids, writable)
 
     @classmethod
     def from_bytes(cls, data):
         """The catalogue to_bytes gave (or one a program saved through the
         library, its ids then 0, 1, ...), from bytes or any buffer of them
         (a memoryview, a pickle buffer). Raises fdmatch.Error, naming the
-        fault, for bytes that are not a saved catalogue."""
-        # A view, never a copy: the descriptions are read where they lie.
-        data = memoryview(data)
-        if data.ndim != 1 or data.itemsize != 1:
-            data = data.cast("B")
-        head = len(_IDS_MAGIC) + 8
-        if data[:len(_IDS_MAGIC)] == _IDS_MAGIC and len(data) >= head:
-            (size,) = struct.unpack("<Q", data[len(_IDS_MAGIC):head])
-            core = _core.Catalogue.load(data[head:head + size])
+        fault, for bytes that are not a saved catalogue.
+
+        Read-only bytes (a bytes object) are read where they lie, not
+        copied: the catalogue keeps them. A writable buffer is copied, as
+        its owner may change it."""
+        data = _byte_view(data)
+        return cls._loaded(data, in_place=data.readonly, movable=False)
+
+    @classmethod
+    def _from_frame(cls, data):
+        """What a pickled catalogue is loaded with: the frame the unpickler
+        gives is this catalogue's alone, so it is read in place, and a
+        writable one has its catalogue moved within it to where it reads
+        in place."""
+        data = _byte_view(data)
+        return cls._loaded(data, in_place=True, movable=not data.readonly)
+
+    @classmethod
+    def _loaded(cls, data, in_place, movable):
+        load = _core.Catalogue.load_view if in_place else _core.Catalogue.load
+        if data[:len(_FRAME_MAGIC)] != _FRAME_MAGIC:
+            core = load(data)
+            return cls._of(core, [str(i) for i in range(core.size)])
+        if len(data) < _FRAME_HEAD:
+            raise Error("error loading map catalogue: the bytes end inside its frame (truncated)")
+        start, size = struct.unpack("<QQ", data[len(_FRAME_MAGIC):_FRAME_HEAD])
+        ids_start = _FRAME_HEAD + _core.FRAME_SLACK + size
+        if not _FRAME_HEAD <= start <= _FRAME_HEAD + _core.FRAME_SLACK or len(data) < ids_start:
+            raise Error("error loading map catalogue: the bytes end inside its frame (truncated)")
+        if movable:
+            start = _move_in_place(data, start, size)
+        core = load(data[start:start + size])
+        try:
+            ids = json.loads(bytes(data[ids_start:]).decode("utf-8"))
+        except (UnicodeDecodeError, ValueError):
+            ids = None
+        crs = centres = None
+        if isinstance(ids, dict):
+            crs, centres, ids = _geographic_system(ids.get("crs")), ids.get("centres"), ids.get("ids")
             try:
-                ids = json.loads(bytes(data[head + size:]).decode("utf-8"))
-            except (UnicodeDecodeError, ValueError):
-                ids = None
-            crs = centres = None
-            if isinstance(ids, dict):
-                crs, centres, ids = _geographic_system(ids.get("crs")), ids.get("centres"), ids.get("ids")
-                try:
-                    centres = np.array(centres, dtype=np.float64).reshape(-1, 4)
-                except (TypeError, ValueError):
-                    centres = None
-                if crs is None or centres is None or len(centres) != core.size:
-                    raise Error("error loading map catalogue: its coordinate system is damaged")
-            if not isinstance(ids, list) or len(ids) != core.size or \
-                    not all(isinstance(i, str) for i in ids):
-                raise Error("error loading map catalogue: its ids are damaged")
-            return cls._of(core, ids, crs, centres)
-        core = _core.Catalogue.load(data)
-        return cls._of(core, [str(i) for i in range(core.size)])
+                centres = np.array(centres, dtype=np.float64).reshape(-1, 4)
+            except (TypeError, ValueError):
+                centres = None
+            if crs is None or centres is None or len(centres) != core.size:
+                raise Error("error loading map catalogue: its coordinate system is damaged")
+        if not isinstance(ids, list) or len(ids) != core.size or \
+                not all(isinstance(i, str) for i in ids):
+            raise Error("error loading map catalogue: its ids are damaged")
+        cat = cls._of(core, ids, crs, centres)
+        if in_place:
+            # Held anyway by the catalogue read in it: sent on as it is.
+            cat._frame = data
+        return cat
 
     def __reduce_ex__(self, protocol):
         # From protocol 5 the bytes may travel out of band, as Dask sends
-        # them: the receiver then loads from the frame it received.
-        data = self.to_bytes()
-        if protocol >= 5:
-            data = pickle.PickleBuffer(data)
-        return (Catalogue.from_bytes, (data,))
+        # them: the receiver then loads from the frame it received, which a
+        # writable buffer leaves writable there, so that the catalogue can
+        # be moved within it to read in place. A catalogue read in place in
+        # its frame sends that frame again.
+        if protocol < 5:
+            return (Catalogue._from_frame, (self.to_bytes(),))
+        data = self._frame if self._frame is not None else self._framed(writable=True)
+        return (Catalogue._from_frame, (pickle.PickleBuffer(data),))
 
     def _candidates(self, candidates, ids, parts):
         """(arrays, ids, frames): frames None, or what the core measures a
@@ -282,6 +322,26 @@ class Catalogue:
         arrays, candidate_ids, frames = self._candidates(candidates, ids, parts)
         columns = self._core.match(arrays, candidate_ids, progress=progress, frames=frames, **options)
         return rows_frame(columns, candidate_ids, self._ids)
+
+
+def _byte_view(data):
+    data = memoryview(data)
+    if data.ndim != 1 or data.itemsize != 1:
+        data = data.cast("B")
+    return data
+
+
+def _move_in_place(frame, start, size):
+    """Where the library's bytes at `start` in the writable `frame` lie once
+    moved within its room to an address where they read in place; the
+    frame's header follows them."""
+    address = np.frombuffer(frame, dtype=np.uint8).ctypes.data
+    aligned = _FRAME_HEAD + (-(address + _FRAME_HEAD)) % _IN_PLACE_ALIGNMENT
+    if aligned != start:
+        # A memoryview copies overlapping bytes as memmove does.
+        frame[aligned:aligned + size] = frame[start:start + size]
+        frame[len(_FRAME_MAGIC):len(_FRAME_MAGIC) + 8] = struct.pack("<Q", aligned)
+    return aligned
 
 
 def _geographic_system(definition):

@@ -3,8 +3,10 @@
 // shortlists out as columns, every long call made with the GIL released.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -49,6 +51,30 @@ std::string message_of(const std::exception& e) {
 void raise_as(const char* name, const std::exception& e) {
     const py::object type = py::module_::import("fdmatch._core").attr(name);
     PyErr_SetString(type.ptr(), message_of(e).c_str());
+}
+
+// Room past a saved catalogue in the package's frame: enough to move it
+// to any address of its values' alignment (8 bytes).
+constexpr std::size_t FRAME_SLACK = 7;
+
+py::buffer_info byte_buffer(const py::buffer& bytes) {
+    py::buffer_info info = bytes.request();
+    if (info.ndim != 1 || info.itemsize != 1 || info.strides[0] != 1)
+        throw py::value_error("a saved catalogue is a contiguous buffer of bytes");
+    return info;
+}
+
+// The buffer requested from `bytes`, held (and the object it is of) until
+// the last catalogue reading it is gone, wherever that is: releasing it
+// takes the GIL, which a catalogue refused in a call that let it go does
+// not hold.
+std::shared_ptr<const py::buffer_info> held_buffer(const py::buffer& bytes) {
+    return std::shared_ptr<const py::buffer_info>(new py::buffer_info(byte_buffer(bytes)),
+                                                  [](const py::buffer_info* held) {
+                                                      const PyGILState_STATE state = PyGILState_Ensure();
+                                                      delete held;
+                                                      PyGILState_Release(state);
+                                                  });
 }
 
 py::dict match_rows(const fdmatch::catalogue& maps, const py::sequence& arrays,
@@ -165,29 +191,40 @@ PYBIND11_MODULE(_core, m) {
                 return fdmatch::catalogue::build(maps.views(), harmonics, threads);
             },
             py::arg("arrays"), py::arg("ids"), py::arg("harmonics"), py::arg("threads"))
-        // Any buffer of bytes, read where it lies: a worker loads the
-        // catalogue from the very frame it received, not from a copy.
+        // Any buffer of bytes, copied.
         .def_static("load",
                     [](const py::buffer& bytes) {
-                        const py::buffer_info info = bytes.request();
-                        if (info.ndim != 1 || info.itemsize != 1 || (info.ndim == 1 && info.strides[0] != 1))
-                            throw py::value_error("a saved catalogue is a contiguous buffer of bytes");
+                        const py::buffer_info info = byte_buffer(bytes);
                         const auto* data = static_cast<const unsigned char*>(info.ptr);
                         const auto size = static_cast<std::size_t>(info.size);
                         py::gil_scoped_release unlocked;
                         return fdmatch::catalogue::load(data, size);
+                    })
+        // Any buffer of bytes, read where it lies: the catalogue holds the
+        // buffer (so that a worker holds the catalogue once, in the very
+        // frame it received), which must not change while it does.
+        .def_static("load_view",
+                    [](const py::buffer& bytes) {
+                        std::shared_ptr<const py::buffer_info> held = held_buffer(bytes);
+                        const auto* data = static_cast<const unsigned char*>(held->ptr);
+                        const auto size = static_cast<std::size_t>(held->size);
+                        py::gil_scoped_release unlocked;
+                        return fdmatch::catalogue::load_view(data, size, std::move(held));
                     })
         .def("save",
              [](const fdmatch::catalogue& c) {
                  const std::vector<unsigned char> bytes = c.save();
                  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
              })
-        // magic, the saved catalogue's length (8 bytes, little-endian), the
-        // saved catalogue, then `tail`, as one bytes object made at once: a
-        // worker handing the catalogue on to another holds the library's
-        // bytes and this, never a third copy.
+        // `magic`, where the saved catalogue starts and its length (8 bytes
+        // each, little-endian), FRAME_SLACK bytes more room than it takes,
+        // then `tail`, as one bytes object (a bytearray when `writable`)
+        // made at once: a process pickling a catalogue holds the library's
+        // bytes and this, never a third copy. The room lets a receiver move
+        // the catalogue within the frame to where its arrays lie aligned,
+        // which a frame pickled writable lets it do.
         .def("save_framed",
-             [](const fdmatch::catalogue& c, const py::bytes& magic, const py::bytes& tail) {
+             [](const fdmatch::catalogue& c, const py::bytes& magic, const py::bytes& tail, bool writable) {
                  const std::string_view head = magic;
                  const std::string_view after = tail;
                  std::vector<unsigned char> saved;
@@ -195,19 +232,26 @@ PYBIND11_MODULE(_core, m) {
                      py::gil_scoped_release unlocked;
                      saved = c.save();
                  }
-                 const std::size_t total = head.size() + 8 + saved.size() + after.size();
-                 py::bytes out(nullptr, total);
-                 char* at = PyBytes_AsString(out.ptr());
+                 const std::size_t start = head.size() + 16;
+                 const std::size_t total = start + saved.size() + FRAME_SLACK + after.size();
+                 py::object out = py::reinterpret_steal<py::object>(
+                     writable ? PyByteArray_FromStringAndSize(nullptr, static_cast<py::ssize_t>(total))
+                              : PyBytes_FromStringAndSize(nullptr, static_cast<py::ssize_t>(total)));
+                 if (!out) throw py::error_already_set();
+                 char* at = writable ? PyByteArray_AsString(out.ptr()) : PyBytes_AsString(out.ptr());
                  if (at == nullptr) throw py::error_already_set();
                  std::memcpy(at, head.data(), head.size());
                  at += head.size();
-                 std::uint64_t size = saved.size();
-                 for (int k = 0; k < 8; ++k, size >>= 8) *at++ = static_cast<char>(size & 0xff);
+                 for (std::uint64_t v : {std::uint64_t{start}, std::uint64_t{saved.size()}})
+                     for (int k = 0; k < 8; ++k, v >>= 8) *at++ = static_cast<char>(v & 0xff);
                  if (!saved.empty()) std::memcpy(at, saved.data(), saved.size());
                  at += saved.size();
+                 std::memset(at, 0, FRAME_SLACK);
+                 at += FRAME_SLACK;
                  if (!after.empty()) std::memcpy(at, after.data(), after.size());
                  return out;
-             })
+             },
+             py::arg("magic"), py::arg("tail"), py::arg("writable") = false)
         .def_property_readonly("size", &fdmatch::catalogue::size)
         .def_property_readonly("harmonics", &fdmatch::catalogue::harmonics)
         .def("match", &match_rows, py::arg("arrays"), py::arg("ids"), py::arg("one_to_one"),
@@ -222,6 +266,7 @@ PYBIND11_MODULE(_core, m) {
              py::arg("first"), py::arg("entries"), py::arg("chosen"), py::arg("min_confidence") = 0.0,
              py::arg("frames") = py::none());
 
+    m.attr("FRAME_SLACK") = FRAME_SLACK;
     m.def("assign_entries", &assign_entries, py::arg("candidate_count"), py::arg("map_count"),
           py::arg("entries"), py::arg("unmatched_cost"));
     m.def("row_column_kinds", &row_column_kinds);

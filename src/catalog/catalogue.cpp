@@ -101,6 +101,11 @@ catalogue catalogue::load(const std::vector<unsigned char>& bytes) {
     return load(bytes.data(), bytes.size());
 }
 
+catalogue catalogue::load_view(const unsigned char* bytes, std::size_t size,
+                               std::shared_ptr<const void> owner) {
+    return catalogue_access::of(map_catalogue::load_view(bytes, size, std::move(owner)));
+}
+
 std::vector<match_row> match_catalogue(const catalogue& maps,
                                        const std::vector<outline_view>& candidates,
                                        const match_options& options,

@@ -4,13 +4,17 @@
 //   the descriptions' frames, per level its slots, the magnitude rows, the
 //   outlines' coefficients and samples, the simplified levels'
 //   single-precision coefficients, their vertices and where each starts,
-// every array a u64 count ahead of its values, in the saving machine's
-// byte order (the mark refuses another's).
+// every array a u64 count, then zero bytes up to the next multiple of
+// ARRAY_ALIGNMENT from the start, then its values, in the saving machine's
+// byte order (the mark refuses another's). The padding lets a catalogue be
+// loaded as a view: bytes that lie at an address of a value's alignment
+// hold every array at its values' alignment, read where it lies.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "catalog/map_catalogue.h"
 #include "common/fdmatch_error.h"
@@ -20,16 +24,22 @@ namespace {
 
 constexpr char MAGIC[8] = {'F', 'D', 'M', 'C', 'A', 'T', 'L', 'G'};
 // Raised whenever the layout or what a description holds changes.
-constexpr std::uint32_t FORMAT_VERSION = 2;
+constexpr std::uint32_t FORMAT_VERSION = 3;
+// A cache line: more than any value's alignment.
+constexpr std::size_t ARRAY_ALIGNMENT = 64;
 constexpr std::uint32_t BYTE_ORDER_MARK = 0x01020304;
 
 [[noreturn]] void refuse(const std::string& why) {
     throw fdmatch_error("error loading map catalogue: " + why + "\n");
 }
 
+// The zero bytes after `offset` bytes of a saved catalogue, up to where an
+// array's values start.
+std::size_t padding(std::size_t offset) { return (ARRAY_ALIGNMENT - offset % ARRAY_ALIGNMENT) % ARRAY_ALIGNMENT; }
+
 class byte_writer {
 public:
-    explicit byte_writer(std::vector<unsigned char>& out) : out_(out) {}
+    explicit byte_writer(std::vector<unsigned char>& out) : out_(out), start_(out.size()) {}
     template <typename value>
     void put(const value& v) {
         static_assert(std::is_trivially_copyable_v<value>);
@@ -37,27 +47,24 @@ public:
         out_.insert(out_.end(), from, from + sizeof v);
     }
     template <typename value>
-    void put_all(const std::vector<value>& values) {
-        static_assert(std::is_trivially_copyable_v<value>);
-        put(static_cast<std::uint64_t>(values.size()));
-        const auto* from = reinterpret_cast<const unsigned char*>(values.data());
-        out_.insert(out_.end(), from, from + values.size() * sizeof(value));
-    }
-
-    template <typename value>
     void put_all(const packed_array<value>& values) {
+        static_assert(ARRAY_ALIGNMENT % alignof(value) == 0);
         put(static_cast<std::uint64_t>(values.size()));
+        out_.resize(out_.size() + padding(out_.size() - start_), 0);
         const auto* from = reinterpret_cast<const unsigned char*>(values.data());
         out_.insert(out_.end(), from, from + values.size() * sizeof(value));
     }
 
 private:
     std::vector<unsigned char>& out_;
+    std::size_t start_;
 };
 
 class byte_reader {
 public:
-    byte_reader(const unsigned char* bytes, std::size_t size) : at_(bytes), left_(size) {}
+    // `viewed`: arrays at their values' alignment are read where they lie.
+    byte_reader(const unsigned char* bytes, std::size_t size, bool viewed)
+        : start_(bytes), at_(bytes), left_(size), viewed_(viewed) {}
     template <typename value>
     value get(const char* what) {
         static_assert(std::is_trivially_copyable_v<value>);
@@ -66,18 +73,25 @@ public:
         return v;
     }
     template <typename value>
-    void get_all(std::vector<value>& values, const char* what) {
-        const std::uint64_t count = get<std::uint64_t>(what);
-        if (count > left_ / sizeof(value)) cut_short(what);
-        values.resize(static_cast<std::size_t>(count));
-        take(values.data(), values.size() * sizeof(value), what);
-    }
-    template <typename value>
     void get_all(packed_array<value>& values, const char* what) {
         const std::uint64_t count = get<std::uint64_t>(what);
+        const std::size_t skipped = padding(static_cast<std::size_t>(at_ - start_));
+        if (skipped > left_) cut_short(what);
+        for (std::size_t k = 0; k < skipped; ++k)
+            if (at_[k] != 0) refuse(std::string("the padding ahead of ") + what + " is not zero (corrupted)");
+        at_ += skipped;
+        left_ -= skipped;
         if (count > left_ / sizeof(value)) cut_short(what);
-        values.resize(static_cast<std::size_t>(count));
-        take(values.data(), values.size() * sizeof(value), what);
+        const auto size = static_cast<std::size_t>(count);
+        if (viewed_ && reinterpret_cast<std::uintptr_t>(at_) % alignof(value) == 0) {
+            // Bytes written from values of this type, at its alignment.
+            values = packed_array<value>::view_of(reinterpret_cast<const value*>(at_), size);
+            at_ += size * sizeof(value);
+            left_ -= size * sizeof(value);
+            return;
+        }
+        values.resize(size);
+        take(values.data(), size * sizeof(value), what);
     }
     std::size_t left() const { return left_; }
 
@@ -91,10 +105,11 @@ private:
         at_ += bytes;
         left_ -= bytes;
     }
+    const unsigned char* start_;
     const unsigned char* at_;
     std::size_t left_;
+    bool viewed_;
 };
-
 
 }  // namespace
 
@@ -126,7 +141,18 @@ void map_catalogue::save(std::vector<unsigned char>& out) const {
 }
 
 map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) {
-    byte_reader r(bytes, size);
+    return read(bytes, size, false);
+}
+
+map_catalogue map_catalogue::load_view(const unsigned char* bytes, std::size_t size,
+                                       std::shared_ptr<const void> owner) {
+    map_catalogue m = read(bytes, size, true);
+    m.bytes_ = std::move(owner);
+    return m;
+}
+
+map_catalogue map_catalogue::read(const unsigned char* bytes, std::size_t size, bool viewed) {
+    byte_reader r(bytes, size, viewed);
     char magic[sizeof MAGIC];
     if (size < sizeof MAGIC) refuse("the bytes are too few to be a saved map catalogue");
     for (char& c : magic) c = r.get<char>("the magic");
@@ -147,7 +173,9 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
     m.shapes_.resize(static_cast<std::size_t>(count));
     for (std::size_t d = 0; d < m.shapes_.size(); ++d) {
         map_shape& s = m.shapes_[d];
-        s.usable = r.get<std::uint8_t>("a description") != 0;
+        const std::uint8_t usable = r.get<std::uint8_t>("a description");
+        if (usable > 1) refuse("a description neither usable nor unusable");
+        s.usable = usable != 0;
         const std::uint8_t reason = r.get<std::uint8_t>("a description");
         if (reason > static_cast<std::uint8_t>(unusable_reason::no_finite_extent) || (s.usable && reason != 0))
             refuse("a description with an impossible reason it can't be matched");
@@ -171,27 +199,29 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
 
     // Every row an accessor reaches must be there: each outline's
     // descriptions in order, the first its outline as read, the others its
-    // simplified levels, one row of each array apiece.
-    const std::size_t outlines = m.slots_[0].size();
-    const std::size_t width = m.width();
-    const std::size_t simplified = m.shapes_.size() - std::min(m.shapes_.size(), outlines);
-    bool whole = m.shapes_.size() >= outlines && m.magnitudes_.size() == m.shapes_.size() * width &&
-                 m.coefficients_.size() == outlines * width &&
-                 m.samples_.size() == outlines * static_cast<std::size_t>(RING_SAMPLES) &&
-                 m.narrow_.size() == simplified * width &&
-                 m.ring_starts_.size() == (m.shapes_.empty() ? 0 : simplified + 1);
-    for (std::size_t l = 1; whole && l < LEVEL_COUNT; ++l) whole = m.slots_[l].size() == outlines;
+    // simplified levels, one row of each array apiece. Read through a
+    // const reference: a viewed array changed is copied first.
+    const map_catalogue& c = m;
+    const std::size_t outlines = c.slots_[0].size();
+    const std::size_t width = c.width();
+    const std::size_t simplified = c.shapes_.size() - std::min(c.shapes_.size(), outlines);
+    bool whole = c.shapes_.size() >= outlines && c.magnitudes_.size() == c.shapes_.size() * width &&
+                 c.coefficients_.size() == outlines * width &&
+                 c.samples_.size() == outlines * static_cast<std::size_t>(RING_SAMPLES) &&
+                 c.narrow_.size() == simplified * width &&
+                 c.ring_starts_.size() == (c.shapes_.empty() ? 0 : simplified + 1);
+    for (std::size_t l = 1; whole && l < LEVEL_COUNT; ++l) whole = c.slots_[l].size() == outlines;
     for (std::size_t i = 0; whole && i < outlines; ++i) {
-        const std::size_t first = m.slots_[0][i];
-        const std::size_t end = i + 1 < outlines ? m.slots_[0][i + 1] : m.shapes_.size();
-        whole = first < end && end <= m.shapes_.size() && (i > 0 || first == 0);
+        const std::size_t first = c.slots_[0][i];
+        const std::size_t end = i + 1 < outlines ? c.slots_[0][i + 1] : c.shapes_.size();
+        whole = first < end && end <= c.shapes_.size() && (i > 0 || first == 0);
         for (std::size_t l = 1; whole && l < LEVEL_COUNT; ++l)
-            whole = m.slots_[l][i] >= first && m.slots_[l][i] < end;
+            whole = c.slots_[l][i] >= first && c.slots_[l][i] < end;
     }
-    if (whole && !m.ring_starts_.empty()) {
-        whole = m.ring_starts_[0] == 0 && m.ring_starts_.back() == m.rings_.size();
-        for (std::size_t j = 1; whole && j < m.ring_starts_.size(); ++j)
-            whole = m.ring_starts_[j] > m.ring_starts_[j - 1];
+    if (whole && !c.ring_starts_.empty()) {
+        whole = c.ring_starts_[0] == 0 && c.ring_starts_.back() == c.rings_.size();
+        for (std::size_t j = 1; whole && j < c.ring_starts_.size(); ++j)
+            whole = c.ring_starts_[j] > c.ring_starts_[j - 1];
     }
     if (!whole) refuse("the arrays do not hold the same outlines (inconsistent)");
     return m;

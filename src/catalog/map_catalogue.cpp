@@ -159,6 +159,16 @@ std::size_t map_catalogue::memory_bytes() const {
     return bytes;
 }
 
+std::size_t map_catalogue::viewed_bytes() const {
+    const auto viewed = [](const auto& values) {
+        return values.owns_values() ? 0 : values.size() * sizeof(values[0]);
+    };
+    std::size_t bytes = viewed(shapes_) + viewed(magnitudes_) + viewed(coefficients_) + viewed(samples_) +
+                        viewed(narrow_) + viewed(rings_) + viewed(ring_starts_);
+    for (std::size_t l = 0; l < LEVEL_COUNT; ++l) bytes += viewed(slots_[l]);
+    return bytes;
+}
+
 void map_catalogue::add(const std::vector<point2>& points) {
     add(describe_map_outline(points, harmonics_));
 }

@@ -27,6 +27,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "catalog/packed_array.h"
@@ -135,6 +136,16 @@ public:
     // inconsistent.
     void save(std::vector<unsigned char>& out) const;
     static map_catalogue load(const unsigned char* bytes, std::size_t size);
+    // The same, checked alike, with every array that lies in the bytes at
+    // its values' alignment viewed where it lies rather than copied (the
+    // descriptions' frames are always copied): the catalogue holds `owner`
+    // for as long as it views them, and the bytes must stay unchanged that
+    // long. Adding to it copies each array it changes first.
+    static map_catalogue load_view(const unsigned char* bytes, std::size_t size,
+                                   std::shared_ptr<const void> owner);
+    // Bytes of the arrays viewed in the bytes loaded from (none once
+    // every array is copied), counted in memory_bytes too.
+    std::size_t viewed_bytes() const;
 
     // Its unit magnitude vector, 2K values.
     const float* magnitudes(std::size_t level, std::size_t index) const {
@@ -148,6 +159,7 @@ private:
     // number slot - index - 1, counting every outline's simplified levels
     // in order, as each outline's descriptions are added together.
     bool simplified(std::size_t slot, std::size_t index) const { return slot != slots_[0][index]; }
+    static map_catalogue read(const unsigned char* bytes, std::size_t size, bool viewed);
 
     int harmonics_;
     packed_array<map_shape> shapes_;                              // every description
@@ -158,6 +170,7 @@ private:
     packed_array<std::complex<float>> narrow_;                    // 2K per simplified level
     packed_array<std::complex<float>> rings_;                     // simplified levels' vertices
     packed_array<std::uint64_t> ring_starts_;                     // per simplified level, and the end
+    std::shared_ptr<const void> bytes_;  // what holds the bytes the arrays view, if any
 };
 
 }  // namespace fdmatch

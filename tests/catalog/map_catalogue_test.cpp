@@ -1,15 +1,22 @@
 // The map catalogue's compact simplified levels: what they give back must be
-// the simplified outline's own description, to single precision.
+// the simplified outline's own description, to single precision; and a
+// catalogue loaded as a view of its saved bytes, which it reads in place.
 #include "catalog/map_catalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
+#include <cstddef>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "catalog/ring_simplification.h"
 #include "catalog/shape_descriptor.h"
 #include "catalog_shapes.h"
+#include "common/fdmatch_error.h"
 
 namespace {
 
@@ -109,3 +116,132 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
 }
 
 }  // namespace
+
+// A few outlines with simplified levels, saved.
+std::vector<unsigned char> saved_outlines(std::size_t count, map_catalogue& maps) {
+    std::mt19937 random(11);
+    for (std::size_t k = 0; k < count; ++k) maps.add(catalog_shapes::random_blob(random, 80 + 10 * static_cast<int>(k)));
+    std::vector<unsigned char> bytes;
+    maps.save(bytes);
+    return bytes;
+}
+
+std::size_t frame_bytes(const map_catalogue& maps) {
+    std::size_t descriptions = 0;
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        std::size_t distinct = 1;
+        for (std::size_t l = 1; l < LEVEL_COUNT; ++l)
+            distinct += &maps.shape(l, i) != &maps.shape(0, i) ? 1 : 0;
+        descriptions += distinct;
+    }
+    // Each distinct level is one description, shared by the levels it is.
+    return descriptions * sizeof(map_shape);
+}
+
+TEST(map_catalogue, a_view_of_aligned_bytes_reads_every_array_where_it_lies) {
+    map_catalogue built(16);
+    const std::vector<unsigned char> bytes = saved_outlines(3, built);
+    const map_catalogue viewed = map_catalogue::load_view(bytes.data(), bytes.size(), nullptr);
+    EXPECT_EQ(viewed.memory_bytes(), built.memory_bytes());
+    EXPECT_GT(viewed.viewed_bytes(), 0u);
+    // Everything but the descriptions' frames, which are always copied.
+    EXPECT_LE(viewed.viewed_bytes() + frame_bytes(built), viewed.memory_bytes());
+    EXPECT_EQ(viewed.magnitudes(0, 1) >= reinterpret_cast<const float*>(bytes.data()) &&
+                  viewed.magnitudes(0, 1) < reinterpret_cast<const float*>(bytes.data() + bytes.size()),
+              true);
+    EXPECT_EQ(map_catalogue::load(bytes.data(), bytes.size()).viewed_bytes(), 0u);
+}
+
+TEST(map_catalogue, a_view_of_bytes_off_their_alignment_copies_what_it_cannot_read_in_place) {
+    map_catalogue built(16);
+    const std::vector<unsigned char> bytes = saved_outlines(3, built);
+    for (std::size_t shift : {1, 2, 4}) {
+        std::vector<unsigned char> moved(bytes.size() + shift);
+        std::copy(bytes.begin(), bytes.end(), moved.begin() + static_cast<std::ptrdiff_t>(shift));
+        const map_catalogue viewed = map_catalogue::load_view(moved.data() + shift, bytes.size(), nullptr);
+        std::vector<unsigned char> again;
+        viewed.save(again);
+        EXPECT_EQ(again, bytes) << shift;
+        // Four bytes off, the arrays of 4-byte values are still read in place.
+        if (shift < 4) {
+            EXPECT_EQ(viewed.viewed_bytes(), 0u) << shift;
+        }
+        EXPECT_LT(viewed.viewed_bytes(), viewed.memory_bytes() - frame_bytes(built)) << shift;
+    }
+}
+
+TEST(map_catalogue, adding_to_a_view_copies_its_arrays_and_leaves_the_bytes_alone) {
+    map_catalogue built(16);
+    const std::vector<unsigned char> bytes = saved_outlines(3, built);
+    const std::vector<unsigned char> kept = bytes;
+    map_catalogue viewed = map_catalogue::load_view(bytes.data(), bytes.size(), nullptr);
+    std::mt19937 random(5);
+    const std::vector<point2> more = catalog_shapes::random_blob(random, 120);
+    viewed.add(more);
+    built.add(more);
+    EXPECT_EQ(viewed.viewed_bytes(), 0u);
+    EXPECT_EQ(bytes, kept);
+    std::vector<unsigned char> from_view, from_built;
+    viewed.save(from_view);
+    built.save(from_built);
+    EXPECT_EQ(from_view, from_built);
+}
+
+TEST(map_catalogue, a_view_holds_its_owner_until_it_is_gone) {
+    map_catalogue built(16);
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(saved_outlines(2, built));
+    const std::weak_ptr<const std::vector<unsigned char>> watch = bytes;
+    {
+        const map_catalogue viewed = map_catalogue::load_view(bytes->data(), bytes->size(), bytes);
+        bytes.reset();
+        EXPECT_FALSE(watch.expired());
+        std::vector<unsigned char> again;
+        viewed.save(again);
+        EXPECT_EQ(again, *watch.lock());
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(map_catalogue, a_view_refuses_what_a_copying_load_refuses) {
+    map_catalogue built(16);
+    const std::vector<unsigned char> bytes = saved_outlines(2, built);
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        std::string copied, viewed;
+        try {
+            map_catalogue::load(bytes.data(), size);
+        } catch (const fdmatch_error& e) {
+            copied = e.what();
+        }
+        try {
+            map_catalogue::load_view(bytes.data(), size, nullptr);
+        } catch (const fdmatch_error& e) {
+            viewed = e.what();
+        }
+        ASSERT_FALSE(copied.empty()) << size;
+        ASSERT_EQ(viewed, copied) << size;
+    }
+}
+
+TEST(map_catalogue, padding_that_is_not_zero_is_refused) {
+    map_catalogue built(16);
+    std::vector<unsigned char> bytes = saved_outlines(2, built);
+    // The first array's count follows the header and the frames; its
+    // padding runs from there to the next multiple of 64.
+    const std::size_t frames = 28 + (2 + 4 + 8 + 4 * 8) * frame_bytes(built) / sizeof(map_shape);
+    const std::size_t after_count = frames + 8;
+    ASSERT_NE(after_count % 64, 0u);
+    bytes[after_count] = 1;
+    for (bool view : {false, true}) {
+        try {
+            if (view)
+                map_catalogue::load_view(bytes.data(), bytes.size(), nullptr);
+            else
+                map_catalogue::load(bytes.data(), bytes.size());
+            ADD_FAILURE() << "loaded";
+        } catch (const fdmatch_error& e) {
+            EXPECT_NE(std::string(e.what()).find("padding ahead of the levels' slots is not zero"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
