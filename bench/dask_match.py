@@ -3,12 +3,18 @@
 on one thread: prints both times, the speed-up, and whether the rows are
 identical,
 and each worker's peak resident memory above the idle worker (the package
-imported) against what it is given: the catalogue's bytes and the largest
-partition of candidates. The peak includes the frame the catalogue arrives
-in while it is loaded from it.
+imported) against what it is given: while the catalogue arrives, against
+its bytes; while matching, against them and the largest partition of
+candidates; and what it holds once the match is done, the catalogue still
+scattered. The catalogue is read where it arrives, in the
+frame it is received in, so a worker holds it once.
 
     PYTHONPATH=build/python/site /usr/bin/python3 bench/dask_match.py \
-        [--maps 5000] [--candidates 20000] [--workers 3] [--assign best|one-to-one]
+        [--maps 5000] [--candidates 20000] [--workers 3] [--assign best|one-to-one] \
+        [--memory-only]
+
+--memory-only skips the one-process match (and so the times and the
+comparison of rows) for the memory figures alone.
 
 Each worker is a process of one thread, each task matches on one thread.
 The catalogue is built once, before either clock starts; the cluster's
@@ -99,6 +105,8 @@ def main():
     parser.add_argument("--partitions", type=int, default=0,
                         help="candidate partitions (default: 8 per worker)")
     parser.add_argument("--assign", choices=["best", "one-to-one"], default="best")
+    parser.add_argument("--memory-only", action="store_true",
+                        help="no one-process match: the workers' memory alone")
     args = parser.parse_args()
 
     maps, candidates = synthetic(args.maps, args.candidates)
@@ -107,10 +115,12 @@ def main():
                          index=[f"c{k}" for k in range(len(candidates))])
     print(f"{args.maps} map shapes x {args.candidates} candidates, assign {args.assign}")
 
-    start = time.perf_counter()
-    alone = cat.match(frame, assign=args.assign, threads=1)
-    one_process = time.perf_counter() - start
-    print(f"one process, one thread: {one_process:.2f} s")
+    alone = None
+    if not args.memory_only:
+        start = time.perf_counter()
+        alone = cat.match(frame, assign=args.assign, threads=1)
+        one_process = time.perf_counter() - start
+        print(f"one process, one thread: {one_process:.2f} s")
 
     partitions = args.partitions or 8 * args.workers
     with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
@@ -120,23 +130,37 @@ def main():
         idle = client.run(reset_peak)
         start = time.perf_counter()
         sharded = dd.from_pandas(frame, npartitions=partitions, sort=False)
-        rows = fdmatch.dask.match(cat, sharded, assign=args.assign, threads=1,
-                                  client=client).compute()
+        # Kept while the figures are read: its graph holds the scattered
+        # catalogue, which the workers then still hold. The catalogue is
+        # scattered when the graph is made.
+        matched = fdmatch.dask.match(cat, sharded, assign=args.assign, threads=1, client=client)
+        arrived = client.run(peak_rss)
+        client.run(reset_peak)
+        rows = matched.compute()
         on_cluster = time.perf_counter() - start
         peaks = client.run(peak_rss)
         after = client.run(current_rss)
         largest = max(partition_bytes(p.compute()) for p in sharded.partitions)
+        del matched
     print(f"LocalCluster of {args.workers} processes x 1 thread, {partitions} partitions: "
           f"{on_cluster:.2f} s")
-    print(f"speed-up: {one_process / on_cluster:.2f}x")
+    if alone is not None:
+        print(f"speed-up: {one_process / on_cluster:.2f}x")
     catalogue = len(cat.to_bytes())
     print(f"catalogue {mib(catalogue)}, largest partition {mib(largest)}")
     for address in sorted(peaks):
+        scattered = arrived[address] - idle[address]
         grown = peaks[address] - idle[address]
         held = after[address] - idle[address]
-        print(f"worker {address}: peak {mib(peaks[address])}, {mib(grown)} above idle "
+        print(f"worker {address}: idle {mib(idle[address])}; "
+              f"peak while the catalogue arrives {mib(scattered)} above idle "
+              f"({scattered / catalogue:.2f}x catalogue); "
+              f"peak while matching {mib(grown)} above idle "
               f"({grown / (catalogue + largest):.2f}x catalogue + partition); "
-              f"{mib(held)} held at the end")
+              f"{mib(held)} held at the end, the catalogue still scattered "
+              f"({held / catalogue:.2f}x catalogue)")
+    if alone is None:
+        return 0
     identical = rows.reset_index(drop=True).equals(alone)
     print(f"rows identical: {'yes' if identical else 'NO'}")
     return 0 if identical else 1

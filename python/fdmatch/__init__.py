@@ -184,6 +184,10 @@ class Catalogue:
     def __len__(self):
         return self._core.size
 
+    def __sizeof__(self):
+        # What Dask counts a scattered catalogue as: the frame it is read in.
+        return object.__sizeof__(self) + (self._frame.nbytes if self._frame is not None else 0)
+
     def __repr__(self):
         return f"<fdmatch.Catalogue of {len(self)} map shapes, {self.harmonics} harmonics>"
 

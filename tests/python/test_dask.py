@@ -127,3 +127,29 @@ def test_sharded_lon_lat_rows_equal_one_process(client, assign):
         rows = fdmatch_dask.match(cat, _sharded(candidates, 3), assign=assign).compute()
     pd.testing.assert_frame_equal(rows.reset_index(drop=True), expected)
     assert rows["centroid_distance"].notna().all()
+
+
+def _read_in_its_frame(cat):
+    """Whether a worker's catalogue is read where it arrived: in place in
+    its frame, at an address it reads at without copying."""
+    import struct
+
+    import numpy as np
+    frame = cat._frame
+    if frame is None or frame.readonly:
+        return False
+    (start,) = struct.unpack("<Q", bytes(frame[8:16]))
+    return (np.frombuffer(frame, dtype=np.uint8).ctypes.data + start) % 8 == 0
+
+
+def test_every_worker_reads_the_scattered_catalogue_in_the_frame_it_arrived_in(client, shapes):
+    cat, frame = shapes
+    with time_limit(TIME_LIMIT):
+        [shipped] = client.scatter([cat], broadcast=True, hash=False)
+        workers = list(client.scheduler_info()["workers"])
+        found = {w: client.submit(_read_in_its_frame, shipped, workers=[w], allow_other_workers=False,
+                                  pure=False).result()
+                 for w in workers}
+        rows = client.submit(lambda c, f: c.match(f, assign="one-to-one"), shipped, frame).result()
+    assert found == {w: True for w in workers}
+    pd.testing.assert_frame_equal(rows, cat.match(frame, assign="one-to-one"))
