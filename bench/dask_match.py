@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """A synthetic catalogue matched on a Dask LocalCluster against one process
 on one thread: prints both times, the speed-up, and whether the rows are
-identical,
-and each worker's peak resident memory above the idle worker (the package
-imported) against what it is given: while the catalogue arrives, against
-its bytes; while matching, against them and the largest partition of
-candidates; and what it holds once the match is done, the catalogue still
-scattered. The catalogue is read where it arrives, in the
-frame it is received in, so a worker holds it once.
+identical, and each worker's peak resident memory above the idle worker
+(the package imported) against what it is given: while the catalogue
+arrives, against its bytes; while matching, against them, the largest
+partition of candidates and the working set (what the same tasks grow a
+worker by over a catalogue of no map shapes); and what it holds once the
+match is done, the catalogue still scattered. The catalogue is read where
+it arrives, in the frame it is received in, so a worker holds it once.
 
     PYTHONPATH=build/python/site /usr/bin/python3 bench/dask_match.py \
         [--maps 5000] [--candidates 20000] [--workers 3] [--assign best|one-to-one] \
@@ -97,6 +97,34 @@ def mib(size):
     return f"{size / 2**20:.1f} MiB"
 
 
+def on_cluster(cat, sharded, args):
+    """The rows of cat over the partitions on a fresh LocalCluster, the time
+    it took (scattering the catalogue included), and each worker's memory:
+    idle, its peak while the catalogue arrives and while matching, what it
+    holds at the end while the catalogue is still scattered, and whether it
+    still holds it then (Dask drops copies no task needs)."""
+    with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                      host="127.0.0.1", dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        client.wait_for_workers(args.workers)
+        idle = client.run(reset_peak)
+        start = time.perf_counter()
+        # Kept while the figures are read: its graph holds the scattered
+        # catalogue. The catalogue is scattered when the graph is made.
+        matched = fdmatch.dask.match(cat, sharded, assign=args.assign, threads=1, client=client)
+        arrived = client.run(peak_rss)
+        client.run(reset_peak)
+        rows = matched.compute()
+        seconds = time.perf_counter() - start
+        peak = client.run(peak_rss)
+        held = client.run(current_rss)
+        holders = {worker for worker, keys in client.has_what().items()
+                   if any(str(key).startswith("Catalogue-") for key in keys)}
+        del matched
+    return {"rows": rows, "seconds": seconds, "idle": idle, "arrived": arrived, "peak": peak,
+            "held": held, "holders": holders}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--maps", type=int, default=5000)
@@ -123,42 +151,36 @@ def main():
         print(f"one process, one thread: {one_process:.2f} s")
 
     partitions = args.partitions or 8 * args.workers
-    with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                      host="127.0.0.1", dashboard_address=None) as cluster, \
-            Client(cluster) as client:
-        client.wait_for_workers(args.workers)
-        idle = client.run(reset_peak)
-        start = time.perf_counter()
-        sharded = dd.from_pandas(frame, npartitions=partitions, sort=False)
-        # Kept while the figures are read: its graph holds the scattered
-        # catalogue, which the workers then still hold. The catalogue is
-        # scattered when the graph is made.
-        matched = fdmatch.dask.match(cat, sharded, assign=args.assign, threads=1, client=client)
-        arrived = client.run(peak_rss)
-        client.run(reset_peak)
-        rows = matched.compute()
-        on_cluster = time.perf_counter() - start
-        peaks = client.run(peak_rss)
-        after = client.run(current_rss)
-        largest = max(partition_bytes(p.compute()) for p in sharded.partitions)
-        del matched
+    sharded = dd.from_pandas(frame, npartitions=partitions, sort=False)
+    largest = max(partition_bytes(p.compute()) for p in sharded.partitions)
+    # The same tasks over a catalogue of no map shapes: what a worker grows
+    # by with no catalogue to hold (modules the tasks import, the
+    # partitions, the rows, the allocator's free lists).
+    control = on_cluster(fdmatch.Catalogue([]), sharded, args)
+    measured = on_cluster(cat, sharded, args)
     print(f"LocalCluster of {args.workers} processes x 1 thread, {partitions} partitions: "
-          f"{on_cluster:.2f} s")
+          f"{measured['seconds']:.2f} s")
     if alone is not None:
-        print(f"speed-up: {one_process / on_cluster:.2f}x")
+        print(f"speed-up: {one_process / measured['seconds']:.2f}x")
     catalogue = len(cat.to_bytes())
     print(f"catalogue {mib(catalogue)}, largest partition {mib(largest)}")
-    for address in sorted(peaks):
-        scattered = arrived[address] - idle[address]
-        grown = peaks[address] - idle[address]
-        held = after[address] - idle[address]
-        print(f"worker {address}: idle {mib(idle[address])}; "
+    working = max(control["peak"][a] - control["idle"][a] for a in control["peak"])
+    kept = max(control["held"][a] - control["idle"][a] for a in control["held"])
+    print(f"an empty catalogue's run (the working set): peak {mib(working)} above idle, "
+          f"{mib(kept)} held at the end")
+    for address in sorted(measured["peak"]):
+        idle = measured["idle"][address]
+        scattered = measured["arrived"][address] - idle
+        grown = measured["peak"][address] - idle
+        held = measured["held"][address] - idle
+        holds = "holds" if address in measured["holders"] else "has let go of"
+        print(f"worker {address}: idle {mib(idle)}; "
               f"peak while the catalogue arrives {mib(scattered)} above idle "
               f"({scattered / catalogue:.2f}x catalogue); "
               f"peak while matching {mib(grown)} above idle "
-              f"({grown / (catalogue + largest):.2f}x catalogue + partition); "
-              f"{mib(held)} held at the end, the catalogue still scattered "
-              f"({held / catalogue:.2f}x catalogue)")
+              f"({grown / (catalogue + largest + working):.2f}x catalogue + partition + working set); "
+              f"{mib(held)} held at the end, and {holds} the catalogue")
+    rows = measured["rows"]
     if alone is None:
         return 0
     identical = rows.reset_index(drop=True).equals(alone)

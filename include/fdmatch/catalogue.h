@@ -79,9 +79,11 @@ public:
     // lie in the bytes rather than copied, so that a process holds the
     // catalogue once: the catalogue and its copies keep `owner` (whatever
     // holds the bytes; may be empty when the caller keeps them longer than
-    // every copy) until the last of them is destroyed, and the bytes must
-    // not change while it lives. Bytes at an address of 8-byte alignment
-    // are read in place; elsewhere they are copied, as load copies them.
+    // every copy) until the last of them is destroyed (or not at all when
+    // nothing could be read in place), and the bytes must not change while
+    // it lives. What lies at its values' alignment is read in place (all of
+    // it when `bytes` is 8-byte aligned, as memory from new or malloc is);
+    // the rest is copied, as load copies it.
     static catalogue load_view(const unsigned char* bytes, std::size_t size,
                                std::shared_ptr<const void> owner);
 

@@ -274,7 +274,8 @@ class Catalogue:
         # its frame sends that frame again.
         if protocol < 5:
             return (Catalogue._from_frame, (self.to_bytes(),))
-        data = self._frame if self._frame is not None else self._framed(writable=True)
+        frame = self._frame
+        data = frame if frame is not None and not frame.readonly else self._framed(writable=True)
         return (Catalogue._from_frame, (pickle.PickleBuffer(data),))
 
     def _candidates(self, candidates, ids, parts):

@@ -147,7 +147,8 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
 map_catalogue map_catalogue::load_view(const unsigned char* bytes, std::size_t size,
                                        std::shared_ptr<const void> owner) {
     map_catalogue m = read(bytes, size, true);
-    m.bytes_ = std::move(owner);
+    // Bytes off every value's alignment were copied whole.
+    if (m.viewed_bytes() > 0) m.bytes_ = std::move(owner);
     return m;
 }
 

@@ -139,8 +139,8 @@ public:
     // The same, checked alike, with every array that lies in the bytes at
     // its values' alignment viewed where it lies rather than copied (the
     // descriptions' frames are always copied): the catalogue holds `owner`
-    // for as long as it views them, and the bytes must stay unchanged that
-    // long. Adding to it copies each array it changes first.
+    // when it views any, and the bytes must stay unchanged as long as it
+    // does. Adding to it copies each array it changes first.
     static map_catalogue load_view(const unsigned char* bytes, std::size_t size,
                                    std::shared_ptr<const void> owner);
     // Bytes of the arrays viewed in the bytes loaded from (none once

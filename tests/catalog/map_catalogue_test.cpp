@@ -158,7 +158,11 @@ TEST(map_catalogue, a_view_of_bytes_off_their_alignment_copies_what_it_cannot_re
     for (std::size_t shift : {1, 2, 4}) {
         std::vector<unsigned char> moved(bytes.size() + shift);
         std::copy(bytes.begin(), bytes.end(), moved.begin() + static_cast<std::ptrdiff_t>(shift));
-        const map_catalogue viewed = map_catalogue::load_view(moved.data() + shift, bytes.size(), nullptr);
+        auto owner = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = owner;
+        const map_catalogue viewed = map_catalogue::load_view(moved.data() + shift, bytes.size(), owner);
+        owner.reset();
+        EXPECT_EQ(watch.expired(), viewed.viewed_bytes() == 0) << "held only while read in place";
         std::vector<unsigned char> again;
         viewed.save(again);
         EXPECT_EQ(again, bytes) << shift;
