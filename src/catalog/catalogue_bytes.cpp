@@ -7,8 +7,8 @@
 // every array a u64 count, then zero bytes up to the next multiple of
 // ARRAY_ALIGNMENT from the start, then its values, in the saving machine's
 // byte order (the mark refuses another's). The padding lets a catalogue be
-// loaded as a view: bytes that lie at an address of a value's alignment
-// hold every array at its values' alignment, read where it lies.
+// loaded as a view: in bytes that start at an address of 8-byte alignment
+// every array lies at its values' alignment, to be read where it lies.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +35,9 @@ constexpr std::uint32_t BYTE_ORDER_MARK = 0x01020304;
 
 // The zero bytes after `offset` bytes of a saved catalogue, up to where an
 // array's values start.
-std::size_t padding(std::size_t offset) { return (ARRAY_ALIGNMENT - offset % ARRAY_ALIGNMENT) % ARRAY_ALIGNMENT; }
+std::size_t padding(std::size_t offset) {
+    return (ARRAY_ALIGNMENT - offset % ARRAY_ALIGNMENT) % ARRAY_ALIGNMENT;
+}
 
 class byte_writer {
 public:

@@ -120,7 +120,8 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
 // A few outlines with simplified levels, saved.
 std::vector<unsigned char> saved_outlines(std::size_t count, map_catalogue& maps) {
     std::mt19937 random(11);
-    for (std::size_t k = 0; k < count; ++k) maps.add(catalog_shapes::random_blob(random, 80 + 10 * static_cast<int>(k)));
+    for (std::size_t k = 0; k < count; ++k)
+        maps.add(catalog_shapes::random_blob(random, 80 + 10 * static_cast<int>(k)));
     std::vector<unsigned char> bytes;
     maps.save(bytes);
     return bytes;
