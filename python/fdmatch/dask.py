@@ -1,6 +1,8 @@
 """Catalogues matched on a Dask cluster: the candidates a dask DataFrame
 whose partitions hold shapely geometries (a GeoDataFrame's, or a column of
-a plain DataFrame), the catalogue scattered once to every worker.
+a plain DataFrame), the catalogue scattered once to every worker, which
+reads it where it arrives, in the frame it is received in, and so holds it
+once.
 
     from dask.distributed import Client
     import fdmatch.dask
