@@ -99,7 +99,7 @@ match_row measured_row(std::size_t index, const shortlist& entries, std::size_t 
     match_row row = row_of(index, entries, chosen, candidate, maps);
     if (row.map == NO_MATCH) return row;
     if (options.same_frame) {
-        set_overlap(row, candidate, maps.outline_as_read(row.map));
+        set_overlap(row, candidate, maps, row.map);
         row.confidence = match_confidence(row, entries, chosen, candidate);
     }
     return row;
@@ -160,7 +160,7 @@ std::vector<shortlist> batch_matcher::shortlists(const std::vector<shape_descrip
     if (!indexes_ && !candidates.empty()) {
         indexes_ = std::make_unique<indexes>();
         if (options.same_frame)
-            indexes_->boxes = std::make_unique<map_box_index>(maps);
+            indexes_->boxes = std::make_unique<map_box_index>(maps, options.threads);
         else if (maps.size() > options.index_above)
             indexes_->magnitudes = std::make_unique<magnitude_index>(maps, options.threads);
     }
@@ -172,15 +172,18 @@ std::vector<shortlist> batch_matcher::shortlists(const std::vector<shape_descrip
     // Set when the progress callback asks to stop: the threads then take no
     // further candidate, and the callback is not called again.
     std::atomic<bool> stopping{false};
+    struct workspaces {
+        search_workspace search;
+        same_frame_workspace same_frame;
+    };
     in_parallel_with(
-        candidates.size(), options.threads, [&] { return search_workspace(maps.harmonics()); },
-        [&](std::size_t c, search_workspace& workspace) {
+        candidates.size(), options.threads, [&] { return workspaces{search_workspace(maps.harmonics()), {}}; },
+        [&](std::size_t c, workspaces& workspace) {
             if (stopping.load()) return;
             if (boxes) {
-                results[c] = same_frame_shortlist(maps, *boxes, candidates[c], options, workspace.reach,
-                                                  workspace.map_ring);
+                results[c] = same_frame_shortlist(maps, *boxes, candidates[c], options, workspace.same_frame);
             } else {
-                results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index);
+                results[c] = ranked_shortlist(maps, candidates[c], options, workspace.search, false, index);
                 if (bounded) drop_out_of_bounds(results[c], candidates[c], maps, options);
             }
             if (progress) {
