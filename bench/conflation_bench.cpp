@@ -4,8 +4,9 @@
 // right beside the time, and the time's phases: describe (the map
 // outlines described into a catalogue), index (until the first candidate
 // is matched, which is when the spatial index over the map outlines is
-// built) and match (the candidates described, searched and measured), each
-// with the cores it kept busy on average (processor time over wall time).
+// built) and match (the candidates described, searched and measured, and
+// the catalogue freed), each with the cores it kept busy on average
+// (processor time over wall time).
 // The shape-only match of the same small scene is there to compare with.
 //
 // FDMATCH_CONFLATION_SIDES lists the block sides to run (default
@@ -101,12 +102,14 @@ void run(benchmark::State& state, bool same_frame) {
     phase describe, index, match;
     for (auto _ : state) {
         const instant start;
-        const catalogue maps = catalogue::build(scene.maps, options.harmonics, options.threads);
-        const instant described;
-        instant first;
-        rows = match_catalogue(maps, candidates.views, options, [&](std::size_t done, std::size_t) {
-            if (done == 1) first = instant();
-        });
+        instant described, first;
+        {
+            const catalogue maps = catalogue::build(scene.maps, options.harmonics, options.threads);
+            described = instant();
+            rows = match_catalogue(maps, candidates.views, options, [&](std::size_t done, std::size_t) {
+                if (done == 1) first = instant();
+            });
+        }
         const instant end;
         benchmark::DoNotOptimize(rows.data());
         describe = between(start, described);

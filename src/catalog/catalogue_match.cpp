@@ -121,11 +121,10 @@ int thread_count(unsigned wanted, std::size_t jobs) {
     return static_cast<int>(std::min(threads, std::max<std::size_t>(jobs, 1)));
 }
 
-// Runs job(0..count-1) on the threads, each job exactly once; job(j) must
+// Runs job(0..count-1) on the workers, each job exactly once; job(j) must
 // write only what belongs to j. `make_state` gives each thread its scratch.
 template <typename state_maker, typename job_type>
-void in_parallel_with(std::size_t count, unsigned wanted, state_maker make_state, job_type job) {
-    executor workers(thread_count(wanted, count));
+void in_parallel_with(executor& workers, std::size_t count, state_maker make_state, job_type job) {
     using state_type = decltype(make_state());
     std::vector<std::unique_ptr<state_type>> states(static_cast<std::size_t>(workers.threads()));
     workers.for_each(static_cast<int>(count), [&](int j, int worker) {
@@ -136,11 +135,21 @@ void in_parallel_with(std::size_t count, unsigned wanted, state_maker make_state
 }
 
 template <typename job_type>
-void in_parallel(std::size_t count, unsigned wanted, job_type job) {
-    in_parallel_with(count, wanted, [] { return 0; }, [&](std::size_t j, int&) { job(j); });
+void in_parallel(executor& workers, std::size_t count, job_type job) {
+    in_parallel_with(workers, count, [] { return 0; }, [&](std::size_t j, int&) { job(j); });
 }
 
 }  // namespace
+
+executor& batch_matcher::workers(std::size_t jobs) const {
+    const int wanted = thread_count(options_.threads, jobs);
+    if (wanted > workers_asked_) {
+        workers_.reset();
+        workers_ = std::make_unique<executor>(wanted);
+        workers_asked_ = wanted;
+    }
+    return *workers_;
+}
 
 struct batch_matcher::indexes {
     std::unique_ptr<magnitude_index> magnitudes;
@@ -177,7 +186,8 @@ std::vector<shortlist> batch_matcher::shortlists(const std::vector<shape_descrip
         same_frame_workspace same_frame;
     };
     in_parallel_with(
-        candidates.size(), options.threads, [&] { return workspaces{search_workspace(maps.harmonics()), {}}; },
+        workers(candidates.size()), candidates.size(),
+        [&] { return workspaces{search_workspace(maps.harmonics()), {}}; },
         [&](std::size_t c, workspaces& workspace) {
             if (stopping.load()) return;
             if (boxes) {
@@ -200,7 +210,7 @@ std::vector<match_row> batch_matcher::best_rows(const std::vector<shape_descript
     // Each row measures its rms distance on the full outlines: on the
     // threads too.
     std::vector<match_row> rows(candidates.size());
-    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+    in_parallel(workers(candidates.size()), candidates.size(), [&](std::size_t c) {
         const shortlist& entries = results[c];
         const bool under_limit = !entries.empty() && entries[0].score < options_.max_score;
         rows[c] = finished_row(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps_, options_);
@@ -211,7 +221,7 @@ std::vector<match_row> batch_matcher::best_rows(const std::vector<shape_descript
 std::vector<std::vector<match_row>> batch_matcher::entry_rows(
     const std::vector<shape_descriptor>& candidates, const std::vector<shortlist>& results) const {
     std::vector<std::vector<match_row>> rows(candidates.size());
-    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+    in_parallel(workers(candidates.size()), candidates.size(), [&](std::size_t c) {
         for (std::size_t j = 0; j <= results[c].size(); ++j)
             rows[c].push_back(measured_row(c, results[c], j, candidates[c], maps_, options_));
     });
@@ -277,7 +287,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         assign_one_to_one(candidates.size(), maps.size(), edges,
                           options.max_score);
     std::vector<match_row> rows(candidates.size());
-    in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
+    in_parallel(matcher.workers(candidates.size()), candidates.size(), [&](std::size_t c) {
         std::size_t chosen = results[c].size();
         for (std::size_t j = 0; j < results[c].size(); ++j)
             if (results[c][j].map == assigned[c]) chosen = j;
@@ -298,7 +308,7 @@ std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t c
     std::vector<shape_descriptor> batch;
     for (std::size_t first = 0; first < count; first += batch_size) {
         batch.assign(std::min(batch_size, count - first), shape_descriptor{});
-        in_parallel(batch.size(), options.threads, [&](std::size_t c) { batch[c] = describe(first + c); });
+        in_parallel(matcher.workers(batch.size()), batch.size(), [&](std::size_t c) { batch[c] = describe(first + c); });
         for (const shape_descriptor& c : batch)
             if (c.coefficients.size() != width)
                 throw std::invalid_argument("match_in_batches: candidate described with another harmonic count");
