@@ -40,7 +40,7 @@ constexpr std::size_t BUILD_RUN = 64;
 // Each run of map outlines described on the threads, kept in order as it
 // is done, so that no more than a few runs of descriptions wait at once.
 template <typename outline_type>
-map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsigned wanted) {
+map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsigned wanted, bool simplified = true) {
     if (harmonics < 1) throw std::invalid_argument("fdmatch: harmonics below 1");
     if (maps.size() > static_cast<std::size_t>(INT_MAX))
         throw std::invalid_argument("catalogue: more map outlines than one build takes");
@@ -57,7 +57,7 @@ map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsign
             const std::size_t first = static_cast<std::size_t>(run) * BUILD_RUN;
             described.resize(std::min(BUILD_RUN, maps.size() - first));
             for (std::size_t j = 0; j < described.size(); ++j)
-                described[j] = describe_map_outline(points_of(maps[first + j]), harmonics);
+                described[j] = describe_map_outline(points_of(maps[first + j]), harmonics, simplified);
         },
         [&](int, int slot) {
             for (const map_description& d : held[static_cast<std::size_t>(slot)]) out.add(d);
@@ -144,7 +144,8 @@ std::vector<match_row> match_outlines(const std::vector<outline>& maps,
                                       const std::vector<outline>& candidates,
                                       const match_options& options,
                                       const match_progress& progress) {
-    const map_catalogue m = built(maps, options.harmonics, options.threads);
+    // A same-frame match compares with the outlines as read alone.
+    const map_catalogue m = built(maps, options.harmonics, options.threads, !options.same_frame);
     return match_in_batches(
         m, candidates.size(),
         [&](std::size_t c) { return describe_outline(points_of(candidates[c]), options.harmonics); }, options,
@@ -155,7 +156,8 @@ std::vector<match_row> match_outlines(const std::vector<outline_view>& maps,
                                       const std::vector<outline_view>& candidates,
                                       const match_options& options,
                                       const match_progress& progress) {
-    const map_catalogue m = built(maps, options.harmonics, options.threads);
+    // A same-frame match compares with the outlines as read alone.
+    const map_catalogue m = built(maps, options.harmonics, options.threads, !options.same_frame);
     return match_in_batches(
         m, candidates.size(),
         [&](std::size_t c) { return describe_outline(points_of(candidates[c]), options.harmonics); }, options,

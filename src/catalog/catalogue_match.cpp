@@ -307,7 +307,9 @@ std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t c
     one_to_one_batches assigned;
     std::vector<shape_descriptor> batch;
     for (std::size_t first = 0; first < count; first += batch_size) {
-        batch.assign(std::min(batch_size, count - first), shape_descriptor{});
+        // Each slot's old descriptor is freed as a thread describes into
+        // it, not by this thread between batches.
+        batch.resize(std::min(batch_size, count - first));
         in_parallel(matcher.workers(batch.size()), batch.size(), [&](std::size_t c) { batch[c] = describe(first + c); });
         for (const shape_descriptor& c : batch)
             if (c.coefficients.size() != width)
