@@ -1,21 +1,30 @@
 // Same-frame matching at scale: a generated block of side x side
 // footprints against a survey of it (conflation_scene.h's errors), every
 // candidate compared only with its neighbours. Reports the share named
-// right beside the time; the shape-only match of the same small scene is
-// there to compare with.
+// right beside the time, and the time's phases: describe (the map
+// outlines described into a catalogue), index (until the first candidate
+// is matched, which is when the spatial index over the map outlines is
+// built) and match (the candidates described, searched and measured, and
+// the catalogue freed), each with the cores it kept busy on average
+// (processor time over wall time).
+// The shape-only match of the same small scene is there to compare with.
 //
 // FDMATCH_CONFLATION_SIDES lists the block sides to run (default
 // "100,316": 10,000 and 100,000 footprints a side); a side of 1000 is a
 // million against a million and needs several gigabytes.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "conflation_scene.h"
+#include "fdmatch/catalogue.h"
 #include "fdmatch/match.h"
 
 using namespace fdmatch;
@@ -39,8 +48,49 @@ double share_right(const conflation_scene::scene& scene, const std::vector<match
     return static_cast<double>(right) / static_cast<double>(rows.size());
 }
 
+// The candidates' points laid out as a caller's x, y arrays, and views of
+// them.
+struct candidate_arrays {
+    std::vector<double> xy;
+    std::vector<outline_view> views;
+};
+
+candidate_arrays arrays_of(const std::vector<outline>& outlines) {
+    candidate_arrays out;
+    for (const outline& o : outlines)
+        for (const point2& p : o.points) {
+            out.xy.push_back(p.x);
+            out.xy.push_back(p.y);
+        }
+    std::size_t at = 0;
+    for (const outline& o : outlines) {
+        out.views.push_back({o.id, out.xy.data() + at, o.points.size()});
+        at += 2 * o.points.size();
+    }
+    return out;
+}
+
+// A moment of the run: wall time, and the processor time of every thread
+// of the process.
+struct instant {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t processor = std::clock();
+};
+
+struct phase {
+    double seconds = 0;
+    double cores = 0;
+};
+
+phase between(const instant& from, const instant& to) {
+    const double seconds = std::chrono::duration<double>(to.wall - from.wall).count();
+    const double processor = static_cast<double>(to.processor - from.processor) / CLOCKS_PER_SEC;
+    return {seconds, seconds > 0 ? processor / seconds : 0};
+}
+
 void run(benchmark::State& state, bool same_frame) {
     const conflation_scene::scene scene = scene_of(static_cast<int>(state.range(0)));
+    const candidate_arrays candidates = arrays_of(scene.candidates);
     match_options options;
     if (same_frame) {
         options.same_frame = true;
@@ -49,13 +99,35 @@ void run(benchmark::State& state, bool same_frame) {
         options.max_rotation = SAME_FRAME_MAX_ROTATION_DEGREES * 3.141592653589793 / 180;
     }
     std::vector<match_row> rows;
+    phase describe, index, match;
     for (auto _ : state) {
-        rows = match_outlines(scene.maps, scene.candidates, options);
+        const instant start;
+        instant described, first;
+        {
+            const catalogue maps = catalogue::build(scene.maps, options.harmonics, options.threads);
+            described = instant();
+            rows = match_catalogue(maps, candidates.views, options, [&](std::size_t done, std::size_t) {
+                if (done == 1) first = instant();
+            });
+        }
+        const instant end;
         benchmark::DoNotOptimize(rows.data());
+        describe = between(start, described);
+        index = between(described, first);
+        match = between(first, end);
     }
     state.counters["maps"] = static_cast<double>(scene.maps.size());
     state.counters["candidates"] = static_cast<double>(scene.candidates.size());
     state.counters["right"] = share_right(scene, rows);
+    state.counters["describe_s"] = describe.seconds;
+    state.counters["describe_cores"] = describe.cores;
+    state.counters["index_s"] = index.seconds;
+    state.counters["index_cores"] = index.cores;
+    state.counters["match_s"] = match.seconds;
+    state.counters["match_cores"] = match.cores;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 std::vector<long> sides() {

@@ -142,7 +142,7 @@ void write_rows(const std::string& set, const std::string& scenario, std::uint64
             continue;
         }
         if (options.same_frame) {
-            fdmatch::set_overlap(row, described[c], catalogue.outline_as_read(row.map));
+            fdmatch::set_overlap(row, described[c], catalogue, row.map);
             row.confidence = fdmatch::match_confidence(row, lists[c], 0, described[c]);
         }
         const fdmatch::confidence_features f = fdmatch::features_of(row, lists[c], 0, described[c]);

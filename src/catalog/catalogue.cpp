@@ -32,10 +32,15 @@ int thread_count(unsigned wanted) {
     return static_cast<int>(std::min<unsigned>(threads, INT_MAX));
 }
 
-// Each map outline described on the threads, kept in order as it is done,
-// so that no more than a few descriptions wait at once.
+// Map outlines handed over a run at a time: a small outline is described
+// in microseconds, and handing each over alone would keep the threads
+// waiting on the one that keeps them.
+constexpr std::size_t BUILD_RUN = 64;
+
+// Each run of map outlines described on the threads, kept in order as it
+// is done, so that no more than a few runs of descriptions wait at once.
 template <typename outline_type>
-map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsigned wanted) {
+map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsigned wanted, bool simplified = true) {
     if (harmonics < 1) throw std::invalid_argument("fdmatch: harmonics below 1");
     if (maps.size() > static_cast<std::size_t>(INT_MAX))
         throw std::invalid_argument("catalogue: more map outlines than one build takes");
@@ -43,14 +48,20 @@ map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsign
     out.reserve(maps.size());
     const int threads = thread_count(wanted);
     const int slots = 4 * threads;
-    std::vector<map_description> held(static_cast<std::size_t>(slots));
+    const std::size_t runs = (maps.size() + BUILD_RUN - 1) / BUILD_RUN;
+    std::vector<std::vector<map_description>> held(static_cast<std::size_t>(slots));
     compute_in_order(
-        static_cast<int>(maps.size()), threads, slots,
-        [&](int item, int, int slot) {
-            held[static_cast<std::size_t>(slot)] =
-                describe_map_outline(points_of(maps[static_cast<std::size_t>(item)]), harmonics);
+        static_cast<int>(runs), threads, slots,
+        [&](int run, int, int slot) {
+            std::vector<map_description>& described = held[static_cast<std::size_t>(slot)];
+            const std::size_t first = static_cast<std::size_t>(run) * BUILD_RUN;
+            described.resize(std::min(BUILD_RUN, maps.size() - first));
+            for (std::size_t j = 0; j < described.size(); ++j)
+                described[j] = describe_map_outline(points_of(maps[first + j]), harmonics, simplified);
         },
-        [&](int, int slot) { out.add(std::move(held[static_cast<std::size_t>(slot)])); });
+        [&](int, int slot) {
+            for (const map_description& d : held[static_cast<std::size_t>(slot)]) out.add(d);
+        });
     return out;
 }
 
@@ -138,7 +149,8 @@ std::vector<match_row> match_outlines(const std::vector<outline>& maps,
                                       const std::vector<outline>& candidates,
                                       const match_options& options,
                                       const match_progress& progress) {
-    const map_catalogue m = built(maps, options.harmonics, options.threads);
+    // A same-frame match compares with the outlines as read alone.
+    const map_catalogue m = built(maps, options.harmonics, options.threads, !options.same_frame);
     return match_in_batches(
         m, candidates.size(),
         [&](std::size_t c) { return describe_outline(points_of(candidates[c]), options.harmonics); }, options,
@@ -149,7 +161,8 @@ std::vector<match_row> match_outlines(const std::vector<outline_view>& maps,
                                       const std::vector<outline_view>& candidates,
                                       const match_options& options,
                                       const match_progress& progress) {
-    const map_catalogue m = built(maps, options.harmonics, options.threads);
+    // A same-frame match compares with the outlines as read alone.
+    const map_catalogue m = built(maps, options.harmonics, options.threads, !options.same_frame);
     return match_in_batches(
         m, candidates.size(),
         [&](std::size_t c) { return describe_outline(points_of(candidates[c]), options.harmonics); }, options,

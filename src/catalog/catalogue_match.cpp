@@ -99,7 +99,7 @@ match_row measured_row(std::size_t index, const shortlist& entries, std::size_t 
     match_row row = row_of(index, entries, chosen, candidate, maps);
     if (row.map == NO_MATCH) return row;
     if (options.same_frame) {
-        set_overlap(row, candidate, maps.outline_as_read(row.map));
+        set_overlap(row, candidate, maps, row.map);
         row.confidence = match_confidence(row, entries, chosen, candidate);
     }
     return row;
@@ -121,11 +121,10 @@ int thread_count(unsigned wanted, std::size_t jobs) {
     return static_cast<int>(std::min(threads, std::max<std::size_t>(jobs, 1)));
 }
 
-// Runs job(0..count-1) on the threads, each job exactly once; job(j) must
+// Runs job(0..count-1) on the workers, each job exactly once; job(j) must
 // write only what belongs to j. `make_state` gives each thread its scratch.
 template <typename state_maker, typename job_type>
-void in_parallel_with(std::size_t count, unsigned wanted, state_maker make_state, job_type job) {
-    executor workers(thread_count(wanted, count));
+void in_parallel_with(executor& workers, std::size_t count, state_maker make_state, job_type job) {
     using state_type = decltype(make_state());
     std::vector<std::unique_ptr<state_type>> states(static_cast<std::size_t>(workers.threads()));
     workers.for_each(static_cast<int>(count), [&](int j, int worker) {
@@ -136,11 +135,21 @@ void in_parallel_with(std::size_t count, unsigned wanted, state_maker make_state
 }
 
 template <typename job_type>
-void in_parallel(std::size_t count, unsigned wanted, job_type job) {
-    in_parallel_with(count, wanted, [] { return 0; }, [&](std::size_t j, int&) { job(j); });
+void in_parallel(executor& workers, std::size_t count, job_type job) {
+    in_parallel_with(workers, count, [] { return 0; }, [&](std::size_t j, int&) { job(j); });
 }
 
 }  // namespace
+
+executor& batch_matcher::workers(std::size_t jobs) const {
+    const int wanted = thread_count(options_.threads, jobs);
+    if (wanted > workers_asked_) {
+        workers_.reset();
+        workers_ = std::make_unique<executor>(wanted);
+        workers_asked_ = wanted;
+    }
+    return *workers_;
+}
 
 struct batch_matcher::indexes {
     std::unique_ptr<magnitude_index> magnitudes;
@@ -160,7 +169,7 @@ std::vector<shortlist> batch_matcher::shortlists(const std::vector<shape_descrip
     if (!indexes_ && !candidates.empty()) {
         indexes_ = std::make_unique<indexes>();
         if (options.same_frame)
-            indexes_->boxes = std::make_unique<map_box_index>(maps);
+            indexes_->boxes = std::make_unique<map_box_index>(maps, options.threads);
         else if (maps.size() > options.index_above)
             indexes_->magnitudes = std::make_unique<magnitude_index>(maps, options.threads);
     }
@@ -172,15 +181,19 @@ std::vector<shortlist> batch_matcher::shortlists(const std::vector<shape_descrip
     // Set when the progress callback asks to stop: the threads then take no
     // further candidate, and the callback is not called again.
     std::atomic<bool> stopping{false};
+    struct workspaces {
+        search_workspace search;
+        same_frame_workspace same_frame;
+    };
     in_parallel_with(
-        candidates.size(), options.threads, [&] { return search_workspace(maps.harmonics()); },
-        [&](std::size_t c, search_workspace& workspace) {
+        workers(candidates.size()), candidates.size(),
+        [&] { return workspaces{search_workspace(maps.harmonics()), {}}; },
+        [&](std::size_t c, workspaces& workspace) {
             if (stopping.load()) return;
             if (boxes) {
-                results[c] = same_frame_shortlist(maps, *boxes, candidates[c], options, workspace.reach,
-                                                  workspace.map_ring);
+                results[c] = same_frame_shortlist(maps, *boxes, candidates[c], options, workspace.same_frame);
             } else {
-                results[c] = ranked_shortlist(maps, candidates[c], options, workspace, false, index);
+                results[c] = ranked_shortlist(maps, candidates[c], options, workspace.search, false, index);
                 if (bounded) drop_out_of_bounds(results[c], candidates[c], maps, options);
             }
             if (progress) {
@@ -197,7 +210,7 @@ std::vector<match_row> batch_matcher::best_rows(const std::vector<shape_descript
     // Each row measures its rms distance on the full outlines: on the
     // threads too.
     std::vector<match_row> rows(candidates.size());
-    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+    in_parallel(workers(candidates.size()), candidates.size(), [&](std::size_t c) {
         const shortlist& entries = results[c];
         const bool under_limit = !entries.empty() && entries[0].score < options_.max_score;
         rows[c] = finished_row(c, entries, under_limit ? 0 : entries.size(), candidates[c], maps_, options_);
@@ -208,7 +221,7 @@ std::vector<match_row> batch_matcher::best_rows(const std::vector<shape_descript
 std::vector<std::vector<match_row>> batch_matcher::entry_rows(
     const std::vector<shape_descriptor>& candidates, const std::vector<shortlist>& results) const {
     std::vector<std::vector<match_row>> rows(candidates.size());
-    in_parallel(candidates.size(), options_.threads, [&](std::size_t c) {
+    in_parallel(workers(candidates.size()), candidates.size(), [&](std::size_t c) {
         for (std::size_t j = 0; j <= results[c].size(); ++j)
             rows[c].push_back(measured_row(c, results[c], j, candidates[c], maps_, options_));
     });
@@ -274,7 +287,7 @@ std::vector<match_row> match_described(const map_catalogue& maps,
         assign_one_to_one(candidates.size(), maps.size(), edges,
                           options.max_score);
     std::vector<match_row> rows(candidates.size());
-    in_parallel(candidates.size(), options.threads, [&](std::size_t c) {
+    in_parallel(matcher.workers(candidates.size()), candidates.size(), [&](std::size_t c) {
         std::size_t chosen = results[c].size();
         for (std::size_t j = 0; j < results[c].size(); ++j)
             if (results[c][j].map == assigned[c]) chosen = j;
@@ -294,8 +307,10 @@ std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t c
     one_to_one_batches assigned;
     std::vector<shape_descriptor> batch;
     for (std::size_t first = 0; first < count; first += batch_size) {
-        batch.assign(std::min(batch_size, count - first), shape_descriptor{});
-        in_parallel(batch.size(), options.threads, [&](std::size_t c) { batch[c] = describe(first + c); });
+        // Each slot's old descriptor is freed as a thread describes into
+        // it, not by this thread between batches.
+        batch.resize(std::min(batch_size, count - first));
+        in_parallel(matcher.workers(batch.size()), batch.size(), [&](std::size_t c) { batch[c] = describe(first + c); });
         for (const shape_descriptor& c : batch)
             if (c.coefficients.size() != width)
                 throw std::invalid_argument("match_in_batches: candidate described with another harmonic count");

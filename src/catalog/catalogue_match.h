@@ -14,6 +14,7 @@
 
 namespace fdmatch {
 
+class executor;
 class map_catalogue;
 struct shape_descriptor;
 
@@ -61,11 +62,19 @@ public:
     std::vector<std::vector<match_row>> entry_rows(const std::vector<shape_descriptor>& candidates,
                                                    const std::vector<shortlist>& shortlists) const;
 
+    // The threads every call runs on: started by the first (no more than
+    // its `jobs`), kept, and started again only when a later call has jobs
+    // for more; starting them for each batch would cost more than a small
+    // batch's work.
+    executor& workers(std::size_t jobs) const;
+
 private:
     struct indexes;
     const map_catalogue& maps_;
     match_options options_;
     std::unique_ptr<indexes> indexes_;
+    mutable std::unique_ptr<executor> workers_;
+    mutable int workers_asked_ = 0;
 };
 
 // A one-to-one match taken a batch at a time: each batch's entry rows and

@@ -37,7 +37,7 @@ void add_magnitudes(map_description& out, const shape_descriptor& d) {
 }
 
 template <typename ring_points>
-map_description describe_map_points(const ring_points& points, int harmonics) {
+map_description describe_map_points(const ring_points& points, int harmonics, bool simplified) {
     map_description out;
     out.harmonics = harmonics;
     const shape_descriptor read = describe_outline(points, harmonics);
@@ -46,7 +46,7 @@ map_description describe_map_points(const ring_points& points, int harmonics) {
     out.samples = read.samples;
     add_magnitudes(out, read);
     out.slots.fill(0);
-    if (!read.usable) return out;
+    if (!read.usable || !simplified) return out;
     const std::vector<point2> ring = cleaned_ring(points);
     const std::size_t counts = DETAIL_LEVELS.size();
     for (std::size_t l = 0; l < 2 * counts; ++l) {
@@ -83,12 +83,12 @@ map_description describe_map_points(const ring_points& points, int harmonics) {
 
 }  // namespace
 
-map_description describe_map_outline(const std::vector<point2>& points, int harmonics) {
-    return describe_map_points(points, harmonics);
+map_description describe_map_outline(const std::vector<point2>& points, int harmonics, bool simplified) {
+    return describe_map_points(points, harmonics, simplified);
 }
 
-map_description describe_map_outline(const outline_view& points, int harmonics) {
-    return describe_map_points(points, harmonics);
+map_description describe_map_outline(const outline_view& points, int harmonics, bool simplified) {
+    return describe_map_points(points, harmonics, simplified);
 }
 
 const std::vector<std::complex<float>>& map_catalogue::ring(

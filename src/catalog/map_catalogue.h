@@ -82,8 +82,10 @@ struct map_description {
     std::vector<std::complex<float>> rings;          // the simplified levels' vertices
     std::vector<std::uint32_t> ring_sizes;           // per simplified level
 };
-map_description describe_map_outline(const std::vector<point2>& points, int harmonics);
-map_description describe_map_outline(const outline_view& points, int harmonics);
+// `simplified` false describes the outline as read alone, for a match that
+// compares at no other level (same-frame mode).
+map_description describe_map_outline(const std::vector<point2>& points, int harmonics, bool simplified = true);
+map_description describe_map_outline(const outline_view& points, int harmonics, bool simplified = true);
 
 class map_catalogue {
 public:

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <complex>
 #include <exception>
-#include <iterator>
 #include <limits>
 #include <typeinfo>
 #include <utility>
@@ -18,8 +17,10 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 #include <boost/geometry/index/rtree.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
 
 #include "catalog/outline_alignment.h"
+#include "common/executor.h"
 
 namespace fdmatch {
 
@@ -35,27 +36,41 @@ using geo_polygon = bg::model::polygon<geo_point>;
 using geo_line = bg::model::linestring<geo_point>;
 using boxed = std::pair<geo_box, std::size_t>;
 
-// The samples (map) or vertices (candidate) in the outline's own
-// coordinates.
 // `count` points of a normalised frame placed back where `shape` (a
-// candidate's description or a map outline's) lies.
+// candidate's description or a map outline's) lies, into `out`.
 template <typename shape_type>
-std::vector<cplx> placed(const shape_type& shape, const cplx* normalised, std::size_t count) {
-    std::vector<cplx> out;
+void place(const shape_type& shape, const cplx* normalised, std::size_t count, std::vector<cplx>& out) {
+    out.clear();
     out.reserve(count);
     const cplx centre(shape.centroid.x, shape.centroid.y);
     for (std::size_t j = 0; j < count; ++j) out.push_back(centre + shape.size * normalised[j]);
-    return out;
 }
 
-std::vector<cplx> placed(const shape_descriptor& shape, const std::vector<cplx>& normalised) {
-    return placed(shape, normalised.data(), normalised.size());
-}
+// Coordinates times 2^-exponent, as std::ldexp gives them: within a
+// double's normal range the power of two is exact, so the product is
+// rounded once, as ldexp rounds, and costs no library call.
+class power_of_two {
+public:
+    explicit power_of_two(int exponent)
+        : exponent_(exponent), factor_(std::ldexp(1.0, -exponent)), exact_(std::abs(exponent) <= 1000) {}
+    cplx operator()(cplx p) const {
+        if (exact_) return {p.real() * factor_, p.imag() * factor_};
+        return {std::ldexp(p.real(), -exponent_), std::ldexp(p.imag(), -exponent_)};
+    }
+    double operator()(double x) const { return exact_ ? x * factor_ : std::ldexp(x, -exponent_); }
 
-geo_box box_of(const std::vector<cplx>& points) {
+private:
+    int exponent_;
+    double factor_;
+    bool exact_;
+};
+
+template <typename points_type>
+geo_box box_of(const points_type& points, std::size_t count) {
     double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
     double max_x = -min_x, max_y = -min_x;
-    for (const cplx& p : points) {
+    for (std::size_t j = 0; j < count; ++j) {
+        const cplx p = points[j];
         min_x = std::min(min_x, p.real());
         max_x = std::max(max_x, p.real());
         min_y = std::min(min_y, p.imag());
@@ -63,6 +78,8 @@ geo_box box_of(const std::vector<cplx>& points) {
     }
     return {{min_x, min_y}, {max_x, max_y}};
 }
+
+geo_box box_of(const std::vector<cplx>& points) { return box_of(points, points.size()); }
 
 geo_polygon polygon_of(const std::vector<cplx>& points) {
     geo_polygon out;
@@ -92,46 +109,74 @@ bool vertex_within(const std::vector<cplx>& from, const std::vector<cplx>& to, d
     return false;
 }
 
-// Of the map outlines whose boxes are in reach, those whose outline (its
-// samples) comes within `radius` of the candidate's outline, or overlaps
-// it: the box test is only the index's first cut. Two outlines that
-// neither cross nor hold one another are nearest at a vertex of one, so
-// the vertices' distances to the other's edges decide, and only outlines
-// that no vertex brings within reach and whose boxes meet are handed to
-// the geometry library to ask whether they intersect. The distances are
-// taken with both outlines scaled by the power of two that brings the
-// candidate's size to [0.5, 1), exactly, so no square overflows.
-void keep_outlines_in_reach(const map_catalogue& maps, const shape_descriptor& candidate, double radius,
-                            std::vector<std::size_t>& reach) {
-    if (reach.empty()) return;
-    int exponent = 0;
-    std::frexp(candidate.size, &exponent);
-    const auto scaled = [exponent](std::vector<cplx> points) {
-        for (cplx& p : points) p = cplx(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
-        return points;
-    };
-    const std::vector<cplx> given = scaled(placed(candidate, candidate.outline));
-    const geo_box given_box = box_of(given);
-    const double within = std::ldexp(radius, -exponent);
-    const double square = within * within;
-    std::size_t kept = 0;
-    for (std::size_t m : reach) {
+// Whether a map outline (its samples) comes within `radius` of the
+// candidate's outline, or overlaps it: the box test is only the index's
+// first cut. Two outlines that neither cross nor hold one another are
+// nearest at a vertex of one, so the vertices' distances to the other's
+// edges decide, and only outlines that no vertex brings within reach and
+// whose boxes meet are handed to the geometry library to ask whether they
+// intersect. The distances are taken with both outlines scaled by the
+// power of two that brings the candidate's size to [0.5, 1), exactly, so
+// no square overflows.
+class reach_test {
+public:
+    reach_test(const shape_descriptor& candidate, double radius, same_frame_workspace& workspace)
+        : scaled_(exponent_of(candidate.size)), given_(workspace.given), map_(workspace.map_points) {
+        place(candidate, candidate.outline.data(), candidate.outline.size(), given_);
+        for (cplx& p : given_) p = scaled_(p);
+        given_box_ = box_of(given_);
+        const double within = scaled_(radius);
+        square_ = within * within;
+    }
+
+    bool operator()(const map_catalogue& maps, std::size_t m) const {
         const cplx* samples = maps.samples(m);
-        if (samples == nullptr) continue;
-        const std::vector<cplx> map = scaled(placed(maps.shape(0, m), samples, RING_SAMPLES));
-        bool near = vertex_within(given, map, square) || vertex_within(map, given, square);
-        if (!near && bg::intersects(given_box, box_of(map))) {
+        if (samples == nullptr) return false;
+        place(maps.shape(0, m), samples, RING_SAMPLES, map_);
+        for (cplx& p : map_) p = scaled_(p);
+        bool near = vertex_within(given_, map_, square_) || vertex_within(map_, given_, square_);
+        if (!near && bg::intersects(given_box_, box_of(map_))) {
             try {
-                near = bg::intersects(polygon_of(given), polygon_of(map));
+                near = bg::intersects(polygon_of(given_), polygon_of(map_));
             } catch (const std::exception&) {
                 // Outlines the library can't relate stay in reach: the fit
                 // will measure them.
                 near = true;
             }
         }
-        if (near) reach[kept++] = m;
+        return near;
     }
-    reach.resize(kept);
+
+private:
+    static int exponent_of(double size) {
+        int exponent = 0;
+        std::frexp(size, &exponent);
+        return exponent;
+    }
+
+    power_of_two scaled_;
+    std::vector<cplx>& given_;
+    std::vector<cplx>& map_;
+    geo_box given_box_;
+    double square_ = 0;
+};
+
+// The search radius about the candidate's outline, and the map outlines
+// whose boxes come within it of the candidate's box.
+double boxes_in_reach(const map_box_index& index, const shape_descriptor& candidate, const match_options& options,
+                      same_frame_workspace& workspace) {
+    place(candidate, candidate.outline.data(), candidate.outline.size(), workspace.given);
+    const geo_box box = box_of(workspace.given);
+    const double width = box.max_corner().x() - box.min_corner().x();
+    const double height = box.max_corner().y() - box.min_corner().y();
+    const double radius = options.search_radius > 0 ? options.search_radius : std::hypot(width, height);
+    index.reach(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(), box.max_corner().y(), radius,
+                workspace.reach);
+    return radius;
+}
+
+bool before(const shortlist_entry& a, const shortlist_entry& b) {
+    return a.score != b.score ? a.score < b.score : a.map < b.map;
 }
 
 }  // namespace
@@ -140,14 +185,38 @@ struct map_box_index::tree {
     bgi::rtree<boxed, bgi::rstar<16>> boxes;
 };
 
-map_box_index::map_box_index(const map_catalogue& maps) : tree_(std::make_unique<tree>()) {
+map_box_index::map_box_index(const map_catalogue& maps, unsigned threads) : tree_(std::make_unique<tree>()) {
+    // Measured a run of outlines to an item, each box in its own slot;
+    // then those of usable outlines gathered in order.
+    constexpr std::size_t RUN = 4096;
+    const std::size_t count = maps.size();
+    std::vector<geo_box> all(count);
+    const std::size_t runs = (count + RUN - 1) / RUN;
+    const int wanted = static_cast<int>(threads ? threads : static_cast<unsigned>(available_cores()));
+    for_each_item(static_cast<int>(runs), wanted, [&](int run, int) {
+        const std::size_t first = static_cast<std::size_t>(run) * RUN;
+        for (std::size_t m = first; m < std::min(first + RUN, count); ++m) {
+            const cplx* samples = maps.samples(m);
+            if (samples == nullptr) continue;
+            const map_shape& shape = maps.shape(0, m);
+            const cplx centre(shape.centroid.x, shape.centroid.y);
+            double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
+            double max_x = -min_x, max_y = -min_x;
+            for (int j = 0; j < RING_SAMPLES; ++j) {
+                const cplx p = centre + shape.size * samples[j];
+                min_x = std::min(min_x, p.real());
+                max_x = std::max(max_x, p.real());
+                min_y = std::min(min_y, p.imag());
+                max_y = std::max(max_y, p.imag());
+            }
+            all[m] = {{min_x, min_y}, {max_x, max_y}};
+        }
+    });
     std::vector<boxed> boxes;
-    boxes.reserve(maps.size());
-    for (std::size_t m = 0; m < maps.size(); ++m) {
-        const shape_descriptor shape = maps.outline_as_read(m);
-        if (!shape.usable || shape.samples.empty()) continue;
-        boxes.emplace_back(box_of(placed(shape, shape.samples)), m);
-    }
+    boxes.reserve(count);
+    for (std::size_t m = 0; m < count; ++m)
+        if (maps.samples(m) != nullptr) boxes.emplace_back(all[m], m);
+    std::vector<geo_box>().swap(all);
     // The range constructor packs the tree.
     tree_->boxes = bgi::rtree<boxed, bgi::rstar<16>>(boxes.begin(), boxes.end());
 }
@@ -158,9 +227,8 @@ void map_box_index::reach(double min_x, double min_y, double max_x, double max_y
                           std::vector<std::size_t>& out) const {
     out.clear();
     const geo_box around({min_x - radius, min_y - radius}, {max_x + radius, max_y + radius});
-    std::vector<boxed> found;
-    tree_->boxes.query(bgi::intersects(around), std::back_inserter(found));
-    for (const boxed& b : found) out.push_back(b.second);
+    tree_->boxes.query(bgi::intersects(around),
+                       boost::make_function_output_iterator([&out](const boxed& b) { out.push_back(b.second); }));
     std::sort(out.begin(), out.end());
 }
 
@@ -169,48 +237,93 @@ bool within_bounds(double scale, double rotation, const match_options& options) 
            std::abs(rotation) <= options.max_rotation;
 }
 
+std::vector<std::size_t> outlines_in_reach(const map_catalogue& maps, const map_box_index& index,
+                                           const shape_descriptor& candidate, const match_options& options,
+                                           same_frame_workspace& workspace) {
+    std::vector<std::size_t> out;
+    if (!candidate.usable || candidate.outline.empty()) return out;
+    const double radius = boxes_in_reach(index, candidate, options, workspace);
+    const reach_test in_reach(candidate, radius, workspace);
+    for (std::size_t m : workspace.reach)
+        if (in_reach(maps, m)) out.push_back(m);
+    return out;
+}
+
 shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& index,
                                const shape_descriptor& candidate, const match_options& options,
-                               std::vector<std::size_t>& reach_scratch,
-                               std::vector<std::complex<float>>& ring_scratch) {
+                               same_frame_workspace& workspace) {
     shortlist entries;
     if (!candidate.usable || candidate.outline.empty()) return entries;
-    const geo_box box = box_of(placed(candidate, candidate.outline));
-    const double width = box.max_corner().x() - box.min_corner().x();
-    const double height = box.max_corner().y() - box.min_corner().y();
-    const double radius = options.search_radius > 0 ? options.search_radius : std::hypot(width, height);
-    index.reach(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(), box.max_corner().y(),
-                radius, reach_scratch);
-    keep_outlines_in_reach(maps, candidate, radius, reach_scratch);
+    const double radius = boxes_in_reach(index, candidate, options, workspace);
+    const reach_test in_reach(candidate, radius, workspace);
     const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
-    const auto scored = [&](std::size_t m, const ring_alignment& fit) {
-        const map_shape& map = maps.shape(0, m);
-        const cplx landed = cplx(map.centroid.x, map.centroid.y) + map.size * fit.shift;
+    // How far a fit that moves the map outline by `shift` (its normalised
+    // frame) leaves it from the candidate, weighted as the score weighs it.
+    const auto moved = [&](const map_shape& map, cplx shift) {
+        const cplx landed = cplx(map.centroid.x, map.centroid.y) + map.size * shift;
         const double move = std::abs(landed - candidate_centre) / candidate.size;
+        return options.position_weight * move;
+    };
+    const auto scored = [&](std::size_t m, const ring_alignment& fit) {
         shortlist_entry e;
         e.map = m;
         e.level = 0;
-        e.score = fit.distance + options.position_weight * move;
+        e.score = fit.distance + moved(maps.shape(0, m), fit.shift);
         e.fourier_score = std::numeric_limits<double>::quiet_NaN();
         e.ratio = fit.ratio;
         e.shift = fit.shift;
         return e;
     };
-    // Every map outline in reach measured coarsely where the identity puts
-    // it: the centroids on each other, no rounds, every other sample.
-    for (std::size_t m : reach_scratch) {
+    // A map outline measured coarsely where the identity puts it: the
+    // centroids on each other, no rounds, every other sample.
+    const auto coarse = [&](std::size_t m) {
         const double to_map = candidate.size / maps.shape(0, m).size;
-        entries.push_back(scored(m, align_rings(candidate.ring, maps.ring(0, m, ring_scratch), cplx(to_map, 0),
-                                                false, 0, SAME_FRAME_COARSE_STRIDE)));
+        return scored(m, align_rings(candidate.ring, maps.ring(0, m, workspace.map_ring), cplx(to_map, 0), false, 0,
+                                     SAME_FRAME_COARSE_STRIDE));
+    };
+    const std::size_t refined = std::min(SAME_FRAME_REFINED, std::max<std::size_t>(options.shortlist, 2));
+    // The coarse fit does not move the map outline, and its distance is
+    // never negative, so its score is at least the weighted move of the
+    // centroids: taken in the order of that least score, the map outlines
+    // left once it passes the worst of the best `refined` so far could not
+    // be among them, and are neither tested for reach nor measured. What
+    // is kept is the best `refined` of every map outline in reach, by
+    // (score, map), as if all had been measured; a score or a least score
+    // that is not a number (which no usable outlines give) has no order,
+    // and then every one is measured and sorted.
+    std::vector<std::pair<double, std::size_t>>& order = workspace.order;
+    order.clear();
+    bool ordered = true;
+    for (std::size_t m : workspace.reach) {
+        const double least = moved(maps.shape(0, m), cplx(0, 0));
+        ordered = ordered && !std::isnan(least);
+        order.emplace_back(least, m);
     }
-    std::sort(entries.begin(), entries.end(), [](const shortlist_entry& a, const shortlist_entry& b) {
-        return a.score != b.score ? a.score < b.score : a.map < b.map;
-    });
-    entries.resize(std::min(entries.size(), std::min(SAME_FRAME_REFINED, std::max<std::size_t>(options.shortlist, 2))));
+    if (ordered) {
+        std::sort(order.begin(), order.end());
+        for (const auto& [least, m] : order) {
+            if (entries.size() == refined && least > entries.back().score) break;
+            if (!in_reach(maps, m)) continue;
+            const shortlist_entry e = coarse(m);
+            if (std::isnan(e.score)) {
+                ordered = false;
+                break;
+            }
+            entries.insert(std::upper_bound(entries.begin(), entries.end(), e, before), e);
+            if (entries.size() > refined) entries.pop_back();
+        }
+    }
+    if (!ordered) {
+        entries.clear();
+        for (std::size_t m : workspace.reach)
+            if (in_reach(maps, m)) entries.push_back(coarse(m));
+        std::sort(entries.begin(), entries.end(), before);
+        entries.resize(std::min(entries.size(), refined));
+    }
     for (shortlist_entry& e : entries) {
         const std::size_t m = e.map;
         const map_shape& map = maps.shape(0, m);
-        const std::vector<std::complex<float>>& map_ring = maps.ring(0, m, ring_scratch);
+        const std::vector<std::complex<float>>& map_ring = maps.ring(0, m, workspace.map_ring);
         // map_normalised ~ ratio * candidate_normalised + shift: the
         // identity's ratio is candidate size / map size, and the fit starts
         // there with the centroids laid on each other (both rings are
@@ -227,14 +340,13 @@ shortlist same_frame_shortlist(const map_catalogue& maps, const map_box_index& i
         }
         e = scored(m, fit);
     }
-    std::sort(entries.begin(), entries.end(), [](const shortlist_entry& a, const shortlist_entry& b) {
-        return a.score != b.score ? a.score < b.score : a.map < b.map;
-    });
+    std::sort(entries.begin(), entries.end(), before);
     return entries;
 }
 
-void set_overlap(match_row& row, const shape_descriptor& candidate, const shape_descriptor& map) {
-    if (candidate.outline.empty() || map.samples.empty()) return;
+void set_overlap(match_row& row, const shape_descriptor& candidate, const map_catalogue& maps, std::size_t map) {
+    const cplx* samples = maps.samples(map);
+    if (candidate.outline.empty() || samples == nullptr) return;
     // Outlines whose size is beyond 2^+-64 are scaled by the power of two
     // that brings the candidate's size to [0.5, 1), exactly, so that the
     // library's squares and areas neither overflow nor underflow, nor its
@@ -245,20 +357,24 @@ void set_overlap(match_row& row, const shape_descriptor& candidate, const shape_
     int exponent = 0;
     std::frexp(candidate.size, &exponent);
     if (std::abs(exponent) <= 64) exponent = 0;
-    const std::vector<cplx> given = placed(candidate, candidate.outline);
-    const std::vector<cplx> sampled = placed(map, map.samples);
+    const power_of_two scaled(exponent);
+    std::vector<cplx> points;
     geo_polygon a, b;
     geo_line a_line, b_line;
-    for (const cplx& p : given) {
-        const geo_point q(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
-        a.outer().push_back(q);
-        a_line.push_back(q);
-    }
-    for (const cplx& p : sampled) {
-        const geo_point q(std::ldexp(p.real(), -exponent), std::ldexp(p.imag(), -exponent));
-        b.outer().push_back(q);
-        b_line.push_back(q);
-    }
+    const auto fill = [&](geo_polygon& ring, geo_line& line) {
+        ring.outer().reserve(points.size() + 1);
+        line.reserve(points.size());
+        for (const cplx& p : points) {
+            const cplx s = exponent == 0 ? p : scaled(p);
+            const geo_point q(s.real(), s.imag());
+            ring.outer().push_back(q);
+            line.push_back(q);
+        }
+    };
+    place(candidate, candidate.outline.data(), candidate.outline.size(), points);
+    fill(a, a_line);
+    place(maps.shape(0, map), samples, RING_SAMPLES, points);
+    fill(b, b_line);
     row.hausdorff_distance = std::ldexp(bg::discrete_hausdorff_distance(a_line, b_line), exponent);
     bg::correct(a);
     bg::correct(b);

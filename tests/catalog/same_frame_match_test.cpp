@@ -6,8 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "catalog/catalogue_match.h"
+#include "catalog/map_catalogue.h"
+#include "catalog/shape_descriptor.h"
+#include "catalog_shapes.h"
 #include "conflation_scene.h"
 #include "fdmatch/match.h"
 
@@ -257,6 +262,46 @@ TEST(bounded_match, drops_a_map_shape_whose_fit_breaks_a_bound) {
         options.max_rotation = c.max_rotation;
         const match_row row = match_outlines(maps, candidates, options)[0];
         EXPECT_EQ(row.map, c.want) << c.name;
+    }
+}
+
+// A same-frame match compares with the map outlines as read alone, so it
+// describes them at no simplified level: its rows are those of a
+// catalogue described at every level, for outlines of many vertices too.
+TEST(same_frame_match, gives_the_rows_of_a_catalogue_described_at_every_level) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<outline> maps, candidates;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const double x = 5000 + 20 * c, y = 7000 + 20 * r;
+            std::vector<point2> shape = catalog_shapes::random_blob(random, 9 + 10 * ((r + c) % 7));
+            for (point2& p : shape) p = {x + 7 * p.x, y + 7 * p.y};
+            maps.push_back({"m", shape});
+            // Every other vertex, moved and stretched a little.
+            std::vector<point2> survey;
+            const double dx = 4 * (unit(random) - 0.5), dy = 4 * (unit(random) - 0.5), s = 0.9 + 0.2 * unit(random);
+            for (std::size_t j = 0; j < shape.size(); j += 1 + (r + c) % 2)
+                survey.push_back({x + s * (shape[j].x - x) + dx, y + s * (shape[j].y - y) + dy});
+            candidates.push_back({"c", survey});
+        }
+    map_catalogue levels;
+    for (const outline& m : maps) levels.add(m.points);
+    std::vector<shape_descriptor> described;
+    for (const outline& c : candidates) described.push_back(describe_outline(c.points, levels.harmonics()));
+    for (assign_mode assign : {assign_mode::best, assign_mode::one_to_one}) {
+        match_options options = same_frame_options();
+        options.assign = assign;
+        const std::vector<match_row> rows = match_outlines(maps, candidates, options);
+        const std::vector<match_row> expected = match_described(levels, described, options);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(rows[r].map, expected[r].map) << r;
+            EXPECT_EQ(rows[r].second_map, expected[r].second_map) << r;
+            for (auto field : {&match_row::score, &match_row::second_score, &match_row::rms_distance,
+                               &match_row::iou, &match_row::hausdorff_distance, &match_row::confidence})
+                EXPECT_TRUE(same_bits(rows[r].*field, expected[r].*field)) << r;
+        }
     }
 }
 
