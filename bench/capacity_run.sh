@@ -47,7 +47,9 @@ if [ -x "$build/literal_fdmatch" ]; then
   # Side by side in turns, so that a machine whose load changes weighs on
   # all alike: the literal twin, fdmatch on one thread and on every core;
   # then the fastest of each: the twin's CPU against one thread's, the
-  # twin's wall time against every core's.
+  # twin's wall time against every core's. The load average before and
+  # after tells how much of the machine others had meanwhile.
+  echo "load average before the side-by-side runs: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc --all) cores"
   for ((i = 1; i <= repeats; i++)); do
     (cd "$work/literal" && "$build/measure_run" "literal twin, 40 x 40" "$work/names.txt" "$build/literal_fdmatch") | tee -a "$timings"
     (cd "$work/full" && FDMATCH_THREADS=1 "$build/measure_run" "40 x 40, 1 thread" "$work/names.txt" "$build/fdmatch") | tee -a "$timings"
@@ -64,6 +66,7 @@ if [ -x "$build/literal_fdmatch" ]; then
       printf "one thread: %.3f s CPU against the literal twin'"'"'s %.3f s, %.1f times less\n", best["one_cpu"], best["twin_cpu"], best["twin_cpu"] / best["one_cpu"]
       printf "%d threads: %.3f s wall against the literal twin'"'"'s %.3f s, %.1f times less\n", cores, best["all_wall"], best["twin_wall"], best["twin_wall"] / best["all_wall"]
     }' "$timings"
+  echo "load average after the side-by-side runs: $(cut -d' ' -f1-3 /proc/loadavg)"
   (cd "$work/literal" && "$build/literal_fdmatch" < "$work/names.txt" > console.txt)
   differ=0
   counts="1 2 7 15"

@@ -1,8 +1,11 @@
 // Every line here is part of fdmatch's output contract, byte for byte.
 #include "driver/console_trace.h"
 
+#include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "common/fixed_format.h"
 
 namespace fdmatch {
 
@@ -17,11 +20,34 @@ constexpr std::string_view square_line_ends[3][3] = {
     {" sor=3 oszlop=1\n", " sor=3 oszlop=2\n", " sor=3 oszlop=3\n"},
 };
 
+// Writes `v` as "%lf" from `kept` when it holds v's very bits (the same
+// bits make the same text), else formats it into `kept` first.
+void show_real(text_sink& out, double v, shown_real& kept) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (kept.length == 0 || kept.bits != bits) {
+        kept.length = format_lf(v, kept.text);
+        kept.bits = bits;
+    }
+    out.text(kept.text, kept.length);
+}
+
+// A square's entry (i, j) through `kept` where the 3 x 3 of them reach,
+// plainly beyond.
+void show_entry(text_sink& out, double v, int i, int j, shown_real (*kept)[3]) {
+    if (kept != nullptr && i < 3 && j < 3)
+        show_real(out, v, kept[i][j]);
+    else
+        out.lf(v);
+}
+
 template <std::size_t N>
-void print_square(text_sink& out, const char (&label_and_equals)[N], double* const* x, int n) {
+void print_square(text_sink& out, const char (&label_and_equals)[N], double* const* x, int n,
+                  shown_real (*kept)[3] = nullptr) {
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            out.text(label_and_equals).lf(x[i][j]);
+            out.text(label_and_equals);
+            show_entry(out, x[i][j], i, j, kept);
             if (i < 3 && j < 3) {
                 const std::string_view end = square_line_ends[i][j];
                 out.text(end.data(), end.size());
@@ -33,26 +59,38 @@ void print_square(text_sink& out, const char (&label_and_equals)[N], double* con
 }
 
 // The nine entries of a 3 x 3 matrix row by row, one "<label> = %lf" line
-// each; `label_and_equals` ends in " = ".
+// each; `label_and_equals` ends in " = ". Entry (i, j) goes through
+// kept[i][j], or through kept[j][i] below the diagonal of a matrix that is
+// symmetric term by term, where the entry mirrored has the same bits.
 template <std::size_t N>
-void print_entries(text_sink& out, const char (&label_and_equals)[N], double* const* m) {
+void print_entries(text_sink& out, const char (&label_and_equals)[N], double* const* m,
+                   shown_real (*kept)[3], bool mirrored) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.text(label_and_equals).lf(m[i][j]).text("\n", 1);
+        for (int j = 0; j < 3; ++j) {
+            out.text(label_and_equals);
+            show_real(out, m[i][j], mirrored && j < i ? kept[j][i] : kept[i][j]);
+            out.text("\n", 1);
+        }
 }
 
 // One coordinate's block: the mean, then harmonic by harmonic the cosine
-// and sine coefficients, on the console and in the coordinate's two files.
+// and sine coefficients, on the console and in the coordinate's two files;
+// a value shown in both is formatted once.
 void list_coordinate(text_sink& console, std::string_view heading, double mean,
                      std::string_view cos_label, const double* cosines, std::string_view sin_label,
                      const double* sines, int hc, text_sink& cos_file, text_sink& sin_file) {
-    console.text(heading.data(), heading.size()).lf(mean).text("\n", 1);
-    cos_file.lf(mean).text("\n", 1);
+    char text[FORMAT_LF_CAPACITY];
+    std::size_t length = format_lf(mean, text);
+    console.text(heading.data(), heading.size()).text(text, length).text("\n", 1);
+    cos_file.text(text, length).text("\n", 1);
     sin_file.lf(0).text("\n", 1);
     for (int j = 0; j < hc; ++j) {
-        console.text(cos_label.data(), cos_label.size()).lf(cosines[j]);
-        console.text(sin_label.data(), sin_label.size()).lf(sines[j]).text(" \n");
-        cos_file.lf(cosines[j]).text("\n", 1);
-        sin_file.lf(sines[j]).text("\n", 1);
+        length = format_lf(cosines[j], text);
+        console.text(cos_label.data(), cos_label.size()).text(text, length);
+        cos_file.text(text, length).text("\n", 1);
+        length = format_lf(sines[j], text);
+        console.text(sin_label.data(), sin_label.size()).text(text, length).text(" \n");
+        sin_file.text(text, length).text("\n", 1);
     }
 }
 
@@ -134,28 +172,30 @@ void console_trace::svd_reconstruction(double* const* uwvt, int n) {
 }
 
 void console_trace::svd_pseudo_inverse(double* const* inverse, int n) {
-    print_square(console_, "atainv=", inverse, n);
+    print_square(console_, "atainv=", inverse, n, pseudo_inverse_);
 }
 
 void console_trace::design_parameters(const similarity_parameters& p, double cos_teta0) {
-    console_.text("updated values ina scale = ")
-        .lf(p.sc0)
-        .text(" theta=")
-        .lf(p.teta0)
-        .text(" phaseshift=")
-        .lf(p.deltat0)
-        .text("\n");
+    console_.text("updated values ina scale = ");
+    show_real(console_, p.sc0, parameters_[0]);
+    console_.text(" theta=");
+    show_real(console_, p.teta0, parameters_[1]);
+    console_.text(" phaseshift=");
+    show_real(console_, p.deltat0, parameters_[2]);
+    console_.text("\n");
     console_.text("cos teta0=").lf(cos_teta0).text("\n");
 }
 
 void console_trace::normal_equations(int cnt, double* const* atobs, double* const* ata) {
     console_.text("cnt = ").d(cnt).text("\n");
     for (int i = 0; i < 3; ++i) console_.text("atobs[i][j] = ").lf(atobs[i][0]).text("\n", 1);
-    print_entries(console_, "ata[i][j] = ", ata);
+    // The lower half of A^T A is a copy of its upper half.
+    print_entries(console_, "ata[i][j] = ", ata, normal_matrix_, true);
 }
 
+// The inverse shown is the pseudo-inverse the SVD showed just before.
 void console_trace::normal_inverse(double* const* atainverse) {
-    print_entries(console_, "atainverse[i][j] = ", atainverse);
+    print_entries(console_, "atainverse[i][j] = ", atainverse, pseudo_inverse_, false);
 }
 
 void console_trace::fourier_series(double a0, const double* series, int n) {
@@ -188,18 +228,22 @@ void console_trace::pair_means(double deltax, double deltay) {
 
 void console_trace::pair_parameters(parameter_stage stage, const similarity_parameters& p) {
     const std::string_view label = stage_label(stage);
-    console_.text(label.data(), label.size())
-        .text(" values scale = ")
-        .lf(p.sc0)
-        .text(" theta=")
-        .lf(p.teta0)
-        .text(" phaseshift=")
-        .lf(p.deltat0)
-        .text("\n", 1);
+    console_.text(label.data(), label.size()).text(" values scale = ");
+    show_real(console_, p.sc0, parameters_[0]);
+    console_.text(" theta=");
+    show_real(console_, p.teta0, parameters_[1]);
+    console_.text(" phaseshift=");
+    show_real(console_, p.deltat0, parameters_[2]);
+    console_.text("\n", 1);
 }
 
+// The observations' rows are a pair's own, the same every round.
 void console_trace::refinement_rows(double b00, double b10, double a00, double a10) {
-    console_.text("b[0][0]=").lf(b00).text(" b[1][0]=").lf(b10).text("\n", 1);
+    console_.text("b[0][0]=");
+    show_real(console_, b00, observations_[0]);
+    console_.text(" b[1][0]=");
+    show_real(console_, b10, observations_[1]);
+    console_.text("\n", 1);
     console_.text("a[0][0]=").lf(a00).text(" a[1][0]=").lf(a10).text("\n", 1);
 }
 

@@ -2,6 +2,8 @@
 // and listing files that fdmatch has always printed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,16 @@
 #include "matching/trace_writer.h"
 
 namespace fdmatch {
+
+// The "%lf" text of a real, kept with the real's bits: a value a pair's
+// trace shows again, as the pseudo-inverse is shown twice, the parameters of
+// a round at its start and its end, and A^T A's mirrored entries, is
+// formatted once.
+struct shown_real {
+    std::uint64_t bits = 0;
+    std::size_t length = 0;  // 0 while nothing is kept
+    char text[FORMAT_LF_CAPACITY];
+};
 
 class console_trace final : public pair_text_trace {
 public:
@@ -47,6 +59,12 @@ public:
 private:
     // A worker's: its console lines collected in a sink of its own.
     explicit console_trace(std::unique_ptr<text_sink> kept);
+
+    // What the trace showed last of the values it may show again.
+    shown_real pseudo_inverse_[3][3];
+    shown_real normal_matrix_[3][3];
+    shown_real parameters_[3];
+    shown_real observations_[2];
 
     std::unique_ptr<text_sink> kept_lines_;
     text_sink& console_;
