@@ -1,6 +1,7 @@
 // How far down the Fourier order a degraded candidate's best alignment
-// lies: every map outline of a set is Fourier-fitted and aligned in full,
-// and per scenario the probe prints the share the best alignment names
+// lies: every map outline of a set is Fourier-fitted and aligned in full
+// (and refined as the re-ranking refines a shortlist that aligns no
+// closer than REFINE_ABOVE; not with --no-refine), and per scenario the probe prints the share the best alignment names
 // right, and quantiles of the Fourier rank and of s / d^2 of the map
 // outline that aligns best (s its Fourier score, d its alignment
 // distance): the evidence the adaptive shortlist's reach is set from.
@@ -8,7 +9,7 @@
 // Beside it, the share the best Fourier fit alone names right, and the
 // share the least d^2 + MIX s does.
 //
-//   shortlist_probe [--candidates N] [--only TEXT] [--mix MIX] SET[:LIMIT]...
+//   shortlist_probe [--candidates N] [--only TEXT] [--mix MIX] [--no-refine] SET[:LIMIT]...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,12 +38,14 @@ int main(int argc, char** argv) {
     std::size_t least = 300;
     std::string only;
     double mix = 0.01;
+    bool refine = true;
     std::vector<std::string> sets;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--candidates" && i + 1 < argc) least = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--only" && i + 1 < argc) only = argv[++i];
         else if (arg == "--mix" && i + 1 < argc) mix = std::atof(argv[++i]);
+        else if (arg == "--no-refine") refine = false;
         else sets.push_back(arg);
     }
     fdmatch::match_options options;
@@ -76,14 +79,29 @@ int main(int argc, char** argv) {
                     std::size_t best = 0;
                     double best_d = INFINITY;
                     std::vector<double> d(entries.size());
+                    std::vector<fdmatch::ring_alignment> fits(entries.size());
                     for (std::size_t j = 0; j < entries.size(); ++j) {
                         const auto& e = entries[j];
-                        d[j] = fdmatch::align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
-                                                    e.ratio, e.mirrored)
-                                   .distance;
+                        fits[j] = fdmatch::align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
+                                                       e.ratio, e.mirrored);
+                        d[j] = fits[j].distance;
                         if (d[j] < best_d) {
                             best_d = d[j];
                             best = j;
+                        }
+                    }
+                    if (refine && best_d > fdmatch::REFINE_ABOVE) {
+                        const double closest = best_d;
+                        for (std::size_t j = 0; j < entries.size(); ++j) {
+                            if (!(d[j] < fdmatch::REFINE_WITHIN * closest)) continue;
+                            const auto& e = entries[j];
+                            d[j] = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
+                                                             fits[j].ratio, fits[j].shift, e.mirrored)
+                                       .distance;
+                            if (d[j] < best_d) {
+                                best_d = d[j];
+                                best = j;
+                            }
                         }
                     }
                     ++count;

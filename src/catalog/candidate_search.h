@@ -84,6 +84,16 @@ constexpr std::size_t POOL_PER_ENTRY = 8;
 // rest, so a larger factor buys time and little else.
 constexpr double REACH_PER_SQUARED_DISTANCE = 50;
 
+// A candidate that aligns no closer than REFINE_ABOVE (in units of the map
+// outline's size) to any shortlisted map outline has lost a part or been
+// degraded; its alignments within REFINE_WITHIN times the closest are then
+// refined (refine_alignment), so that the true map outline, whose Fourier
+// fit may start it far from place, is scored where it fits. A clean
+// candidate aligns far closer than that to its map outline and keeps its
+// alignments as they are.
+constexpr double REFINE_ABOVE = 0.01;
+constexpr double REFINE_WITHIN = 4;
+
 constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
 // Once the adaptive pool grows past the fixed one, its coarse alignment

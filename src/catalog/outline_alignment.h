@@ -20,6 +20,11 @@ constexpr int ALIGNMENT_ROUNDS = 4;
 // about 1e-8; a degraded candidate's rounds gain far more.
 constexpr double ALIGNMENT_GAIN = 1e-6;
 
+// A refinement's rounds go on while each lowers the distance by more than
+// REFINE_GAIN of it, up to REFINE_ROUNDS of them.
+constexpr int REFINE_ROUNDS = 16;
+constexpr double REFINE_GAIN = 0.01;
+
 struct ring_alignment {
     // map ~ ratio * candidate + shift, in the map's normalised frame.
     std::complex<double> ratio;
@@ -42,5 +47,17 @@ ring_alignment align_rings(const std::vector<std::complex<float>>& candidate,
                            const std::vector<std::complex<float>>& map,
                            std::complex<double> ratio, bool mirrored,
                            int rounds = ALIGNMENT_ROUNDS, std::size_t stride = 1);
+
+// Carries on an alignment (`ratio` and `shift`, as align_rings gave them
+// for the same rings and `mirrored`) while the rounds still gain: a cut candidate's
+// Fourier fit starts its true map outline turned, scaled and moved far
+// from place, the chord and the missing arc pull every closest point, and
+// the fit creeps there a little each round. Returns the best alignment
+// met: the one it starts from, measured as align_rings measured it, when
+// no round gains more than ALIGNMENT_GAIN.
+ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate,
+                                const std::vector<std::complex<float>>& map,
+                                std::complex<double> ratio, std::complex<double> shift,
+                                bool mirrored, int rounds = REFINE_ROUNDS);
 
 }  // namespace fdmatch
