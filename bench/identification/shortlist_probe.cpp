@@ -1,7 +1,7 @@
 // How far down the Fourier order a degraded candidate's best alignment
 // lies: every map outline of a set is Fourier-fitted and aligned in full
-// (and refined as the re-ranking refines a shortlist that aligns no
-// closer than REFINE_ABOVE; not with --no-refine), and per scenario the probe prints the share the best alignment names
+// (and refined where the re-ranking would refine them, worth_refining;
+// not with --no-refine), and per scenario the probe prints the share the best alignment names
 // right, and quantiles of the Fourier rank and of s / d^2 of the map
 // outline that aligns best (s its Fourier score, d its alignment
 // distance): the evidence the adaptive shortlist's reach is set from.
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < scenarios.size(); ++k) {
             if (!only.empty() && std::strstr(scenarios[k].name, only.c_str()) == nullptr) continue;
             std::size_t right = 0, count = 0, right_fourier = 0, right_mixed = 0;
-            std::vector<double> rank, ratio, ratio_true, pool;
+            std::vector<double> rank, ratio, ratio_true, pool, best_ds, residual;
             const std::size_t rounds = (least + n - 1) / n;
             fdmatch::search_workspace workspace(options.harmonics);
             for (std::size_t round = 0; round < rounds; ++round) {
@@ -90,14 +90,15 @@ int main(int argc, char** argv) {
                             best = j;
                         }
                     }
-                    if (refine && best_d > fdmatch::REFINE_ABOVE) {
+                    if (refine && fdmatch::worth_refining(candidate, best_d)) {
                         const double closest = best_d;
                         for (std::size_t j = 0; j < entries.size(); ++j) {
                             if (!(d[j] < fdmatch::REFINE_WITHIN * closest)) continue;
                             const auto& e = entries[j];
-                            d[j] = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
+                            const double r = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
                                                              fits[j].ratio, fits[j].shift, e.mirrored)
                                        .distance;
+                            if (r < (std::getenv("PROBE_KEEP") ? std::atof(std::getenv("PROBE_KEEP")) : 1.0) * d[j]) d[j] = r;
                             if (d[j] < best_d) {
                                 best_d = d[j];
                                 best = j;
@@ -114,7 +115,14 @@ int main(int argc, char** argv) {
                             mixed_at = j;
                     if (entries[mixed_at].map == i) ++right_mixed;
                     if (entries[best].map == i) ++right;
+                    else if (std::getenv("PROBE_MISSES")) {
+                        double dt = NAN, ft = NAN;
+                        for (std::size_t j = 0; j < entries.size(); ++j) if (entries[j].map == i) { dt = d[j]; ft = fits[j].distance; }
+                        std::fprintf(stderr, "miss %zu -> %zu: true %.4f (usual %.4f), best %.4f (usual %.4f)\n", i, entries[best].map, dt, ft, best_d, fits[best].distance);
+                    }
                     rank.push_back(static_cast<double>(best));
+                    residual.push_back(1.0 - candidate.energy);
+                    best_ds.push_back(best_d);
                     ratio.push_back(entries[best].fourier_score / (best_d * best_d));
                     std::size_t within = 0;
                     for (const auto& e : entries)
@@ -133,6 +141,7 @@ int main(int argc, char** argv) {
                         quantile(ratio, 0.5), quantile(ratio, 0.95), quantile(ratio, 0.99), quantile(ratio, 1.0),
                         quantile(ratio_true, 0.99), quantile(ratio_true, 1.0), quantile(pool, 0.5),
                         quantile(pool, 0.95), quantile(pool, 1.0));
+            std::printf("   1-energy q01 %.5f q05 %.5f q50 %.5f q95 %.5f q99 %.5f; best d q05 %.4f q50 %.4f q95 %.4f\n", quantile(residual, 0.01), quantile(residual, 0.05), quantile(residual, 0.5), quantile(residual, 0.95), quantile(residual, 0.99), quantile(best_ds, 0.05), quantile(best_ds, 0.5), quantile(best_ds, 0.95));
             std::fflush(stdout);
         }
     }

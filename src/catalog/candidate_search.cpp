@@ -358,6 +358,11 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
 
 }  // namespace
 
+bool worth_refining(const shape_descriptor& candidate, double closest) {
+    return closest > REFINE_ABOVE && levels_for(candidate.vertices).count == 1 &&
+           closest > std::sqrt(std::max(0.0, 1.0 - candidate.energy));
+}
+
 std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               const shape_descriptor& candidate,
                                               const match_options& options,
@@ -406,7 +411,7 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
             least = std::min(least, a.distance);
         }
     }
-    if (rounds > 0 && least > REFINE_ABOVE) {
+    if (rounds > 0 && worth_refining(candidate, least)) {
         for (shortlist_entry& e : entries) {
             if (!(e.score < REFINE_WITHIN * least)) continue;
             const ring_alignment a =
