@@ -1,7 +1,8 @@
 // Refines the alignment of two normalised rings by point-to-segment ICP and
 // scores it by a distance that does not depend on where either ring's
 // samples fall: what re-ranks the shortlist when a candidate has lost its
-// arc-length parametrisation (simplified, or partly cut away).
+// arc-length parametrisation (simplified, or partly cut away); and carries
+// an alignment on where the first rounds left it short of place.
 #pragma once
 
 #include <complex>
@@ -49,12 +50,14 @@ ring_alignment align_rings(const std::vector<std::complex<float>>& candidate,
                            int rounds = ALIGNMENT_ROUNDS, std::size_t stride = 1);
 
 // Carries on an alignment (`ratio` and `shift`, as align_rings gave them
-// for the same rings and `mirrored`) while the rounds still gain: a cut candidate's
-// Fourier fit starts its true map outline turned, scaled and moved far
-// from place, the chord and the missing arc pull every closest point, and
-// the fit creeps there a little each round. Returns the best alignment
-// met: the one it starts from, measured as align_rings measured it, when
-// no round gains more than ALIGNMENT_GAIN.
+// for the same rings and `mirrored`) while the rounds still gain, each
+// fitted to the tangent lines at the closest points rather than to the
+// points: a cut candidate's Fourier fit starts its true map outline turned,
+// scaled and moved far from place, the chord and the missing arc pull
+// every closest point, and a point-to-point fit creeps back a little each
+// round where one that slides along the outlines gets there. Returns the
+// best alignment met: the one it starts from, measured as align_rings
+// measured it, when no round gains more than ALIGNMENT_GAIN.
 ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate,
                                 const std::vector<std::complex<float>>& map,
                                 std::complex<double> ratio, std::complex<double> shift,
