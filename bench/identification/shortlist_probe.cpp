@@ -9,7 +9,13 @@
 // Beside it, the share the best Fourier fit alone names right, and the
 // share the least d^2 + MIX s does.
 //
-//   shortlist_probe [--candidates N] [--only TEXT] [--mix MIX] [--no-refine] SET[:LIMIT]...
+// A second line gives quantiles of the candidates' energy share above the
+// descriptor's harmonics (1 - energy) and of their best alignment
+// distance: what tells a noisy candidate from one that has lost a part.
+// --misses lists each wrong answer on standard error, with the distance
+// of the true map outline and of the answer, refined and as first aligned.
+//
+//   shortlist_probe [--candidates N] [--only TEXT] [--mix MIX] [--no-refine] [--misses] SET[:LIMIT]...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,7 +44,7 @@ int main(int argc, char** argv) {
     std::size_t least = 300;
     std::string only;
     double mix = 0.01;
-    bool refine = true;
+    bool refine = true, misses = false;
     std::vector<std::string> sets;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -46,6 +52,7 @@ int main(int argc, char** argv) {
         else if (arg == "--only" && i + 1 < argc) only = argv[++i];
         else if (arg == "--mix" && i + 1 < argc) mix = std::atof(argv[++i]);
         else if (arg == "--no-refine") refine = false;
+        else if (arg == "--misses") misses = true;
         else sets.push_back(arg);
     }
     fdmatch::match_options options;
@@ -95,10 +102,9 @@ int main(int argc, char** argv) {
                         for (std::size_t j = 0; j < entries.size(); ++j) {
                             if (!(d[j] < fdmatch::REFINE_WITHIN * closest)) continue;
                             const auto& e = entries[j];
-                            const double r = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
+                            d[j] = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
                                                              fits[j].ratio, fits[j].shift, e.mirrored)
                                        .distance;
-                            if (r < (std::getenv("PROBE_KEEP") ? std::atof(std::getenv("PROBE_KEEP")) : 1.0) * d[j]) d[j] = r;
                             if (d[j] < best_d) {
                                 best_d = d[j];
                                 best = j;
@@ -115,7 +121,7 @@ int main(int argc, char** argv) {
                             mixed_at = j;
                     if (entries[mixed_at].map == i) ++right_mixed;
                     if (entries[best].map == i) ++right;
-                    else if (std::getenv("PROBE_MISSES")) {
+                    else if (misses) {
                         double dt = NAN, ft = NAN;
                         for (std::size_t j = 0; j < entries.size(); ++j) if (entries[j].map == i) { dt = d[j]; ft = fits[j].distance; }
                         std::fprintf(stderr, "miss %zu -> %zu: true %.4f (usual %.4f), best %.4f (usual %.4f)\n", i, entries[best].map, dt, ft, best_d, fits[best].distance);
