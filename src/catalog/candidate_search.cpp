@@ -358,6 +358,11 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
 
 }  // namespace
 
+bool worth_refining(const shape_descriptor& candidate, double closest) {
+    return closest > REFINE_ABOVE && levels_for(candidate.vertices).count == 1 &&
+           closest > std::sqrt(std::max(0.0, 1.0 - candidate.energy));
+}
+
 std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                                               const shape_descriptor& candidate,
                                               const match_options& options,
@@ -394,11 +399,24 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
         entries = std::move(chosen);
     }
     const int rounds = options.shortlist > 0 ? ALIGNMENT_ROUNDS : 0;
+    double least = std::numeric_limits<double>::infinity();
     for (shortlist_entry& e : entries) {
         const ring_alignment a =
             align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio,
                         e.mirrored, rounds);
         if (rounds > 0) {
+            e.ratio = a.ratio;
+            e.shift = a.shift;
+            e.score = a.distance;
+            least = std::min(least, a.distance);
+        }
+    }
+    if (rounds > 0 && worth_refining(candidate, least)) {
+        for (shortlist_entry& e : entries) {
+            if (!(e.score < REFINE_WITHIN * least)) continue;
+            const ring_alignment a =
+                refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
+                                 e.ratio, e.shift, e.mirrored);
             e.ratio = a.ratio;
             e.shift = a.shift;
             e.score = a.distance;

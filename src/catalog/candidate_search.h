@@ -84,6 +84,25 @@ constexpr std::size_t POOL_PER_ENTRY = 8;
 // rest, so a larger factor buys time and little else.
 constexpr double REACH_PER_SQUARED_DISTANCE = 50;
 
+// A candidate in full detail (more vertices than a simplified level) that
+// aligns no closer than REFINE_ABOVE (in units of the map outline's size)
+// to any shortlisted map outline, nor than its own detail above the
+// descriptor's harmonics reaches (sqrt(1 - energy), in units of its size:
+// what noise alone would leave), has lost a part; its alignments within
+// REFINE_WITHIN times the closest are then refined (refine_alignment), so
+// that the true map outline, whose Fourier fit may start it far from
+// place, is scored where it fits. A clean candidate aligns far closer than
+// that to its map outline, a noisy one no farther than its noise explains,
+// and a simplified one is scored against simplified levels whose corners
+// let a wrong outline slide into place as well as the true one: all three
+// keep their alignments as they are.
+constexpr double REFINE_ABOVE = 0.01;
+constexpr double REFINE_WITHIN = 4;
+
+// Whether `candidate`, whose closest alignment over its shortlist is
+// `closest`, has its alignments refined.
+bool worth_refining(const shape_descriptor& candidate, double closest);
+
 constexpr std::size_t COARSE_STRIDE = 2;
 constexpr int COARSE_ROUNDS = 0;
 // Once the adaptive pool grows past the fixed one, its coarse alignment

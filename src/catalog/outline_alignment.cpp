@@ -9,6 +9,9 @@ namespace {
 
 using cplx = std::complex<double>;
 
+// The point-to-point share of the sliding fit.
+constexpr double POINT_WEIGHT = 0.05;
+
 struct closest {
     double distance;
     std::size_t segment;  // the closest point lies on segment..segment+1
@@ -102,6 +105,7 @@ struct pair_match {
     cplx source;  // in the candidate's frame
     cplx target;  // in the map's frame
     double distance;
+    cplx tangent;  // of the segment the closest point lies on, in the map's frame
 };
 
 // The mean of the smallest (1 - ALIGNMENT_TRIM) share of the distances; the
@@ -141,7 +145,7 @@ evaluation evaluate(const std::vector<cplx>& candidate, const std::vector<cplx>&
         const closest c = closest_on_ring(moved[j], map, map_blocks, hint);
         const cplx a = map[c.segment];
         const cplx b = map[c.segment + 1 == map.size() ? 0 : c.segment + 1];
-        forward.push_back({candidate[j], a + c.along * (b - a), c.distance});
+        forward.push_back({candidate[j], a + c.along * (b - a), c.distance, b - a});
         squares += c.distance * c.distance;
     }
     backward.clear();
@@ -150,7 +154,8 @@ evaluation evaluate(const std::vector<cplx>& candidate, const std::vector<cplx>&
         const closest c = closest_on_ring(q, moved, moved_blocks, hint);
         const cplx a = candidate[c.segment];
         const cplx b = candidate[c.segment + 1 == n ? 0 : c.segment + 1];
-        backward.push_back({a + c.along * (b - a), q, c.distance});
+        const cplx tangent = moved[c.segment + 1 == n ? 0 : c.segment + 1] - moved[c.segment];
+        backward.push_back({a + c.along * (b - a), q, c.distance, tangent});
         squares += c.distance * c.distance;
     }
     const double there = trimmed_mean(forward, forward_kept);
@@ -194,6 +199,62 @@ bool fit_similarity(const std::vector<pair_match>& forward, std::size_t forward_
     return true;
 }
 
+// The similarity that carries the sources onto the lines through their
+// targets along their tangents, in least squares, with a little of the
+// point-to-point fit to hold it where a stretch of outline is straight:
+// a fit that slides along the outline, so a candidate far from place gets
+// there in a few rounds rather than creeping. The unknowns are ratio =
+// p + iq and shift = x + iy; each pair adds (g . u - h)^2 with u = (p, q,
+// x, y), solved by elimination on the normal equations.
+bool fit_along_normals(const std::vector<pair_match>& forward, std::size_t forward_kept,
+                       const std::vector<pair_match>& backward, std::size_t backward_kept,
+                       cplx& ratio, cplx& shift) {
+    double normal[4][5] = {};
+    const auto add_row = [&normal](const double g[4], double h, double weight) {
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) normal[r][c] += weight * g[r] * g[c];
+            normal[r][4] += weight * g[r] * h;
+        }
+    };
+    const auto add = [&](const pair_match& m) {
+        const double length = std::abs(m.tangent);
+        const double sx = m.source.real(), sy = m.source.imag();
+        const double tx = m.target.real(), ty = m.target.imag();
+        if (length > 0) {
+            const double nx = -m.tangent.imag() / length, ny = m.tangent.real() / length;
+            const double g[4] = {nx * sx + ny * sy, ny * sx - nx * sy, nx, ny};
+            add_row(g, nx * tx + ny * ty, 1.0);
+        }
+        const double gx[4] = {sx, -sy, 1, 0}, gy[4] = {sy, sx, 0, 1};
+        add_row(gx, tx, POINT_WEIGHT);
+        add_row(gy, ty, POINT_WEIGHT);
+    };
+    for (std::size_t j = 0; j < forward_kept; ++j) add(forward[j]);
+    for (std::size_t j = 0; j < backward_kept; ++j) add(backward[j]);
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::abs(normal[r][c]) > std::abs(normal[pivot][c])) pivot = r;
+        if (!(std::abs(normal[pivot][c]) > 0)) return false;
+        if (pivot != c)
+            for (int k = 0; k < 5; ++k) std::swap(normal[c][k], normal[pivot][k]);
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            const double f = normal[r][c] / normal[c][c];
+            for (int k = c; k < 5; ++k) normal[r][k] -= f * normal[c][k];
+        }
+    }
+    double u[4];
+    for (int r = 0; r < 4; ++r) u[r] = normal[r][4] / normal[r][r];
+    const cplx next(u[0], u[1]), moved(u[2], u[3]);
+    if (!(std::abs(next) > 0) || !std::isfinite(next.real()) || !std::isfinite(next.imag()) ||
+        !std::isfinite(moved.real()) || !std::isfinite(moved.imag()))
+        return false;
+    ratio = next;
+    shift = moved;
+    return true;
+}
+
 std::vector<cplx> widened(const std::vector<std::complex<float>>& ring, bool mirrored,
                           std::size_t stride) {
     std::vector<cplx> out;
@@ -203,34 +264,68 @@ std::vector<cplx> widened(const std::vector<std::complex<float>>& ring, bool mir
     return out;
 }
 
+// The rings of one alignment, widened, with their scratch.
+struct alignment_state {
+    alignment_state(const std::vector<std::complex<float>>& candidate_ring,
+                    const std::vector<std::complex<float>>& map_ring, bool mirrored, std::size_t stride)
+        : candidate(widened(candidate_ring, mirrored, stride)), map(widened(map_ring, false, stride)),
+          moved(candidate.size()) {
+        forward.reserve(candidate.size());
+        backward.reserve(map.size());
+        bound_blocks(map, map_blocks);
+    }
+    evaluation evaluate_at(cplx ratio, cplx shift) {
+        return evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward,
+                        forward_kept, backward_kept);
+    }
+    bool fit(cplx& ratio, cplx& shift) const {
+        return fit_similarity(forward, forward_kept, backward, backward_kept, ratio, shift);
+    }
+    bool fit_sliding(cplx& ratio, cplx& shift) const {
+        return fit_along_normals(forward, forward_kept, backward, backward_kept, ratio, shift);
+    }
+    std::vector<cplx> candidate, map, moved;
+    std::vector<pair_match> forward, backward;
+    std::size_t forward_kept = 0, backward_kept = 0;
+    ring_blocks map_blocks, moved_blocks;
+};
+
 }  // namespace
 
 ring_alignment align_rings(const std::vector<std::complex<float>>& candidate_ring,
                            const std::vector<std::complex<float>>& map_ring, cplx ratio,
                            bool mirrored, int rounds, std::size_t stride) {
-    const std::vector<cplx> candidate = widened(candidate_ring, mirrored, stride);
-    const std::vector<cplx> map = widened(map_ring, false, stride);
-    std::vector<cplx> moved(candidate.size());
-    std::vector<pair_match> forward, backward;
-    forward.reserve(candidate.size());
-    backward.reserve(map.size());
-    std::size_t forward_kept = 0, backward_kept = 0;
-
-    ring_blocks map_blocks, moved_blocks;
-    bound_blocks(map, map_blocks);
+    alignment_state state(candidate_ring, map_ring, mirrored, stride);
     cplx shift(0, 0);
-    evaluation at = evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward, forward_kept,
-                             backward_kept);
+    evaluation at = state.evaluate_at(ratio, shift);
     ring_alignment best{ratio, shift, at.distance, at.rms};
     for (int round = 0; round < rounds; ++round) {
         const cplx measured_ratio = ratio, measured_shift = shift;
-        if (!fit_similarity(forward, forward_kept, backward, backward_kept, ratio, shift)) break;
+        if (!state.fit(ratio, shift)) break;
         // A fit that lands where it started measures, and then fits, the
         // same again: every round left would repeat this one.
         if (ratio == measured_ratio && shift == measured_shift) break;
-        at = evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward, forward_kept,
-                      backward_kept);
+        at = state.evaluate_at(ratio, shift);
         if (at.distance < best.distance - ALIGNMENT_GAIN) best = {ratio, shift, at.distance, at.rms};
+    }
+    return best;
+}
+
+ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate_ring,
+                                const std::vector<std::complex<float>>& map_ring,
+                                cplx ratio, cplx shift, bool mirrored, int rounds) {
+    alignment_state state(candidate_ring, map_ring, mirrored, 1);
+    evaluation at = state.evaluate_at(ratio, shift);
+    ring_alignment best{ratio, shift, at.distance, at.rms};
+    double last = at.distance;
+    for (int round = 0; round < rounds; ++round) {
+        const cplx measured_ratio = ratio, measured_shift = shift;
+        if (!state.fit_sliding(ratio, shift)) break;
+        if (ratio == measured_ratio && shift == measured_shift) break;
+        at = state.evaluate_at(ratio, shift);
+        if (at.distance < best.distance - ALIGNMENT_GAIN) best = {ratio, shift, at.distance, at.rms};
+        if (!(at.distance < (1 - REFINE_GAIN) * last)) break;
+        last = at.distance;
     }
     return best;
 }

@@ -1,7 +1,8 @@
 // Refines the alignment of two normalised rings by point-to-segment ICP and
 // scores it by a distance that does not depend on where either ring's
 // samples fall: what re-ranks the shortlist when a candidate has lost its
-// arc-length parametrisation (simplified, or partly cut away).
+// arc-length parametrisation (simplified, or partly cut away); and carries
+// an alignment on where the first rounds left it short of place.
 #pragma once
 
 #include <complex>
@@ -19,6 +20,11 @@ constexpr int ALIGNMENT_ROUNDS = 4;
 // only trades the starting fit, exact in double, for rounding noise of
 // about 1e-8; a degraded candidate's rounds gain far more.
 constexpr double ALIGNMENT_GAIN = 1e-6;
+
+// A refinement's rounds go on while each lowers the distance by more than
+// REFINE_GAIN of it, up to REFINE_ROUNDS of them.
+constexpr int REFINE_ROUNDS = 16;
+constexpr double REFINE_GAIN = 0.01;
 
 struct ring_alignment {
     // map ~ ratio * candidate + shift, in the map's normalised frame.
@@ -42,5 +48,19 @@ ring_alignment align_rings(const std::vector<std::complex<float>>& candidate,
                            const std::vector<std::complex<float>>& map,
                            std::complex<double> ratio, bool mirrored,
                            int rounds = ALIGNMENT_ROUNDS, std::size_t stride = 1);
+
+// Carries on an alignment (`ratio` and `shift`, as align_rings gave them
+// for the same rings and `mirrored`) while the rounds still gain, each
+// fitted to the tangent lines at the closest points rather than to the
+// points: a cut candidate's Fourier fit starts its true map outline turned,
+// scaled and moved far from place, the chord and the missing arc pull
+// every closest point, and a point-to-point fit creeps back a little each
+// round where one that slides along the outlines gets there. Returns the
+// best alignment met: the one it starts from, measured as align_rings
+// measured it, when no round gains more than ALIGNMENT_GAIN.
+ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate,
+                                const std::vector<std::complex<float>>& map,
+                                std::complex<double> ratio, std::complex<double> shift,
+                                bool mirrored, int rounds = REFINE_ROUNDS);
 
 }  // namespace fdmatch

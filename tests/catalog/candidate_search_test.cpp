@@ -1,6 +1,6 @@
 // The pruned search, by a scan of the bounds and through the index,
 // against its plain twin that fits every map outline; the adaptive pool on
-// cut outlines.
+// cut outlines; which candidates have their alignments refined.
 #include "catalog/candidate_search.h"
 
 #include <gtest/gtest.h>
@@ -233,5 +233,39 @@ INSTANTIATE_TEST_SUITE_P(noise, candidate_noise,
                          ::testing::Values(noise_case{"none", 0.0, false}, noise_case{"light", 0.02, false},
                                            noise_case{"heavy", 0.25, true}),
                          [](const ::testing::TestParamInfo<noise_case>& param) { return std::string(param.param.name); });
+
+struct refining_case {
+    const char* name;
+    std::size_t vertices;  // traced round a lumpy blob
+    double noise;          // standard deviation per coordinate, over its size
+    double closest;        // the closest alignment over the shortlist
+    bool refined;
+};
+
+class refining : public ::testing::TestWithParam<refining_case> {};
+
+// Only a candidate in full detail whose closest alignment is farther than
+// its noise explains has lost a part.
+TEST_P(refining, is_for_a_detailed_candidate_that_fits_nothing_as_close_as_its_noise_allows) {
+    const refining_case& c = GetParam();
+    std::mt19937 random(9);
+    std::normal_distribution<double> gauss(0, c.noise);
+    std::vector<point2> points;
+    for (std::size_t j = 0; j < c.vertices; ++j) {
+        const double t = 2 * 3.141592653589793 * static_cast<double>(j) / static_cast<double>(c.vertices);
+        const double r = 1 + 0.3 * std::cos(3 * t);
+        points.push_back({r * std::cos(t) + gauss(random), r * std::sin(t) + gauss(random)});
+    }
+    EXPECT_EQ(worth_refining(describe_outline(points, 32), c.closest), c.refined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    candidates, refining,
+    ::testing::Values(refining_case{"detailed_and_far", 400, 0.0, 0.03, true},
+                      refining_case{"detailed_and_close", 400, 0.0, 0.005, false},
+                      refining_case{"simplified_and_far", 12, 0.0, 0.03, false},
+                      refining_case{"noisy_as_far_as_its_noise", 400, 0.1, 0.03, false},
+                      refining_case{"noisy_and_farther", 400, 0.1, 0.3, true}),
+    [](const ::testing::TestParamInfo<refining_case>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The ring alignment as first written, kept as the reference the faster
 // one is held to bit for bit: every block's bound tested with its own
-// square root, every segment's vector taken per query, every round run.
+// square root, every segment's vector taken per query, every round run;
+// and its refinement, every round measured afresh.
 #pragma once
 
 #include <algorithm>
@@ -98,6 +99,7 @@ struct pair_match {
     cplx source;  // in the candidate's frame
     cplx target;  // in the map's frame
     double distance;
+    cplx tangent;  // of the segment the closest point lies on, in the map's frame
 };
 
 // The mean of the smallest (1 - ALIGNMENT_TRIM) share of the distances; the
@@ -137,7 +139,7 @@ evaluation evaluate(const std::vector<cplx>& candidate, const std::vector<cplx>&
         const closest c = closest_on_ring(moved[j], map, map_blocks, hint);
         const cplx a = map[c.segment];
         const cplx b = map[c.segment + 1 == map.size() ? 0 : c.segment + 1];
-        forward.push_back({candidate[j], a + c.along * (b - a), c.distance});
+        forward.push_back({candidate[j], a + c.along * (b - a), c.distance, b - a});
         squares += c.distance * c.distance;
     }
     backward.clear();
@@ -146,7 +148,8 @@ evaluation evaluate(const std::vector<cplx>& candidate, const std::vector<cplx>&
         const closest c = closest_on_ring(q, moved, moved_blocks, hint);
         const cplx a = candidate[c.segment];
         const cplx b = candidate[c.segment + 1 == n ? 0 : c.segment + 1];
-        backward.push_back({a + c.along * (b - a), q, c.distance});
+        backward.push_back({a + c.along * (b - a), q, c.distance,
+                            moved[c.segment + 1 == n ? 0 : c.segment + 1] - moved[c.segment]});
         squares += c.distance * c.distance;
     }
     const double there = trimmed_mean(forward, forward_kept);
@@ -190,6 +193,61 @@ bool fit_similarity(const std::vector<pair_match>& forward, std::size_t forward_
     return true;
 }
 
+// Least squares of the distances to the targets' tangent lines, with
+// POINT_WEIGHT of the point-to-point squares: the normal equations in
+// (Re ratio, Im ratio, Re shift, Im shift), solved by Gauss-Jordan
+// elimination with partial pivoting.
+constexpr double POINT_WEIGHT = 0.05;
+
+bool fit_along_normals(const std::vector<pair_match>& forward, std::size_t forward_kept,
+                       const std::vector<pair_match>& backward, std::size_t backward_kept,
+                       cplx& ratio, cplx& shift) {
+    double normal[4][5] = {};
+    const auto add_row = [&normal](const double g[4], double h, double weight) {
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) normal[r][c] += weight * g[r] * g[c];
+            normal[r][4] += weight * g[r] * h;
+        }
+    };
+    const auto add = [&](const pair_match& m) {
+        const double length = std::abs(m.tangent);
+        const double sx = m.source.real(), sy = m.source.imag();
+        const double tx = m.target.real(), ty = m.target.imag();
+        if (length > 0) {
+            const double nx = -m.tangent.imag() / length, ny = m.tangent.real() / length;
+            const double g[4] = {nx * sx + ny * sy, ny * sx - nx * sy, nx, ny};
+            add_row(g, nx * tx + ny * ty, 1.0);
+        }
+        const double gx[4] = {sx, -sy, 1, 0}, gy[4] = {sy, sx, 0, 1};
+        add_row(gx, tx, POINT_WEIGHT);
+        add_row(gy, ty, POINT_WEIGHT);
+    };
+    for (std::size_t j = 0; j < forward_kept; ++j) add(forward[j]);
+    for (std::size_t j = 0; j < backward_kept; ++j) add(backward[j]);
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::abs(normal[r][c]) > std::abs(normal[pivot][c])) pivot = r;
+        if (!(std::abs(normal[pivot][c]) > 0)) return false;
+        if (pivot != c)
+            for (int k = 0; k < 5; ++k) std::swap(normal[c][k], normal[pivot][k]);
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            const double f = normal[r][c] / normal[c][c];
+            for (int k = c; k < 5; ++k) normal[r][k] -= f * normal[c][k];
+        }
+    }
+    double u[4];
+    for (int r = 0; r < 4; ++r) u[r] = normal[r][4] / normal[r][r];
+    const cplx next(u[0], u[1]), moved(u[2], u[3]);
+    if (!(std::abs(next) > 0) || !std::isfinite(next.real()) || !std::isfinite(next.imag()) ||
+        !std::isfinite(moved.real()) || !std::isfinite(moved.imag()))
+        return false;
+    ratio = next;
+    shift = moved;
+    return true;
+}
+
 std::vector<cplx> widened(const std::vector<std::complex<float>>& ring, bool mirrored,
                           std::size_t stride) {
     std::vector<cplx> out;
@@ -223,6 +281,33 @@ inline ring_alignment align_rings(const std::vector<std::complex<float>>& candid
         at = evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward, forward_kept,
                       backward_kept);
         if (at.distance < best.distance - ALIGNMENT_GAIN) best = {ratio, shift, at.distance, at.rms};
+    }
+    return best;
+}
+
+inline ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate_ring,
+                                       const std::vector<std::complex<float>>& map_ring, cplx ratio,
+                                       cplx shift, bool mirrored, int rounds) {
+    const std::vector<cplx> candidate = widened(candidate_ring, mirrored, 1);
+    const std::vector<cplx> map = widened(map_ring, false, 1);
+    std::vector<cplx> moved(candidate.size());
+    std::vector<pair_match> forward, backward;
+    std::size_t forward_kept = 0, backward_kept = 0;
+    ring_blocks map_blocks, moved_blocks;
+    bound_blocks(map, map_blocks);
+    evaluation at = evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward,
+                             forward_kept, backward_kept);
+    ring_alignment best{ratio, shift, at.distance, at.rms};
+    double last = at.distance;
+    for (int round = 0; round < rounds; ++round) {
+        const cplx measured_ratio = ratio, measured_shift = shift;
+        if (!fit_along_normals(forward, forward_kept, backward, backward_kept, ratio, shift)) break;
+        if (ratio == measured_ratio && shift == measured_shift) break;
+        at = evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward,
+                      forward_kept, backward_kept);
+        if (at.distance < best.distance - ALIGNMENT_GAIN) best = {ratio, shift, at.distance, at.rms};
+        if (!(at.distance < (1 - fdmatch::REFINE_GAIN) * last)) break;
+        last = at.distance;
     }
     return best;
 }

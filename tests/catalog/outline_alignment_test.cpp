@@ -1,6 +1,9 @@
-// The ring alignment against its literal form, bit for bit: the faster
-// block test, the segments taken once per ring and the rounds that stop
-// once a fit repeats itself must change no result.
+// The ring alignment and its refinement against their literal forms, bit
+// for bit: the faster block test, the segments taken once per ring and
+// the rounds that stop once a fit repeats itself must change no result.
+// And what the refinement is for: a cut candidate started off place is
+// brought onto its map outline, and a converged alignment is left as it
+// is.
 #include "catalog/outline_alignment.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +82,30 @@ TEST_P(alignment_against_literal, gives_the_same_bits) {
     }
 }
 
+TEST_P(alignment_against_literal, refines_to_the_same_bits) {
+    const alignment_case& c = GetParam();
+    if (c.stride != 1) GTEST_SKIP() << "a refinement aligns every point";
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> turn(-0.5, 0.5), stretch(0.8, 1.25), move(-0.3, 0.3);
+    for (int trial = 0; trial < 20; ++trial) {
+        const ring map = lumpy(random, c.map_points, c.lobes, 0.3, 0.0);
+        const ring shape = lumpy(random, c.candidate_points, c.lobes, 0.3, c.noise);
+        const ring candidate = carried(shape, std::polar(stretch(random), turn(random)), cplx(move(random), move(random)));
+        const cplx start = std::polar(stretch(random), turn(random));
+        const fdmatch::ring_alignment first = fdmatch::align_rings(candidate, map, start, c.mirrored, c.rounds);
+        const fdmatch::ring_alignment fast =
+            fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, c.mirrored);
+        const fdmatch::ring_alignment literal = literal_alignment::refine_alignment(
+            candidate, map, first.ratio, first.shift, c.mirrored, fdmatch::REFINE_ROUNDS);
+        EXPECT_TRUE(same_bits(fast.ratio.real(), literal.ratio.real())) << trial;
+        EXPECT_TRUE(same_bits(fast.ratio.imag(), literal.ratio.imag())) << trial;
+        EXPECT_TRUE(same_bits(fast.shift.real(), literal.shift.real())) << trial;
+        EXPECT_TRUE(same_bits(fast.shift.imag(), literal.shift.imag())) << trial;
+        EXPECT_TRUE(same_bits(fast.distance, literal.distance)) << trial;
+        EXPECT_TRUE(same_bits(fast.rms, literal.rms)) << trial;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     rings, alignment_against_literal,
     testing::Values(alignment_case{"exact_copies", 128, 128, 3, 0.0, false, 4, 1},
@@ -91,5 +118,79 @@ INSTANTIATE_TEST_SUITE_P(
                     alignment_case{"a_ring_shorter_than_a_block", 5, 7, 1, 0.05, false, 4, 1},
                     alignment_case{"many_rounds", 128, 128, 6, 0.03, false, 12, 1}),
     [](const testing::TestParamInfo<alignment_case>& param) { return std::string(param.param.name); });
+
+// `count` points at equal arc lengths round `vertices` (closed).
+ring resampled(const std::vector<cplx>& vertices, std::size_t count) {
+    std::vector<double> at(vertices.size() + 1, 0.0);
+    for (std::size_t j = 0; j < vertices.size(); ++j)
+        at[j + 1] = at[j] + std::abs(vertices[(j + 1) % vertices.size()] - vertices[j]);
+    ring out;
+    std::size_t edge = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double s = at.back() * static_cast<double>(k) / static_cast<double>(count);
+        while (at[edge + 1] < s) ++edge;
+        const double u = (s - at[edge]) / (at[edge + 1] - at[edge]);
+        const cplx p = vertices[edge] + u * (vertices[(edge + 1) % vertices.size()] - vertices[edge]);
+        out.emplace_back(static_cast<float>(p.real()), static_cast<float>(p.imag()));
+    }
+    return out;
+}
+
+// A lumpy outline of 512 vertices, and the same with the arc from `from`
+// to `from + share` (of the turn) cut away and closed by its chord.
+std::vector<cplx> lumpy_vertices(double from, double share) {
+    std::vector<cplx> out;
+    for (int j = 0; j < 512; ++j) {
+        const double t = 2 * pi * j / 512.0;
+        const double turned = t - 2 * pi * from;
+        const double wrapped = turned - 2 * pi * std::floor(turned / (2 * pi));
+        if (share > 0 && wrapped > 0 && wrapped < 2 * pi * share) continue;
+        const double r = 1 + 0.25 * std::cos(3 * t) + 0.1 * std::sin(5 * t);
+        out.emplace_back(r * std::cos(t), r * std::sin(t));
+    }
+    return out;
+}
+
+struct refinement_case {
+    const char* name;
+    double cut_from;
+    double turned;  // the starting rotation's error, radians
+    double scaled;  // and its scale's
+};
+
+class refinement : public testing::TestWithParam<refinement_case> {};
+
+TEST_P(refinement, brings_a_cut_candidate_started_off_place_onto_its_map_outline) {
+    const refinement_case& c = GetParam();
+    const ring map = resampled(lumpy_vertices(0, 0), 128);
+    const ring candidate = resampled(lumpy_vertices(c.cut_from, 0.2), 128);
+    const fdmatch::ring_alignment first =
+        fdmatch::align_rings(candidate, map, std::polar(c.scaled, c.turned), false);
+    const fdmatch::ring_alignment refined =
+        fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, false);
+    // The cut leaves the arc and its chord apart; the rest lies on the map
+    // outline once the candidate is in place.
+    EXPECT_LT(refined.distance, 0.6 * first.distance);
+    EXPECT_LT(std::abs(refined.ratio - cplx(1, 0)), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cuts, refinement,
+    testing::Values(refinement_case{"turned", 0.1, 0.25, 1.0},
+                    refinement_case{"turned_and_shrunk", 0.4, 0.3, 0.85},
+                    refinement_case{"turned_and_grown", 0.7, -0.2, 1.15}),
+    [](const testing::TestParamInfo<refinement_case>& param) { return std::string(param.param.name); });
+
+TEST(refinement, leaves_a_converged_alignment_as_the_rounds_measured_it) {
+    const ring map = resampled(lumpy_vertices(0, 0), 128);
+    const ring candidate = carried(map, std::polar(1.7, 0.4), cplx(0, 0));
+    const fdmatch::ring_alignment first =
+        fdmatch::align_rings(candidate, map, std::polar(1 / 1.7, -0.4), false);
+    const fdmatch::ring_alignment refined =
+        fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, false);
+    EXPECT_TRUE(same_bits(refined.distance, first.distance));
+    EXPECT_TRUE(same_bits(refined.ratio.real(), first.ratio.real()));
+    EXPECT_TRUE(same_bits(refined.shift.imag(), first.shift.imag()));
+}
 
 }  // namespace
