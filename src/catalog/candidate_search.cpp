@@ -50,6 +50,9 @@ void variant_coefficients(const std::vector<cplx>& c, std::size_t k_count, const
     }
 }
 
+// How far ahead of the walk the rows of a map outline are fetched.
+constexpr std::size_t PREFETCH_AHEAD = 8;
+
 bool ranks_before(const shortlist_entry& a, const shortlist_entry& b) {
     if (a.fourier_score != b.fourier_score) return a.fourier_score < b.fourier_score;
     return a.map < b.map;
@@ -89,6 +92,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     for (const variant& v : VARIANTS)
         if (allowed(v, options)) (v.swapped ? use_swapped : use_traced) = true;
 
+    workspace.low.choose(candidate.coefficients.data());
     workspace.variants.resize(4 * width);
     for (int v = 0; v < 4; ++v)
         variant_coefficients(candidate.coefficients, k_count, VARIANTS[v],
@@ -96,16 +100,23 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
 
     // Lower bounds of map outline m: per candidate level, as traced and
     // with +k, -k swapped (2: not to be fitted); returns the lowest.
-    const auto bounds_of = [&](std::size_t m, std::array<double, 4>& b) {
+    const auto bounds_of = [&](std::size_t m, std::array<double, 4>& b, std::array<float, 4>& cosines) {
         b = {2.0, 2.0, 2.0, 2.0};
+        cosines = {0, 0, 0, 0};
         double lowest = 2.0;
         for (std::size_t l = 0; l < levels.count; ++l) {
             // Two levels may be one description (a map outline with fewer
             // vertices than the count): fitted once.
             if (l > 0 && &maps.shape(levels.level[l], m) == &maps.shape(levels.level[0], m)) break;
             const float* u = maps.magnitudes(levels.level[l], m);
-            b[2 * l] = use_traced ? bound_of(magnitude_dot(traced, u, width)) : 2.0;
-            b[2 * l + 1] = use_swapped ? bound_of(magnitude_dot(swapped, u, width)) : 2.0;
+            if (use_traced) {
+                cosines[2 * l] = magnitude_dot(traced, u, width);
+                b[2 * l] = bound_of(cosines[2 * l]);
+            }
+            if (use_swapped) {
+                cosines[2 * l + 1] = magnitude_dot(swapped, u, width);
+                b[2 * l + 1] = bound_of(cosines[2 * l + 1]);
+            }
             lowest = std::min({lowest, b[2 * l], b[2 * l + 1]});
         }
         return lowest;
@@ -116,6 +127,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     auto& order = workspace.order;
     order.clear();
     auto& bounds = workspace.bounds;
+    auto& cosines = workspace.cosines;
     if (index) {
         const float* queries[2];
         std::size_t query_count = 0;
@@ -123,11 +135,13 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
         if (use_swapped) queries[query_count++] = swapped;
         index->start(queries, query_count, levels.level, levels.count, workspace.walk);
         bounds.resize(1);
+        cosines.resize(1);
     } else {
         bounds.resize(maps.size());
+        cosines.resize(maps.size());
         for (std::size_t m = 0; m < maps.size(); ++m) {
             if (!maps.shape(0, m).usable) continue;
-            order.emplace_back(bounds_of(m, bounds[m]), m);
+            order.emplace_back(bounds_of(m, bounds[m], cosines[m]), m);
         }
     }
     // Not a sort of all: the search usually stops after a small share of
@@ -141,7 +155,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     const auto next_map = [&](queued_map& q) {
         if (index) {
             if (!index->next(workspace.walk, q.bound, q.m)) return false;
-            bounds_of(q.m, q.bounds);
+            bounds_of(q.m, q.bounds, q.cosines);
         } else {
             if (visited == order.size()) return false;
             if (visited == sorted_end) {
@@ -157,6 +171,15 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             q.bound = order[visited].first;
             ++visited;
             q.bounds = bounds[q.m];
+            q.cosines = cosines[q.m];
+            // The rows the low-harmonic bound reads of a map outline a few
+            // steps ahead: they were last read in the scan, long evicted.
+            if (visited + PREFETCH_AHEAD < sorted_end) {
+                const std::size_t ahead = order[visited + PREFETCH_AHEAD].second;
+                workspace.low.prefetch(maps.magnitudes(levels.level[0], ahead));
+                if (levels.level[0] == 0)
+                    workspace.low.prefetch(maps.coefficients(0, ahead, workspace.map_coefficients));
+            }
         }
         return true;
     };
@@ -207,6 +230,15 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                         map_coefficients = maps.coefficients(
                             levels.level[l], q.m, batch.coefficients[2 * (queued - 1) + l]);
                     q.coefficients[l] = map_coefficients;
+                    // The limit only falls, so a fit proven above it now
+                    // would never be kept.
+                    if (batch_full &&
+                        workspace.low.proves_above(variants + static_cast<std::size_t>(v) * width,
+                                                   VARIANTS[v].swapped ? swapped : traced,
+                                                   q.cosines[2 * l + (VARIANTS[v].swapped ? 1 : 0)],
+                                                   map_coefficients, maps.magnitudes(levels.level[l], q.m),
+                                                   batch_limit))
+                        continue;
                     if (static_cast<std::size_t>(fits) == batch.candidates.size()) {
                         batch.candidates.push_back(nullptr);
                         batch.maps_of.push_back(nullptr);
@@ -241,6 +273,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                 const cplx* map_coefficients = in_lanes ? q.coefficients[l] : nullptr;
                 for (int v = 0; v < 4; ++v) {
                     if (!wanted(l, v, q, full, limit)) continue;
+                    if (in_lanes && q.fit[l][v] < 0) continue;  // proven above the limit
                     const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;
                     const double give_up_above = exhaustive || !full ? 2.0 : limit;
                     ++workspace.fits;

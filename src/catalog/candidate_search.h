@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog/catalogue_match.h"
+#include "catalog/low_harmonic_bound.h"
 #include "catalog/magnitude_index.h"
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
@@ -24,6 +25,7 @@ struct queued_map {
     std::size_t m;
     double bound;
     std::array<double, 4> bounds;
+    std::array<float, 4> cosines;  // the magnitude cosines behind them
     const std::complex<double>* coefficients[2];
     int fit[2][4];
 };
@@ -48,14 +50,16 @@ struct fit_batch {
 
 // Scratch space for one thread's searches.
 struct search_workspace {
-    explicit search_workspace(int harmonics) : fit(harmonics), lanes(harmonics) {}
+    explicit search_workspace(int harmonics) : fit(harmonics), lanes(harmonics), low(harmonics) {}
     phase_fit_workspace fit;
     phase_bound_lanes lanes;
+    low_harmonic_bound low;
     fit_batch batch;
     std::vector<float> magnitudes;  // the candidate's, as traced and swapped
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
     // Per map outline and candidate level: as traced, and swapped.
     std::vector<std::array<double, 4>> bounds;
+    std::vector<std::array<float, 4>> cosines;
     nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled

@@ -115,6 +115,86 @@ namespace {
 
 using namespace fdmatch;
 
+// A rectangle of aspect 1.5 to 1.6, each corner moved by up to 2 % of its
+// width, 4 to 9 points on each side: a catalogue whose magnitudes all look
+// alike, where the bounds prune least and scores come closest.
+std::vector<point2> near_rectangle(std::mt19937& random) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double h = 1.5 + 0.1 * unit(random);
+    point2 corners[4] = {{0, 0}, {1, 0}, {1, h}, {0, h}};
+    for (point2& c : corners) {
+        c.x += 0.04 * (unit(random) - 0.5);
+        c.y += 0.04 * (unit(random) - 0.5);
+    }
+    std::vector<point2> out;
+    for (int side = 0; side < 4; ++side) {
+        const point2 a = corners[side], b = corners[(side + 1) % 4];
+        const int points = 4 + static_cast<int>(6 * unit(random));
+        for (int j = 0; j < points; ++j) {
+            const double t = static_cast<double>(j) / points;
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
+class pruned_search_on_rectangles : public ::testing::TestWithParam<option_case> {};
+
+TEST_P(pruned_search_on_rectangles, gives_the_shortlist_of_the_exhaustive_search) {
+    const option_case& c = GetParam();
+    match_options options;
+    options.harmonics = c.harmonics;
+    options.any_orientation = c.any_orientation;
+    options.allow_mirror = c.allow_mirror;
+    options.shortlist = c.shortlist;
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> unit(0, 1);
+    map_catalogue maps(c.harmonics);
+    std::vector<std::vector<point2>> shapes;
+    for (int m = 0; m < 400; ++m) shapes.push_back(near_rectangle(random));
+    for (const auto& s : shapes) maps.add(s);
+    const magnitude_index index(maps);
+    search_workspace pruned(c.harmonics), plain(c.harmonics), indexed(c.harmonics);
+    for (std::size_t k = 0; k < 16; ++k) {
+        std::vector<point2> points = catalog_shapes::moved(shapes[k * 23], {0.6 + unit(random), 6.28 * unit(random), 5, 1, k % 3 == 2},
+                                                           k, k % 2 == 1);
+        for (point2& p : points) {
+            p.x += 0.002 * (unit(random) - 0.5);
+            p.y += 0.002 * (unit(random) - 0.5);
+        }
+        const shape_descriptor candidate = describe_outline(points, c.harmonics);
+        const auto fast = fourier_shortlist(maps, candidate, options, pruned);
+        const auto full = fourier_shortlist(maps, candidate, options, plain, true);
+        const auto walked = fourier_shortlist(maps, candidate, options, indexed, false, &index);
+        ASSERT_EQ(fast.size(), full.size());
+        ASSERT_EQ(walked.size(), full.size());
+        for (std::size_t j = 0; j < full.size(); ++j) {
+            EXPECT_EQ(fast[j].map, full[j].map) << "candidate " << k << " rank " << j;
+            EXPECT_EQ(fast[j].level, full[j].level);
+            EXPECT_EQ(fast[j].fourier_score, full[j].fourier_score);
+            EXPECT_EQ(fast[j].ratio, full[j].ratio);
+            EXPECT_EQ(fast[j].reversed, full[j].reversed);
+            EXPECT_EQ(fast[j].mirrored, full[j].mirrored);
+            EXPECT_EQ(walked[j].map, full[j].map) << "indexed, candidate " << k << " rank " << j;
+            EXPECT_EQ(walked[j].fourier_score, full[j].fourier_score);
+        }
+        const auto ranked = ranked_shortlist(maps, candidate, options, pruned);
+        const auto ranked_full = ranked_shortlist(maps, candidate, options, plain, true);
+        ASSERT_EQ(ranked.size(), ranked_full.size());
+        for (std::size_t j = 0; j < ranked.size(); ++j) {
+            EXPECT_EQ(ranked[j].map, ranked_full[j].map) << "ranked, candidate " << k << " rank " << j;
+            EXPECT_EQ(ranked[j].score, ranked_full[j].score);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    options, pruned_search_on_rectangles,
+    ::testing::Values(option_case{"defaults", 32, true, false, 8}, option_case{"mirrors", 16, true, true, 3},
+                      option_case{"smallest_pool", 32, true, true, 0},
+                      option_case{"same_orientation", 32, false, false, 1}),
+    [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
+
 // `ring` with the vertices of `share` of it, from `first`, cut away: the gap
 // closed by the chord.
 std::vector<point2> cut(const std::vector<point2>& ring, std::size_t first, double share) {
