@@ -67,11 +67,15 @@ void offer(std::vector<shortlist_entry>& kept, std::size_t keep, const shortlist
 
 }  // namespace
 
-std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
-                                               const shape_descriptor& candidate,
-                                               const match_options& options,
-                                               search_workspace& workspace, bool exhaustive,
-                                               const magnitude_index* index, std::size_t keep) {
+namespace {
+
+// fourier_shortlist; with `same_scan`, the workspace's last search (without
+// an index) was for the same candidate, catalogue and options, so its
+// bounds and its order, sorted as far as that walk went, stand.
+std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const shape_descriptor& candidate,
+                                            const match_options& options, search_workspace& workspace,
+                                            bool exhaustive, const magnitude_index* index, std::size_t keep,
+                                            bool same_scan) {
     std::vector<shortlist_entry> kept;
     if (!candidate.usable || maps.size() == 0) return kept;
     if (keep == 0) keep = std::max<std::size_t>(POOL_PER_ENTRY * options.shortlist, 2);
@@ -125,23 +129,36 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     // Map outlines in increasing (bound, index): from the index, which
     // visits only those asked for, or from a scan of every one.
     auto& order = workspace.order;
-    order.clear();
-    auto& bounds = workspace.bounds;
-    auto& cosines = workspace.cosines;
-    if (index) {
+    std::array<double, 4> q_bounds;
+    std::array<float, 4> q_cosines;
+    same_scan = same_scan && !index;
+    if (same_scan) {
+    } else if (index) {
         const float* queries[2];
         std::size_t query_count = 0;
         if (use_traced) queries[query_count++] = traced;
         if (use_swapped) queries[query_count++] = swapped;
         index->start(queries, query_count, levels.level, levels.count, workspace.walk);
-        bounds.resize(1);
-        cosines.resize(1);
+    } else if (levels.count == 1 && levels.level[0] == 0) {
+        // The short rows first: the full rows are read only for the map
+        // outlines the walk reaches.
+        float queries[2][SCAN_WIDTH];
+        scan_row_of(traced, k_count, false, queries[0]);
+        scan_row_of(swapped, k_count, false, queries[1]);
+        order.clear();
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            const float* row = maps.scan_row(m);
+            if (row[SCAN_WIDTH - 1] == 0) continue;  // not matched
+            double lowest = 2.0;
+            if (use_traced) lowest = bound_of(scan_dot(queries[0], row));
+            if (use_swapped) lowest = std::min(lowest, bound_of(scan_dot(queries[1], row)));
+            order.emplace_back(lowest, m);
+        }
     } else {
-        bounds.resize(maps.size());
-        cosines.resize(maps.size());
+        order.clear();
         for (std::size_t m = 0; m < maps.size(); ++m) {
             if (!maps.shape(0, m).usable) continue;
-            order.emplace_back(bounds_of(m, bounds[m], cosines[m]), m);
+            order.emplace_back(bounds_of(m, q_bounds, q_cosines), m);
         }
     }
     // Not a sort of all: the search usually stops after a small share of
@@ -150,6 +167,10 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     // walk visits (bound, index) in increasing order as a sort would give
     // it (no two entries are equal), at about linear cost.
     std::size_t visited = 0, sorted_end = 0, window = std::max<std::size_t>(4 * keep, 256);
+    if (same_scan) {
+        sorted_end = workspace.sorted_end;
+        window = std::max(window, workspace.window);
+    }
 
     // The next map outline in (bound, index) order, false when none is left.
     const auto next_map = [&](queued_map& q) {
@@ -170,13 +191,15 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             q.m = order[visited].second;
             q.bound = order[visited].first;
             ++visited;
-            q.bounds = bounds[q.m];
-            q.cosines = cosines[q.m];
-            // The rows the low-harmonic bound reads of a map outline a few
-            // steps ahead: they were last read in the scan, long evicted.
+            bounds_of(q.m, q.bounds, q.cosines);
+            // The rows the exact bounds read of a map outline a few steps
+            // ahead, in cache by the time the walk reaches it.
             if (visited + PREFETCH_AHEAD < sorted_end) {
                 const std::size_t ahead = order[visited + PREFETCH_AHEAD].second;
-                workspace.low.prefetch(maps.magnitudes(levels.level[0], ahead));
+                for (std::size_t l = 0; l < levels.count; ++l) {
+                    const float* row = maps.magnitudes(levels.level[l], ahead);
+                    for (std::size_t k = 0; k < width; k += 16) __builtin_prefetch(row + k);
+                }
                 if (levels.level[0] == 0)
                     workspace.low.prefetch(maps.coefficients(0, ahead, workspace.map_coefficients));
             }
@@ -317,7 +340,19 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
         }
         if (stops_after) walking = false;
     }
+    workspace.sorted_end = sorted_end;
+    workspace.window = window;
     return kept;
+}
+
+}  // namespace
+
+std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
+                                               const shape_descriptor& candidate,
+                                               const match_options& options,
+                                               search_workspace& workspace, bool exhaustive,
+                                               const magnitude_index* index, std::size_t keep) {
+    return fourier_search(maps, candidate, options, workspace, exhaustive, index, keep, false);
 }
 
 namespace {
@@ -357,9 +392,11 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
     int rounds = COARSE_ROUNDS;
     std::vector<shortlist_entry> pool;
     coarse.clear();
-    for (;;) {
+    // A larger pool walks the same order again: the scan of every map
+    // outline is made once.
+    for (bool same_scan = false;; same_scan = true) {
         std::vector<shortlist_entry> next =
-            fourier_shortlist(maps, candidate, options, workspace, exhaustive, index, keep);
+            fourier_search(maps, candidate, options, workspace, exhaustive, index, keep, same_scan);
         std::size_t reused = 0;
         while (reused < pool.size() && reused < next.size() && same_fit(pool[reused], next[reused])) ++reused;
         coarse.resize(reused);

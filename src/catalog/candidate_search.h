@@ -57,9 +57,8 @@ struct search_workspace {
     fit_batch batch;
     std::vector<float> magnitudes;  // the candidate's, as traced and swapped
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
-    // Per map outline and candidate level: as traced, and swapped.
-    std::vector<std::array<double, 4>> bounds;
-    std::vector<std::array<float, 4>> cosines;
+    // How far the last walk sorted the order, and its last window.
+    std::size_t sorted_end = 0, window = 0;
     nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled

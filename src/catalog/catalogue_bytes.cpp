@@ -194,6 +194,7 @@ map_catalogue map_catalogue::load(const unsigned char* bytes, std::size_t size) 
             whole = m.ring_starts_[j] > m.ring_starts_[j - 1];
     }
     if (!whole) refuse("the arrays do not hold the same outlines (inconsistent)");
+    m.add_scan_rows(0);
     return m;
 }
 
