@@ -131,6 +131,12 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
     auto& order = workspace.order;
     std::array<double, 4> q_bounds;
     std::array<float, 4> q_cosines;
+    // A candidate compared at the outline as read is searched by the scan
+    // rows alone: the map outline's magnitude row is never read.
+    const bool short_rows = !index && levels.count == 1 && levels.level[0] == 0;
+    float scan_queries[2][SCAN_WIDTH];
+    scan_row_of(traced, k_count, false, scan_queries[0]);
+    scan_row_of(swapped, k_count, false, scan_queries[1]);
     same_scan = same_scan && !index;
     if (same_scan) {
     } else if (index) {
@@ -139,19 +145,14 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         if (use_traced) queries[query_count++] = traced;
         if (use_swapped) queries[query_count++] = swapped;
         index->start(queries, query_count, levels.level, levels.count, workspace.walk);
-    } else if (levels.count == 1 && levels.level[0] == 0) {
-        // The short rows first: the full rows are read only for the map
-        // outlines the walk reaches.
-        float queries[2][SCAN_WIDTH];
-        scan_row_of(traced, k_count, false, queries[0]);
-        scan_row_of(swapped, k_count, false, queries[1]);
+    } else if (short_rows) {
         order.clear();
         for (std::size_t m = 0; m < maps.size(); ++m) {
             const float* row = maps.scan_row(m);
             if (row[SCAN_WIDTH - 1] == 0) continue;  // not matched
             double lowest = 2.0;
-            if (use_traced) lowest = bound_of(scan_dot(queries[0], row));
-            if (use_swapped) lowest = std::min(lowest, bound_of(scan_dot(queries[1], row)));
+            if (use_traced) lowest = bound_of(scan_dot(scan_queries[0], row));
+            if (use_swapped) lowest = std::min(lowest, bound_of(scan_dot(scan_queries[1], row)));
             order.emplace_back(lowest, m);
         }
     } else {
@@ -161,6 +162,11 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             order.emplace_back(bounds_of(m, q_bounds, q_cosines), m);
         }
     }
+    // The scan rows of map outline q.m's levels, made from its magnitudes.
+    const auto scan_rows_of = [&](queued_map& q) {
+        for (std::size_t l = 0; l < levels.count; ++l)
+            scan_row_of(maps.magnitudes(levels.level[l], q.m), k_count, true, q.rows[l].data());
+    };
     // Not a sort of all: the search usually stops after a small share of
     // them. The next window of the order is chosen among the rest and
     // sorted when the walk reaches it, each window twice the last, so the
@@ -177,6 +183,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         if (index) {
             if (!index->next(workspace.walk, q.bound, q.m)) return false;
             bounds_of(q.m, q.bounds, q.cosines);
+            scan_rows_of(q);
         } else {
             if (visited == order.size()) return false;
             if (visited == sorted_end) {
@@ -191,17 +198,30 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             q.m = order[visited].second;
             q.bound = order[visited].first;
             ++visited;
-            bounds_of(q.m, q.bounds, q.cosines);
-            // The rows the exact bounds read of a map outline a few steps
-            // ahead, in cache by the time the walk reaches it.
+            if (short_rows) {
+                const float* row = maps.scan_row(q.m);
+                std::copy(row, row + SCAN_WIDTH, q.rows[0].begin());
+                q.bounds = {2.0, 2.0, 2.0, 2.0};
+                q.cosines = {0, 0, 0, 0};
+                if (use_traced) q.bounds[0] = bound_of(q.cosines[0] = scan_dot(scan_queries[0], row));
+                if (use_swapped) q.bounds[1] = bound_of(q.cosines[1] = scan_dot(scan_queries[1], row));
+            } else {
+                bounds_of(q.m, q.bounds, q.cosines);
+                scan_rows_of(q);
+            }
+            // The rows a map outline a few steps ahead is bounded by, in
+            // cache by the time the walk reaches it.
             if (visited + PREFETCH_AHEAD < sorted_end) {
                 const std::size_t ahead = order[visited + PREFETCH_AHEAD].second;
-                for (std::size_t l = 0; l < levels.count; ++l) {
-                    const float* row = maps.magnitudes(levels.level[l], ahead);
-                    for (std::size_t k = 0; k < width; k += 16) __builtin_prefetch(row + k);
-                }
-                if (levels.level[0] == 0)
+                if (short_rows) {
+                    __builtin_prefetch(maps.scan_row(ahead));
                     workspace.low.prefetch(maps.coefficients(0, ahead, workspace.map_coefficients));
+                } else {
+                    for (std::size_t l = 0; l < levels.count; ++l) {
+                        const float* row = maps.magnitudes(levels.level[l], ahead);
+                        for (std::size_t k = 0; k < width; k += 16) __builtin_prefetch(row + k);
+                    }
+                }
             }
         }
         return true;
@@ -259,8 +279,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                         workspace.low.proves_above(variants + static_cast<std::size_t>(v) * width,
                                                    VARIANTS[v].swapped ? swapped : traced,
                                                    q.cosines[2 * l + (VARIANTS[v].swapped ? 1 : 0)],
-                                                   map_coefficients, maps.magnitudes(levels.level[l], q.m),
-                                                   batch_limit))
+                                                   map_coefficients, q.rows[l].data(), batch_limit))
                         continue;
                     if (static_cast<std::size_t>(fits) == batch.candidates.size()) {
                         batch.candidates.push_back(nullptr);

@@ -10,6 +10,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "catalog/low_harmonic_bound.h"
+#include "catalog/magnitude_bound.h"
 #include "catalog/magnitude_index.h"
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
@@ -26,6 +27,7 @@ struct queued_map {
     double bound;
     std::array<double, 4> bounds;
     std::array<float, 4> cosines;  // the magnitude cosines behind them
+    std::array<std::array<float, SCAN_WIDTH>, 2> rows;  // per level, its scan row
     const std::complex<double>* coefficients[2];
     int fit[2][4];
 };

@@ -30,15 +30,21 @@ void low_harmonic_bound::choose(const std::complex<double>* candidate) {
         energy.emplace_back(-(std::norm(candidate[n]) + std::norm(candidate[k_count + n])), n);
         candidate_energy_ -= energy.back().first;
     }
-    const std::size_t taken = std::min<std::size_t>(LOW_FREQUENCIES, k_count);
+    // Among the frequencies a scan row holds, so that the map's magnitudes
+    // come from it.
+    energy.resize(std::min(k_count, SCAN_FREQUENCIES));
+    const std::size_t taken = std::min(LOW_FREQUENCIES, energy.size());
     std::partial_sort(energy.begin(), energy.begin() + static_cast<std::ptrdiff_t>(taken), energy.end());
     positions_.clear();
+    row_positions_.clear();
     frequencies_.clear();
     for (std::size_t j = 0; j < taken; ++j) {
         const std::size_t n = energy[j].second;
         positions_.push_back(n);
+        row_positions_.push_back(n);
         frequencies_.push_back(static_cast<double>(n + 1));
         positions_.push_back(k_count + n);
+        row_positions_.push_back(SCAN_FREQUENCIES + n);
         frequencies_.push_back(-static_cast<double>(n + 1));
     }
     products_.resize(positions_.size());
@@ -72,13 +78,13 @@ low_harmonic_bound::low_value low_harmonic_bound::evaluate(const std::complex<do
 
 bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
                                       const float* candidate_magnitudes, double cosine,
-                                      const std::complex<double>* map, const float* map_magnitudes,
+                                      const std::complex<double>* map, const float* map_row,
                                       double limit) {
     if (!(limit < 1) || products_.empty()) return false;
     if (!(candidate_energy_ > 0) || !std::isfinite(candidate_energy_)) return false;
     double rest = cosine;
-    for (const std::size_t p : positions_)
-        rest -= static_cast<double>(candidate_magnitudes[p]) * static_cast<double>(map_magnitudes[p]);
+    for (std::size_t t = 0; t < positions_.size(); ++t)
+        rest -= static_cast<double>(candidate_magnitudes[positions_[t]]) * static_cast<double>(map_row[row_positions_[t]]);
     // The unit magnitudes and their sum are single precision, as in the
     // magnitude bound: its slack covers their rounding here too.
     const double reach = std::sqrt(1 - limit) - std::max(rest, 0.0) - BOUND_SLACK;
@@ -93,7 +99,7 @@ bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
         const std::size_t p = positions_[t];
         const double map_size = std::sqrt(std::norm(map[p]));
         if (!std::isfinite(map_size)) return false;
-        const double map_scale = map_size > 0 ? static_cast<double>(map_magnitudes[p]) / map_size : 0.0;
+        const double map_scale = map_size > 0 ? static_cast<double>(map_row[row_positions_[t]]) / map_size : 0.0;
         products_[t] = conj_times(candidate[p], map[p]) * (candidate_scale * map_scale);
         sizes[t] = std::sqrt(std::norm(products_[t]));
     }

@@ -11,8 +11,8 @@
 // maximum is smaller wherever the phases of those harmonics disagree, which
 // is what tells apart outlines whose magnitude spectra look alike.
 //
-// L is the few frequencies (both signs) where the candidate holds the most
-// energy; reversal and mirroring only swap the signs, so one L serves every
+// L is the few frequencies (both signs) of a scan row where the candidate
+// holds the most energy; reversal and mirroring only swap the signs, so one L serves every
 // variant. Whether max |H_L|^2 stays under a threshold is decided by branch
 // and bound on the phase: an interval of radius r about c holds no value
 // above g(c) + |g'(c)| r + M r^2 / 2, g = |H_L|^2 and M >= max |g''|.
@@ -23,35 +23,38 @@
 #include <cstddef>
 #include <vector>
 
+#include "catalog/magnitude_bound.h"
+
 namespace fdmatch {
 
 // Frequencies the low part takes.
-constexpr int LOW_FREQUENCIES = 3;
+constexpr std::size_t LOW_FREQUENCIES = 3;
 
 class low_harmonic_bound {
 public:
     explicit low_harmonic_bound(int harmonics);
 
     // The low set for `candidate` (2K coefficients laid out k = 1..K, then
-    // k = -1..-K): its LOW_FREQUENCIES frequencies of the most energy
-    // (|c_n|^2 + |c_-n|^2, ties to the lower n).
+    // k = -1..-K): of the frequencies up to SCAN_FREQUENCIES, the
+    // LOW_FREQUENCIES of the most energy (|c_n|^2 + |c_-n|^2, ties to the
+    // lower n).
     void choose(const std::complex<double>* candidate);
 
     // Whether the Fourier score of `candidate` (one variant of the
     // coefficients `choose` was given, its unit magnitudes
-    // `candidate_magnitudes`) against `map` (2K coefficients, its unit
-    // magnitudes `map_magnitudes`) is proven above `limit`. Never true
+    // `candidate_magnitudes`) against `map` (2K coefficients, its scan row
+    // `map_row`, magnitude_bound.h) is proven above `limit`. Never true
     // when the score fit_harmonics gives is at or under the limit.
-    // `cosine` is magnitude_dot of the two magnitude vectors.
+    // `cosine` bounds the dot of the two unit magnitude vectors from
+    // above: their magnitude_dot, or the dot of their scan rows.
     bool proves_above(const std::complex<double>* candidate, const float* candidate_magnitudes,
-                      double cosine, const std::complex<double>* map, const float* map_magnitudes,
+                      double cosine, const std::complex<double>* map, const float* map_row,
                       double limit);
 
-    // Asks for the cache lines of a map outline's row (its coefficients or
-    // its magnitudes) that proves_above reads.
-    template <typename value>
-    void prefetch(const value* row) const {
-        for (const std::size_t p : positions_) __builtin_prefetch(row + p);
+    // Asks for the cache lines of a map outline's coefficients that
+    // proves_above reads.
+    void prefetch(const std::complex<double>* map) const {
+        for (const std::size_t p : positions_) __builtin_prefetch(map + p);
     }
 
 private:
@@ -62,7 +65,8 @@ private:
     low_value evaluate(const std::complex<double>* turns) const;
 
     int harmonics_;
-    std::vector<std::size_t> positions_;  // in the 2K layout
+    std::vector<std::size_t> positions_;      // in the 2K layout
+    std::vector<std::size_t> row_positions_;  // in a scan row
     std::vector<double> frequencies_;     // signed
     double candidate_energy_ = 0;
     std::size_t points_ = 0;  // of the starting grid

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "catalog/magnitude_bound.h"
 #include "catalog/map_catalogue.h"
 #include "catalog/shape_descriptor.h"
 #include "estimate/phase_fit.h"
@@ -127,16 +128,22 @@ TEST_P(low_harmonic_bound_pairs, never_proves_a_score_above_the_phase_fit) {
                     const double score =
                         fit_harmonics(coefficients.data(), map, c.harmonics).score;
                     ASSERT_FALSE(std::isnan(score));
-                    const double cosine = dot(magnitudes, map_magnitudes);
-                    ++pairs;
-                    EXPECT_FALSE(low.proves_above(coefficients.data(), magnitudes.data(), cosine, map,
-                                                  map_magnitudes, score))
-                        << "candidate " << k << " variant " << v << " map " << m << " level " << level
-                        << " score " << score;
-                    if (score > 0.02) {
-                        ++strangers;
-                        proven_strangers += low.proves_above(coefficients.data(), magnitudes.data(), cosine,
-                                                             map, map_magnitudes, score / 2);
+                    float row[SCAN_WIDTH], query[SCAN_WIDTH];
+                    scan_row_of(map_magnitudes, static_cast<std::size_t>(c.harmonics), true, row);
+                    scan_row_of(magnitudes.data(), static_cast<std::size_t>(c.harmonics), false, query);
+                    // Either cosine the search hands over: the magnitude
+                    // vectors', or the looser one of their scan rows.
+                    for (const double cosine : {static_cast<double>(dot(magnitudes, map_magnitudes)),
+                                                static_cast<double>(scan_dot(query, row))}) {
+                        ++pairs;
+                        EXPECT_FALSE(low.proves_above(coefficients.data(), magnitudes.data(), cosine, map, row, score))
+                            << "candidate " << k << " variant " << v << " map " << m << " level " << level
+                            << " score " << score;
+                        if (score > 0.02) {
+                            ++strangers;
+                            proven_strangers +=
+                                low.proves_above(coefficients.data(), magnitudes.data(), cosine, map, row, score / 2);
+                        }
                     }
                 }
         }
