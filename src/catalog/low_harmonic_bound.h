@@ -28,7 +28,7 @@
 namespace fdmatch {
 
 // Frequencies the low part takes.
-constexpr std::size_t LOW_FREQUENCIES = 3;
+constexpr std::size_t LOW_FREQUENCIES = 4;
 
 class low_harmonic_bound {
 public:
