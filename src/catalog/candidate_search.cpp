@@ -231,6 +231,17 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         const double b = q.bounds[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
         return !(b > 1.5 || (!exhaustive && full && b > limit));  // 2: not to be fitted
     };
+    // A larger pool's walk over the same scan offers again the entries of
+    // the outlines the earlier walks settled.
+    const bool caching = !index && !exhaustive;
+    if (caching && !same_scan) {
+        if (++workspace.walk_stamp == 0) {
+            workspace.walked.assign(workspace.walked.size(), walked_map());
+            workspace.walk_stamp = 1;
+        }
+        workspace.walked.resize(maps.size());
+    }
+    const std::uint32_t stamp = workspace.walk_stamp;
     const cplx* const variants = workspace.variants.data();
     auto& batch = workspace.batch;
     const std::size_t grid = workspace.fit.full_grid_length();
@@ -259,10 +270,20 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                 break;
             }
             ++queued;
+            q.walked = 0;
+            q.proven_above = batch_limit;
             if (!in_lanes) break;
             if (batch_full && q.bound > batch_limit) {  // the walk stops here at the latest
                 stops_after = true;
                 break;
+            }
+            if (caching && workspace.walked[q.m].stamp == stamp) {
+                const walked_map& w = workspace.walked[q.m];
+                if (w.exact && w.best.fourier_score < w.floor)
+                    q.walked = 1;
+                else if (batch_full && std::min(w.exact ? w.best.fourier_score : 2.0, w.floor) > batch_limit)
+                    q.walked = 2;
+                if (q.walked) continue;
             }
             for (std::size_t l = 0; l < levels.count; ++l) {
                 const cplx* map_coefficients = nullptr;
@@ -307,15 +328,26 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                 walking = false;
                 break;
             }
+            if (q.walked == 1) offer(kept, keep, workspace.walked[m].best);
+            if (q.walked) continue;
 
-            shortlist_entry best;
+            shortlist_entry best, polished;
             bool found = false;
+            walked_map learnt;
+            learnt.stamp = stamp;
             for (std::size_t l = 0; l < levels.count; ++l) {
                 const std::size_t level = levels.level[l];
                 const cplx* map_coefficients = in_lanes ? q.coefficients[l] : nullptr;
                 for (int v = 0; v < 4; ++v) {
-                    if (!wanted(l, v, q, full, limit)) continue;
-                    if (in_lanes && q.fit[l][v] < 0) continue;  // proven above the limit
+                    if (!wanted(l, v, q, full, limit)) {
+                        const double bound = q.bounds[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+                        if (allowed(VARIANTS[v], options) && bound <= 1.5) learnt.floor = std::min(learnt.floor, bound);
+                        continue;
+                    }
+                    if (in_lanes && q.fit[l][v] < 0) {  // proven above the limit
+                        learnt.floor = std::min(learnt.floor, q.proven_above);
+                        continue;
+                    }
                     const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;
                     const double give_up_above = exhaustive || !full ? 2.0 : limit;
                     ++workspace.fits;
@@ -342,20 +374,32 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                                             workspace.fit, give_up_above);
                     }
                     if (std::isnan(fit.score)) continue;
+                    shortlist_entry e;
+                    e.map = m;
+                    e.level = level;
+                    e.fourier_score = fit.score;
+                    e.score = fit.score;
+                    e.ratio = fit.ratio;
+                    e.shift = cplx(0, 0);
+                    e.reversed = VARIANTS[v].reversed;
+                    e.mirrored = VARIANTS[v].mirrored;
                     if (!found || fit.score < best.fourier_score) {
-                        best.map = m;
-                        best.level = level;
-                        best.fourier_score = fit.score;
-                        best.score = fit.score;
-                        best.ratio = fit.ratio;
-                        best.shift = cplx(0, 0);
-                        best.reversed = VARIANTS[v].reversed;
-                        best.mirrored = VARIANTS[v].mirrored;
+                        best = e;
                         found = true;
+                    }
+                    if (std::isnan(fit.phase)) {  // gave up: a lower bound
+                        learnt.floor = std::min(learnt.floor, fit.score);
+                    } else if (!learnt.exact || fit.score < polished.fourier_score) {
+                        polished = e;
+                        learnt.exact = true;
                     }
                 }
             }
             if (found) offer(kept, keep, best);
+            if (caching) {
+                learnt.best = polished;
+                workspace.walked[m] = learnt;
+            }
         }
         if (stops_after) walking = false;
     }

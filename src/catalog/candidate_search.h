@@ -6,6 +6,7 @@
 #include <array>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "catalog/catalogue_match.h"
@@ -30,6 +31,20 @@ struct queued_map {
     std::array<std::array<float, SCAN_WIDTH>, 2> rows;  // per level, its scan row
     const std::complex<double>* coefficients[2];
     int fit[2][4];
+    double proven_above;  // the limit the low-harmonic bound was taken under
+    int walked;           // 1: its entry from an earlier walk; 2: none to offer; 0: fitted
+};
+
+// What the walks of one candidate's scan learnt of a map outline: its best
+// entry among the fits that were polished, and a lower bound on the score
+// of every other fit (each variant and level) they skipped or gave up on.
+// When the entry is below that bound it is the outline's entry for any
+// pool, so a larger pool's walk offers it again without fitting.
+struct walked_map {
+    std::uint32_t stamp = 0;  // the scan it is of
+    bool exact = false;
+    double floor = 2.0;
+    shortlist_entry best;
 };
 
 // A batch of the search: map outlines in bound order until it holds this
@@ -61,6 +76,8 @@ struct search_workspace {
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
     // How far the last walk sorted the order, and its last window.
     std::size_t sorted_end = 0, window = 0;
+    std::vector<walked_map> walked;  // per map outline
+    std::uint32_t walk_stamp = 0;
     nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled

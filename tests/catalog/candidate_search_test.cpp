@@ -250,6 +250,38 @@ TEST(adaptive_shortlist, finds_a_cut_outline_whose_map_is_outside_the_fixed_pool
     EXPECT_GE(adaptive_right, fixed_right);
 }
 
+// A cut candidate's pool grows past the fixed one, each larger pool walking
+// the scan the first began and offering again what the earlier walks
+// settled: still the shortlist of the exhaustive search.
+TEST(adaptive_shortlist, grows_to_the_shortlist_of_the_exhaustive_search) {
+    const cut_catalogue c = look_alikes(300, 0.8);
+    const match_options options;
+    match_options fixed;
+    fixed.shortlist_reach = 0;
+    search_workspace pruned(32), plain(32), fixed_pool(32);
+    std::size_t grown = 0;
+    for (std::size_t k = 0; k < 40; ++k) {
+        const std::vector<point2> points = catalog_shapes::moved(
+            cut(c.shapes[k * 7], 3 * k, 0.1 + 0.01 * static_cast<double>(k % 15)),
+            {0.9, 0.2 * static_cast<double>(k), 4, -1, k % 5 == 0}, k, k % 2 == 1);
+        const shape_descriptor candidate = describe_outline(points, 32);
+        const std::size_t fits_before = pruned.fits, fixed_before = fixed_pool.fits;
+        const auto ranked = ranked_shortlist(c.maps, candidate, options, pruned);
+        const auto ranked_full = ranked_shortlist(c.maps, candidate, options, plain, true);
+        ranked_shortlist(c.maps, candidate, fixed, fixed_pool);
+        grown += pruned.fits - fits_before > 2 * (fixed_pool.fits - fixed_before);
+        ASSERT_EQ(ranked.size(), ranked_full.size());
+        for (std::size_t j = 0; j < ranked.size(); ++j) {
+            EXPECT_EQ(ranked[j].map, ranked_full[j].map) << "candidate " << k << " rank " << j;
+            EXPECT_EQ(ranked[j].fourier_score, ranked_full[j].fourier_score);
+            EXPECT_EQ(ranked[j].score, ranked_full[j].score);
+            EXPECT_EQ(ranked[j].ratio, ranked_full[j].ratio);
+            EXPECT_EQ(ranked[j].reversed, ranked_full[j].reversed);
+        }
+    }
+    EXPECT_GT(grown, 5u) << "the pool seldom grew";
+}
+
 TEST(adaptive_shortlist, gives_rows_that_do_not_depend_on_the_thread_count) {
     const cut_catalogue c = look_alikes(120, 0.5);
     std::vector<outline> maps, candidates;
