@@ -197,7 +197,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             }
             q.m = order[visited].second;
             q.bound = order[visited].first;
-            ++visited;
+            q.position = visited++;
             if (short_rows) {
                 const float* row = maps.scan_row(q.m);
                 std::copy(row, row + SCAN_WIDTH, q.rows[0].begin());
@@ -239,7 +239,6 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             workspace.walked.assign(workspace.walked.size(), walked_map());
             workspace.walk_stamp = 1;
         }
-        workspace.walked.resize(maps.size());
     }
     const std::uint32_t stamp = workspace.walk_stamp;
     const cplx* const variants = workspace.variants.data();
@@ -277,8 +276,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                 stops_after = true;
                 break;
             }
-            if (caching && workspace.walked[q.m].stamp == stamp) {
-                const walked_map& w = workspace.walked[q.m];
+            if (caching && q.position < workspace.walked.size() && workspace.walked[q.position].stamp == stamp) {
+                const walked_map& w = workspace.walked[q.position];
                 if (w.exact && w.best.fourier_score < w.floor)
                     q.walked = 1;
                 else if (batch_full && std::min(w.exact ? w.best.fourier_score : 2.0, w.floor) > batch_limit)
@@ -328,7 +327,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                 walking = false;
                 break;
             }
-            if (q.walked == 1) offer(kept, keep, workspace.walked[m].best);
+            if (q.walked == 1) offer(kept, keep, workspace.walked[q.position].best);
             if (q.walked) continue;
 
             shortlist_entry best, polished;
@@ -398,7 +397,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             if (found) offer(kept, keep, best);
             if (caching) {
                 learnt.best = polished;
-                workspace.walked[m] = learnt;
+                if (workspace.walked.size() <= q.position) workspace.walked.resize(q.position + 1);
+                workspace.walked[q.position] = learnt;
             }
         }
         if (stops_after) walking = false;

@@ -25,6 +25,7 @@ namespace fdmatch {
 // and variant the index of its fit in the batch (-1: none).
 struct queued_map {
     std::size_t m;
+    std::size_t position;  // in the scan's order
     double bound;
     std::array<double, 4> bounds;
     std::array<float, 4> cosines;  // the magnitude cosines behind them
@@ -35,8 +36,9 @@ struct queued_map {
     int walked;           // 1: its entry from an earlier walk; 2: none to offer; 0: fitted
 };
 
-// What the walks of one candidate's scan learnt of a map outline: its best
-// entry among the fits that were polished, and a lower bound on the score
+// What the walks of one candidate's scan learnt of the map outline at one
+// position of its order (which a larger pool walks again): its best entry
+// among the fits that were polished, and a lower bound on the score
 // of every other fit (each variant and level) they skipped or gave up on.
 // When the entry is below that bound it is the outline's entry for any
 // pool, so a larger pool's walk offers it again without fitting.
@@ -76,7 +78,7 @@ struct search_workspace {
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
     // How far the last walk sorted the order, and its last window.
     std::size_t sorted_end = 0, window = 0;
-    std::vector<walked_map> walked;  // per map outline
+    std::vector<walked_map> walked;  // per position of the scan's order reached
     std::uint32_t walk_stamp = 0;
     nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
