@@ -6,6 +6,13 @@
 // score on the pool, which leaves the pool exactly what fitting every map
 // outline would give. A coarse candidate is fitted against both simplified
 // levels of each map outline, the bound being the lower of the two.
+//
+// The pool is the best entries by (score, map) whatever order the map
+// outlines come in, as long as none is skipped that could enter it: so the
+// walk may go in the order of any lower bound. The scan of a candidate
+// compared at the outline as read orders by the looser bound of the short
+// scan rows, and a map outline it reaches is fitted only when the tighter
+// low-harmonic bound leaves it under the pool's limit.
 #include "catalog/candidate_search.h"
 
 #include <algorithm>
