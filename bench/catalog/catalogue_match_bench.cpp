@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "catalog/candidate_search.h"
 #include "catalog/catalogue_match.h"
 #include "catalog/magnitude_index.h"
 #include "catalog/map_catalogue.h"
@@ -145,6 +146,76 @@ BENCHMARK(large_catalogue_search)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
+
+// How well the search prunes, one thread: Fourier fits per candidate (each
+// level and tracing variant of a map outline fitted counting one) and
+// their share of the map outlines, over the first 200 candidates of the
+// 50 000 blobs with the adaptive shortlist (0) and the fixed pool (1), and
+// over near-identical rectangles (2), where pruning is hardest.
+std::vector<point2> near_rectangle(std::mt19937& random) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double h = 1.5 + 0.1 * unit(random);
+    point2 corners[4] = {{0, 0}, {1, 0}, {1, h}, {0, h}};
+    for (point2& c : corners) {
+        c.x += 0.04 * (unit(random) - 0.5);
+        c.y += 0.04 * (unit(random) - 0.5);
+    }
+    std::vector<point2> out;
+    for (int side = 0; side < 4; ++side) {
+        const point2 a = corners[side], b = corners[(side + 1) % 4];
+        const int points = 4 + static_cast<int>(6 * unit(random));
+        for (int j = 0; j < points; ++j) {
+            const double t = static_cast<double>(j) / points;
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
+const large_catalogue& twenty_thousand_rectangles() {
+    static const large_catalogue built = [] {
+        const std::size_t count = 20000, candidates = 200;
+        std::mt19937 random(20000);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::normal_distribution<double> noise(0, 0.002);
+        std::vector<std::vector<point2>> shapes(count);
+        large_catalogue out;
+        out.maps.reserve(count);
+        for (auto& s : shapes) {
+            s = near_rectangle(random);
+            out.maps.add(s);
+        }
+        for (std::size_t c = 0; c < candidates; ++c) {
+            const catalog_shapes::placement p{0.3 + 2.7 * unit(random), 6.283 * unit(random), 50, -20, false};
+            auto points = catalog_shapes::moved(shapes[(c * 7919) % count], p, c % 5, c % 2 == 0);
+            for (auto& q : points) {
+                q.x += noise(random) * p.scale;
+                q.y += noise(random) * p.scale;
+            }
+            out.candidates.push_back(describe_outline(points, 32));
+        }
+        return out;
+    }();
+    return built;
+}
+
+void search_fits_per_candidate(benchmark::State& state) {
+    const large_catalogue& in = state.range(0) == 2 ? twenty_thousand_rectangles() : fifty_thousand_maps();
+    match_options options;
+    if (state.range(0) == 1) options.shortlist_reach = 0;
+    const std::size_t candidates = std::min<std::size_t>(200, in.candidates.size());
+    search_workspace workspace(32);
+    for (auto _ : state) {
+        workspace.fits = 0;
+        for (std::size_t c = 0; c < candidates; ++c)
+            benchmark::DoNotOptimize(ranked_shortlist(in.maps, in.candidates[c], options, workspace).data());
+    }
+    const double per_candidate = static_cast<double>(workspace.fits) / static_cast<double>(candidates);
+    state.SetLabel(state.range(0) == 2 ? "rectangles" : state.range(0) == 1 ? "fixed pool" : "adaptive pool");
+    state.counters["fits_per_candidate"] = per_candidate;
+    state.counters["share_of_maps"] = per_candidate / static_cast<double>(in.maps.size());
+}
+BENCHMARK(search_fits_per_candidate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Building the index over the same catalogue, on 1 and on every thread.
 void build_magnitude_index(benchmark::State& state) {

@@ -6,6 +6,13 @@
 // score on the pool, which leaves the pool exactly what fitting every map
 // outline would give. A coarse candidate is fitted against both simplified
 // levels of each map outline, the bound being the lower of the two.
+//
+// The pool is the best entries by (score, map) whatever order the map
+// outlines come in, as long as none is skipped that could enter it: so the
+// walk may go in the order of any lower bound. The scan of a candidate
+// compared at the outline as read orders by the looser bound of the short
+// scan rows, and a map outline it reaches is fitted only when the tighter
+// low-harmonic bound leaves it under the pool's limit.
 #include "catalog/candidate_search.h"
 
 #include <algorithm>
@@ -50,6 +57,9 @@ void variant_coefficients(const std::vector<cplx>& c, std::size_t k_count, const
     }
 }
 
+// How far ahead of the walk the rows of a map outline are fetched.
+constexpr std::size_t PREFETCH_AHEAD = 8;
+
 bool ranks_before(const shortlist_entry& a, const shortlist_entry& b) {
     if (a.fourier_score != b.fourier_score) return a.fourier_score < b.fourier_score;
     return a.map < b.map;
@@ -64,11 +74,15 @@ void offer(std::vector<shortlist_entry>& kept, std::size_t keep, const shortlist
 
 }  // namespace
 
-std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
-                                               const shape_descriptor& candidate,
-                                               const match_options& options,
-                                               search_workspace& workspace, bool exhaustive,
-                                               const magnitude_index* index, std::size_t keep) {
+namespace {
+
+// fourier_shortlist; with `same_scan`, the workspace's last search (without
+// an index) was for the same candidate, catalogue and options, so its
+// bounds and its order, sorted as far as that walk went, stand.
+std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const shape_descriptor& candidate,
+                                            const match_options& options, search_workspace& workspace,
+                                            bool exhaustive, const magnitude_index* index, std::size_t keep,
+                                            bool same_scan) {
     std::vector<shortlist_entry> kept;
     if (!candidate.usable || maps.size() == 0) return kept;
     if (keep == 0) keep = std::max<std::size_t>(POOL_PER_ENTRY * options.shortlist, 2);
@@ -89,6 +103,7 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     for (const variant& v : VARIANTS)
         if (allowed(v, options)) (v.swapped ? use_swapped : use_traced) = true;
 
+    workspace.low.choose(candidate.coefficients.data());
     workspace.variants.resize(4 * width);
     for (int v = 0; v < 4; ++v)
         variant_coefficients(candidate.coefficients, k_count, VARIANTS[v],
@@ -96,16 +111,23 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
 
     // Lower bounds of map outline m: per candidate level, as traced and
     // with +k, -k swapped (2: not to be fitted); returns the lowest.
-    const auto bounds_of = [&](std::size_t m, std::array<double, 4>& b) {
+    const auto bounds_of = [&](std::size_t m, std::array<double, 4>& b, std::array<float, 4>& cosines) {
         b = {2.0, 2.0, 2.0, 2.0};
+        cosines = {0, 0, 0, 0};
         double lowest = 2.0;
         for (std::size_t l = 0; l < levels.count; ++l) {
             // Two levels may be one description (a map outline with fewer
             // vertices than the count): fitted once.
             if (l > 0 && &maps.shape(levels.level[l], m) == &maps.shape(levels.level[0], m)) break;
             const float* u = maps.magnitudes(levels.level[l], m);
-            b[2 * l] = use_traced ? bound_of(magnitude_dot(traced, u, width)) : 2.0;
-            b[2 * l + 1] = use_swapped ? bound_of(magnitude_dot(swapped, u, width)) : 2.0;
+            if (use_traced) {
+                cosines[2 * l] = magnitude_dot(traced, u, width);
+                b[2 * l] = bound_of(cosines[2 * l]);
+            }
+            if (use_swapped) {
+                cosines[2 * l + 1] = magnitude_dot(swapped, u, width);
+                b[2 * l + 1] = bound_of(cosines[2 * l + 1]);
+            }
             lowest = std::min({lowest, b[2 * l], b[2 * l + 1]});
         }
         return lowest;
@@ -114,34 +136,61 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
     // Map outlines in increasing (bound, index): from the index, which
     // visits only those asked for, or from a scan of every one.
     auto& order = workspace.order;
-    order.clear();
-    auto& bounds = workspace.bounds;
-    if (index) {
+    std::array<double, 4> q_bounds;
+    std::array<float, 4> q_cosines;
+    // A candidate compared at the outline as read is searched by the scan
+    // rows alone: the map outline's magnitude row is never read.
+    const bool short_rows = !index && levels.count == 1 && levels.level[0] == 0;
+    float scan_queries[2][SCAN_WIDTH];
+    scan_row_of(traced, k_count, false, scan_queries[0]);
+    scan_row_of(swapped, k_count, false, scan_queries[1]);
+    same_scan = same_scan && !index;
+    if (same_scan) {
+    } else if (index) {
         const float* queries[2];
         std::size_t query_count = 0;
         if (use_traced) queries[query_count++] = traced;
         if (use_swapped) queries[query_count++] = swapped;
         index->start(queries, query_count, levels.level, levels.count, workspace.walk);
-        bounds.resize(1);
+    } else if (short_rows) {
+        order.clear();
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            const float* row = maps.scan_row(m);
+            if (row[SCAN_WIDTH - 1] == 0) continue;  // not matched
+            double lowest = 2.0;
+            if (use_traced) lowest = bound_of(scan_dot(scan_queries[0], row));
+            if (use_swapped) lowest = std::min(lowest, bound_of(scan_dot(scan_queries[1], row)));
+            order.emplace_back(lowest, m);
+        }
     } else {
-        bounds.resize(maps.size());
+        order.clear();
         for (std::size_t m = 0; m < maps.size(); ++m) {
             if (!maps.shape(0, m).usable) continue;
-            order.emplace_back(bounds_of(m, bounds[m]), m);
+            order.emplace_back(bounds_of(m, q_bounds, q_cosines), m);
         }
     }
+    // The scan rows of map outline q.m's levels, made from its magnitudes.
+    const auto scan_rows_of = [&](queued_map& q) {
+        for (std::size_t l = 0; l < levels.count; ++l)
+            scan_row_of(maps.magnitudes(levels.level[l], q.m), k_count, true, q.rows[l].data());
+    };
     // Not a sort of all: the search usually stops after a small share of
     // them. The next window of the order is chosen among the rest and
     // sorted when the walk reaches it, each window twice the last, so the
     // walk visits (bound, index) in increasing order as a sort would give
     // it (no two entries are equal), at about linear cost.
     std::size_t visited = 0, sorted_end = 0, window = std::max<std::size_t>(4 * keep, 256);
+    if (same_scan) {
+        sorted_end = workspace.sorted_end;
+        window = std::max(window, workspace.window);
+    }
 
     // The next map outline in (bound, index) order, false when none is left.
     const auto next_map = [&](queued_map& q) {
         if (index) {
             if (!index->next(workspace.walk, q.bound, q.m)) return false;
-            bounds_of(q.m, q.bounds);
+            bounds_of(q.m, q.bounds, q.cosines);
+            scan_rows_of(q);
         } else {
             if (visited == order.size()) return false;
             if (visited == sorted_end) {
@@ -155,8 +204,32 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
             }
             q.m = order[visited].second;
             q.bound = order[visited].first;
-            ++visited;
-            q.bounds = bounds[q.m];
+            q.position = visited++;
+            if (short_rows) {
+                const float* row = maps.scan_row(q.m);
+                std::copy(row, row + SCAN_WIDTH, q.rows[0].begin());
+                q.bounds = {2.0, 2.0, 2.0, 2.0};
+                q.cosines = {0, 0, 0, 0};
+                if (use_traced) q.bounds[0] = bound_of(q.cosines[0] = scan_dot(scan_queries[0], row));
+                if (use_swapped) q.bounds[1] = bound_of(q.cosines[1] = scan_dot(scan_queries[1], row));
+            } else {
+                bounds_of(q.m, q.bounds, q.cosines);
+                scan_rows_of(q);
+            }
+            // The rows a map outline a few steps ahead is bounded by, in
+            // cache by the time the walk reaches it.
+            if (visited + PREFETCH_AHEAD < sorted_end) {
+                const std::size_t ahead = order[visited + PREFETCH_AHEAD].second;
+                if (short_rows) {
+                    __builtin_prefetch(maps.scan_row(ahead));
+                    workspace.low.prefetch(maps.coefficients(0, ahead, workspace.map_coefficients));
+                } else {
+                    for (std::size_t l = 0; l < levels.count; ++l) {
+                        const float* row = maps.magnitudes(levels.level[l], ahead);
+                        for (std::size_t k = 0; k < width; k += 16) __builtin_prefetch(row + k);
+                    }
+                }
+            }
         }
         return true;
     };
@@ -165,6 +238,16 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
         const double b = q.bounds[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
         return !(b > 1.5 || (!exhaustive && full && b > limit));  // 2: not to be fitted
     };
+    // A larger pool's walk over the same scan offers again the entries of
+    // the outlines the earlier walks settled.
+    const bool caching = !index && !exhaustive;
+    if (caching && !same_scan) {
+        if (++workspace.walk_stamp == 0) {
+            workspace.walked.assign(workspace.walked.size(), walked_map());
+            workspace.walk_stamp = 1;
+        }
+    }
+    const std::uint32_t stamp = workspace.walk_stamp;
     const cplx* const variants = workspace.variants.data();
     auto& batch = workspace.batch;
     const std::size_t grid = workspace.fit.full_grid_length();
@@ -193,10 +276,20 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                 break;
             }
             ++queued;
+            q.walked = 0;
+            q.proven_above = batch_limit;
             if (!in_lanes) break;
             if (batch_full && q.bound > batch_limit) {  // the walk stops here at the latest
                 stops_after = true;
                 break;
+            }
+            if (caching && q.position < workspace.walked.size() && workspace.walked[q.position].stamp == stamp) {
+                const walked_map& w = workspace.walked[q.position];
+                if (w.exact && w.best.fourier_score < w.floor)
+                    q.walked = 1;
+                else if (batch_full && std::min(w.exact ? w.best.fourier_score : 2.0, w.floor) > batch_limit)
+                    q.walked = 2;
+                if (q.walked) continue;
             }
             for (std::size_t l = 0; l < levels.count; ++l) {
                 const cplx* map_coefficients = nullptr;
@@ -207,6 +300,14 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                         map_coefficients = maps.coefficients(
                             levels.level[l], q.m, batch.coefficients[2 * (queued - 1) + l]);
                     q.coefficients[l] = map_coefficients;
+                    // The limit only falls, so a fit proven above it now
+                    // would never be kept.
+                    if (batch_full &&
+                        workspace.low.proves_above(variants + static_cast<std::size_t>(v) * width,
+                                                   VARIANTS[v].swapped ? swapped : traced,
+                                                   q.cosines[2 * l + (VARIANTS[v].swapped ? 1 : 0)],
+                                                   map_coefficients, q.rows[l].data(), batch_limit))
+                        continue;
                     if (static_cast<std::size_t>(fits) == batch.candidates.size()) {
                         batch.candidates.push_back(nullptr);
                         batch.maps_of.push_back(nullptr);
@@ -233,14 +334,26 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                 walking = false;
                 break;
             }
+            if (q.walked == 1) offer(kept, keep, workspace.walked[q.position].best);
+            if (q.walked) continue;
 
-            shortlist_entry best;
+            shortlist_entry best, polished;
             bool found = false;
+            walked_map learnt;
+            learnt.stamp = stamp;
             for (std::size_t l = 0; l < levels.count; ++l) {
                 const std::size_t level = levels.level[l];
                 const cplx* map_coefficients = in_lanes ? q.coefficients[l] : nullptr;
                 for (int v = 0; v < 4; ++v) {
-                    if (!wanted(l, v, q, full, limit)) continue;
+                    if (!wanted(l, v, q, full, limit)) {
+                        const double bound = q.bounds[2 * l + (VARIANTS[v].swapped ? 1 : 0)];
+                        if (allowed(VARIANTS[v], options) && bound <= 1.5) learnt.floor = std::min(learnt.floor, bound);
+                        continue;
+                    }
+                    if (in_lanes && q.fit[l][v] < 0) {  // proven above the limit
+                        learnt.floor = std::min(learnt.floor, q.proven_above);
+                        continue;
+                    }
                     const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;
                     const double give_up_above = exhaustive || !full ? 2.0 : limit;
                     ++workspace.fits;
@@ -267,24 +380,49 @@ std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
                                             workspace.fit, give_up_above);
                     }
                     if (std::isnan(fit.score)) continue;
+                    shortlist_entry e;
+                    e.map = m;
+                    e.level = level;
+                    e.fourier_score = fit.score;
+                    e.score = fit.score;
+                    e.ratio = fit.ratio;
+                    e.shift = cplx(0, 0);
+                    e.reversed = VARIANTS[v].reversed;
+                    e.mirrored = VARIANTS[v].mirrored;
                     if (!found || fit.score < best.fourier_score) {
-                        best.map = m;
-                        best.level = level;
-                        best.fourier_score = fit.score;
-                        best.score = fit.score;
-                        best.ratio = fit.ratio;
-                        best.shift = cplx(0, 0);
-                        best.reversed = VARIANTS[v].reversed;
-                        best.mirrored = VARIANTS[v].mirrored;
+                        best = e;
                         found = true;
+                    }
+                    if (std::isnan(fit.phase)) {  // gave up: a lower bound
+                        learnt.floor = std::min(learnt.floor, fit.score);
+                    } else if (!learnt.exact || fit.score < polished.fourier_score) {
+                        polished = e;
+                        learnt.exact = true;
                     }
                 }
             }
             if (found) offer(kept, keep, best);
+            if (caching) {
+                learnt.best = polished;
+                if (workspace.walked.size() <= q.position) workspace.walked.resize(q.position + 1);
+                workspace.walked[q.position] = learnt;
+            }
         }
         if (stops_after) walking = false;
     }
+    workspace.sorted_end = sorted_end;
+    workspace.window = window;
     return kept;
+}
+
+}  // namespace
+
+std::vector<shortlist_entry> fourier_shortlist(const map_catalogue& maps,
+                                               const shape_descriptor& candidate,
+                                               const match_options& options,
+                                               search_workspace& workspace, bool exhaustive,
+                                               const magnitude_index* index, std::size_t keep) {
+    return fourier_search(maps, candidate, options, workspace, exhaustive, index, keep, false);
 }
 
 namespace {
@@ -324,9 +462,11 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
     int rounds = COARSE_ROUNDS;
     std::vector<shortlist_entry> pool;
     coarse.clear();
-    for (;;) {
+    // A larger pool walks the same order again: the scan of every map
+    // outline is made once.
+    for (bool same_scan = false;; same_scan = true) {
         std::vector<shortlist_entry> next =
-            fourier_shortlist(maps, candidate, options, workspace, exhaustive, index, keep);
+            fourier_search(maps, candidate, options, workspace, exhaustive, index, keep, same_scan);
         std::size_t reused = 0;
         while (reused < pool.size() && reused < next.size() && same_fit(pool[reused], next[reused])) ++reused;
         coarse.resize(reused);

@@ -6,9 +6,12 @@
 #include <array>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "catalog/catalogue_match.h"
+#include "catalog/low_harmonic_bound.h"
+#include "catalog/magnitude_bound.h"
 #include "catalog/magnitude_index.h"
 #include "catalog/map_catalogue.h"
 #include "estimate/phase_fit.h"
@@ -22,10 +25,28 @@ namespace fdmatch {
 // and variant the index of its fit in the batch (-1: none).
 struct queued_map {
     std::size_t m;
+    std::size_t position;  // in the scan's order
     double bound;
     std::array<double, 4> bounds;
+    std::array<float, 4> cosines;  // the magnitude cosines behind them
+    std::array<std::array<float, SCAN_WIDTH>, 2> rows;  // per level, its scan row
     const std::complex<double>* coefficients[2];
     int fit[2][4];
+    double proven_above;  // the limit the low-harmonic bound was taken under
+    int walked;           // 1: its entry from an earlier walk; 2: none to offer; 0: fitted
+};
+
+// What the walks of one candidate's scan learnt of the map outline at one
+// position of its order (which a larger pool walks again): its best entry
+// among the fits that were polished, and a lower bound on the score
+// of every other fit (each variant and level) they skipped or gave up on.
+// When the entry is below that bound it is the outline's entry for any
+// pool, so a larger pool's walk offers it again without fitting.
+struct walked_map {
+    std::uint32_t stamp = 0;  // the scan it is of
+    bool exact = false;
+    double floor = 2.0;
+    shortlist_entry best;
 };
 
 // A batch of the search: map outlines in bound order until it holds this
@@ -48,14 +69,17 @@ struct fit_batch {
 
 // Scratch space for one thread's searches.
 struct search_workspace {
-    explicit search_workspace(int harmonics) : fit(harmonics), lanes(harmonics) {}
+    explicit search_workspace(int harmonics) : fit(harmonics), lanes(harmonics), low(harmonics) {}
     phase_fit_workspace fit;
     phase_bound_lanes lanes;
+    low_harmonic_bound low;
     fit_batch batch;
     std::vector<float> magnitudes;  // the candidate's, as traced and swapped
     std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
-    // Per map outline and candidate level: as traced, and swapped.
-    std::vector<std::array<double, 4>> bounds;
+    // How far the last walk sorted the order, and its last window.
+    std::size_t sorted_end = 0, window = 0;
+    std::vector<walked_map> walked;  // per position of the scan's order reached
+    std::uint32_t walk_stamp = 0;
     nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled

@@ -227,6 +227,7 @@ map_catalogue map_catalogue::read(const unsigned char* bytes, std::size_t size, 
             whole = c.ring_starts_[j] > c.ring_starts_[j - 1];
     }
     if (!whole) refuse("the arrays do not hold the same outlines (inconsistent)");
+    m.add_scan_rows(0);
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "catalog/magnitude_bound.h"
 #include "catalog/ring_simplification.h"
 
 namespace fdmatch {
@@ -139,6 +140,7 @@ void map_catalogue::reserve(std::size_t outlines) {
     const std::size_t simplified = outlines * (LEVEL_COUNT - 1);
     shapes_.reserve(outlines * LEVEL_COUNT);
     magnitudes_.reserve(outlines * LEVEL_COUNT * width);
+    scan_rows_.reserve(outlines * SCAN_ROW);
     coefficients_.reserve(outlines * width);
     samples_.reserve(outlines * static_cast<std::size_t>(RING_SAMPLES));
     narrow_.reserve(simplified * width);
@@ -151,6 +153,7 @@ void map_catalogue::reserve(std::size_t outlines) {
 
 std::size_t map_catalogue::memory_bytes() const {
     std::size_t bytes = shapes_.size() * sizeof(map_shape) + magnitudes_.size() * sizeof(float) +
+                        scan_rows_.size() * sizeof(float) +
                         coefficients_.size() * sizeof(coefficients_[0]) +
                         samples_.size() * sizeof(samples_[0]) + narrow_.size() * sizeof(narrow_[0]) +
                         rings_.size() * sizeof(rings_[0]) +
@@ -191,6 +194,7 @@ void map_catalogue::add(const map_description& described) {
     for (std::size_t l = 0; l < LEVEL_COUNT; ++l)
         slots_[l].push_back(static_cast<std::uint32_t>(base + described.slots[l]));
     magnitudes_.append(described.magnitudes.data(), described.magnitudes.size());
+    add_scan_rows(slots_[0].size() - 1);
     coefficients_.append(described.coefficients.data(), width);
     if (described.samples.size() == static_cast<std::size_t>(RING_SAMPLES))
         samples_.append(described.samples.data(), RING_SAMPLES);
@@ -199,6 +203,22 @@ void map_catalogue::add(const map_description& described) {
     narrow_.append(described.narrow.data(), described.narrow.size());
     rings_.append(described.rings.data(), described.rings.size());
     for (std::uint32_t vertices : described.ring_sizes) ring_starts_.push_back(ring_starts_.back() + vertices);
+}
+
+void map_catalogue::add_scan_rows(std::size_t outline) {
+    static_assert(SCAN_ROW == SCAN_WIDTH, "the catalogue's scan rows are the bound's");
+    const std::size_t width = this->width();
+    // Read through const references: a catalogue read in place would copy
+    // an array touched through a mutable one.
+    const auto& slots = std::as_const(slots_[0]);
+    const auto& magnitudes = std::as_const(magnitudes_);
+    const auto& shapes = std::as_const(shapes_);
+    for (std::size_t i = outline; i < slots.size(); ++i) {
+        const std::size_t slot = slots[i];
+        float row[SCAN_ROW];
+        scan_row_of(magnitudes.data() + slot * width, width / 2, shapes[slot].usable, row);
+        scan_rows_.append(row, SCAN_ROW);
+    }
 }
 
 const std::complex<double>* map_catalogue::coefficients(

@@ -153,6 +153,10 @@ public:
     const float* magnitudes(std::size_t level, std::size_t index) const {
         return magnitudes_.data() + slots_[level][index] * width();
     }
+    // The outline as read's row for the magnitude bound's scan, SCAN_WIDTH
+    // values (magnitude_bound.h), marked with whether it is matched. Made
+    // from the magnitudes, so never saved.
+    const float* scan_row(std::size_t index) const { return scan_rows_.data() + index * SCAN_ROW; }
 
 private:
     std::size_t width() const { return 2 * static_cast<std::size_t>(harmonics_); }
@@ -162,11 +166,15 @@ private:
     // in order, as each outline's descriptions are added together.
     bool simplified(std::size_t slot, std::size_t index) const { return slot != slots_[0][index]; }
     static map_catalogue read(const unsigned char* bytes, std::size_t size, bool viewed);
+    // The scan rows of the outlines from `outline` on, from their magnitudes.
+    void add_scan_rows(std::size_t outline);
+    static constexpr std::size_t SCAN_ROW = 16;
 
     int harmonics_;
     packed_array<map_shape> shapes_;                              // every description
     std::array<packed_array<std::uint32_t>, LEVEL_COUNT> slots_;  // per level, map -> shapes_
     packed_array<float> magnitudes_;                              // 2K per description
+    packed_array<float> scan_rows_;                               // SCAN_ROW per map outline
     packed_array<std::complex<double>> coefficients_;             // 2K per map outline
     packed_array<std::complex<double>> samples_;                  // RING_SAMPLES per map outline
     packed_array<std::complex<float>> narrow_;                    // 2K per simplified level

@@ -115,6 +115,86 @@ namespace {
 
 using namespace fdmatch;
 
+// A rectangle of aspect 1.5 to 1.6, each corner moved by up to 2 % of its
+// width, 4 to 9 points on each side: a catalogue whose magnitudes all look
+// alike, where the bounds prune least and scores come closest.
+std::vector<point2> near_rectangle(std::mt19937& random) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double h = 1.5 + 0.1 * unit(random);
+    point2 corners[4] = {{0, 0}, {1, 0}, {1, h}, {0, h}};
+    for (point2& c : corners) {
+        c.x += 0.04 * (unit(random) - 0.5);
+        c.y += 0.04 * (unit(random) - 0.5);
+    }
+    std::vector<point2> out;
+    for (int side = 0; side < 4; ++side) {
+        const point2 a = corners[side], b = corners[(side + 1) % 4];
+        const int points = 4 + static_cast<int>(6 * unit(random));
+        for (int j = 0; j < points; ++j) {
+            const double t = static_cast<double>(j) / points;
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
+class pruned_search_on_rectangles : public ::testing::TestWithParam<option_case> {};
+
+TEST_P(pruned_search_on_rectangles, gives_the_shortlist_of_the_exhaustive_search) {
+    const option_case& c = GetParam();
+    match_options options;
+    options.harmonics = c.harmonics;
+    options.any_orientation = c.any_orientation;
+    options.allow_mirror = c.allow_mirror;
+    options.shortlist = c.shortlist;
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> unit(0, 1);
+    map_catalogue maps(c.harmonics);
+    std::vector<std::vector<point2>> shapes;
+    for (int m = 0; m < 400; ++m) shapes.push_back(near_rectangle(random));
+    for (const auto& s : shapes) maps.add(s);
+    const magnitude_index index(maps);
+    search_workspace pruned(c.harmonics), plain(c.harmonics), indexed(c.harmonics);
+    for (std::size_t k = 0; k < 16; ++k) {
+        std::vector<point2> points = catalog_shapes::moved(shapes[k * 23], {0.6 + unit(random), 6.28 * unit(random), 5, 1, k % 3 == 2},
+                                                           k, k % 2 == 1);
+        for (point2& p : points) {
+            p.x += 0.002 * (unit(random) - 0.5);
+            p.y += 0.002 * (unit(random) - 0.5);
+        }
+        const shape_descriptor candidate = describe_outline(points, c.harmonics);
+        const auto fast = fourier_shortlist(maps, candidate, options, pruned);
+        const auto full = fourier_shortlist(maps, candidate, options, plain, true);
+        const auto walked = fourier_shortlist(maps, candidate, options, indexed, false, &index);
+        ASSERT_EQ(fast.size(), full.size());
+        ASSERT_EQ(walked.size(), full.size());
+        for (std::size_t j = 0; j < full.size(); ++j) {
+            EXPECT_EQ(fast[j].map, full[j].map) << "candidate " << k << " rank " << j;
+            EXPECT_EQ(fast[j].level, full[j].level);
+            EXPECT_EQ(fast[j].fourier_score, full[j].fourier_score);
+            EXPECT_EQ(fast[j].ratio, full[j].ratio);
+            EXPECT_EQ(fast[j].reversed, full[j].reversed);
+            EXPECT_EQ(fast[j].mirrored, full[j].mirrored);
+            EXPECT_EQ(walked[j].map, full[j].map) << "indexed, candidate " << k << " rank " << j;
+            EXPECT_EQ(walked[j].fourier_score, full[j].fourier_score);
+        }
+        const auto ranked = ranked_shortlist(maps, candidate, options, pruned);
+        const auto ranked_full = ranked_shortlist(maps, candidate, options, plain, true);
+        ASSERT_EQ(ranked.size(), ranked_full.size());
+        for (std::size_t j = 0; j < ranked.size(); ++j) {
+            EXPECT_EQ(ranked[j].map, ranked_full[j].map) << "ranked, candidate " << k << " rank " << j;
+            EXPECT_EQ(ranked[j].score, ranked_full[j].score);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    options, pruned_search_on_rectangles,
+    ::testing::Values(option_case{"defaults", 32, true, false, 8}, option_case{"mirrors", 16, true, true, 3},
+                      option_case{"smallest_pool", 32, true, true, 0},
+                      option_case{"same_orientation", 32, false, false, 1}),
+    [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
+
 // `ring` with the vertices of `share` of it, from `first`, cut away: the gap
 // closed by the chord.
 std::vector<point2> cut(const std::vector<point2>& ring, std::size_t first, double share) {
@@ -168,6 +248,38 @@ TEST(adaptive_shortlist, finds_a_cut_outline_whose_map_is_outside_the_fixed_pool
     }
     EXPECT_GT(found_beyond, 0u) << "of " << beyond << " true map outlines outside the fixed pool";
     EXPECT_GE(adaptive_right, fixed_right);
+}
+
+// A cut candidate's pool grows past the fixed one, each larger pool walking
+// the scan the first began and offering again what the earlier walks
+// settled: still the shortlist of the exhaustive search.
+TEST(adaptive_shortlist, grows_to_the_shortlist_of_the_exhaustive_search) {
+    const cut_catalogue c = look_alikes(300, 0.8);
+    const match_options options;
+    match_options fixed;
+    fixed.shortlist_reach = 0;
+    search_workspace pruned(32), plain(32), fixed_pool(32);
+    std::size_t grown = 0;
+    for (std::size_t k = 0; k < 40; ++k) {
+        const std::vector<point2> points = catalog_shapes::moved(
+            cut(c.shapes[k * 7], 3 * k, 0.1 + 0.01 * static_cast<double>(k % 15)),
+            {0.9, 0.2 * static_cast<double>(k), 4, -1, k % 5 == 0}, k, k % 2 == 1);
+        const shape_descriptor candidate = describe_outline(points, 32);
+        const std::size_t fits_before = pruned.fits, fixed_before = fixed_pool.fits;
+        const auto ranked = ranked_shortlist(c.maps, candidate, options, pruned);
+        const auto ranked_full = ranked_shortlist(c.maps, candidate, options, plain, true);
+        ranked_shortlist(c.maps, candidate, fixed, fixed_pool);
+        grown += pruned.fits - fits_before > 2 * (fixed_pool.fits - fixed_before);
+        ASSERT_EQ(ranked.size(), ranked_full.size());
+        for (std::size_t j = 0; j < ranked.size(); ++j) {
+            EXPECT_EQ(ranked[j].map, ranked_full[j].map) << "candidate " << k << " rank " << j;
+            EXPECT_EQ(ranked[j].fourier_score, ranked_full[j].fourier_score);
+            EXPECT_EQ(ranked[j].score, ranked_full[j].score);
+            EXPECT_EQ(ranked[j].ratio, ranked_full[j].ratio);
+            EXPECT_EQ(ranked[j].reversed, ranked_full[j].reversed);
+        }
+    }
+    EXPECT_GT(grown, 5u) << "the pool seldom grew";
 }
 
 TEST(adaptive_shortlist, gives_rows_that_do_not_depend_on_the_thread_count) {

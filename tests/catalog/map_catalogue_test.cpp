@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/magnitude_bound.h"
 #include "catalog/ring_simplification.h"
 #include "catalog/shape_descriptor.h"
 #include "catalog_shapes.h"
@@ -86,8 +87,8 @@ TEST(map_catalogue, holds_under_twelve_kilobytes_per_detailed_outline) {
 }
 
 // What memory_bytes reports is every row kept, and nothing else: per
-// outline its frames, level slots, magnitude rows, coefficients in double
-// and samples, and per simplified level its single-precision coefficients,
+// outline its frames, level slots, magnitude rows, its scan row,
+// coefficients in double and samples, and per simplified level its single-precision coefficients,
 // its vertices and where they start.
 TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
     const struct {
@@ -106,7 +107,8 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
         maps.add(catalog_shapes::random_blob(random, c.vertices));
         const std::size_t simplified = c.descriptions - 1;
         const std::size_t want = c.descriptions * (sizeof(map_shape) + width * sizeof(float)) +
-                                 LEVEL_COUNT * sizeof(std::uint32_t) + width * sizeof(std::complex<double>) +
+                                 LEVEL_COUNT * sizeof(std::uint32_t) + SCAN_WIDTH * sizeof(float) +
+                                 width * sizeof(std::complex<double>) +
                                  RING_SAMPLES * sizeof(std::complex<double>) +
                                  simplified * width * sizeof(std::complex<float>) +
                                  c.level_vertices * sizeof(std::complex<float>) +
