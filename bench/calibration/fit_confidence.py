@@ -33,8 +33,10 @@ FEATURES = ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughn
 # The features each model reads; the others keep weight 0. With shortlist 0
 # the score is the Fourier score and the pool is the runner-up alone.
 USED = {
+    # The residual comes out with the wrong sign or, beside the chord,
+    # takes the score's place: the score it is.
     "shape": ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices",
-              "log_residual", "log_separation", "log_close_fit", "log_chord"],
+              "log_separation", "log_close_fit", "log_chord"],
     "fourier": ["log_score", "log_ratio", "log_roughness", "log_vertices", "log_residual", "log_separation",
                 "log_close_fit", "log_chord"],
     # Footprints are a few vertices each, their count and roughness the

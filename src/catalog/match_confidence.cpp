@@ -142,10 +142,24 @@ confidence_features features_of(const match_row& row, const shortlist& entries, 
     if (row.second_map != NO_MATCH && row.second_score > 0)
         log_separation = floored_log(1.0 - row.score / row.second_score);
     f[8] = clamped(log_separation, LOG_SCORE_RANGE[0], 0.0);
-    f[9] = clamped(floored_log(close_fit(row, candidate, map)), LOG_SCORE_RANGE[0], LOG_SCORE_RANGE[1]);
+    f[CLOSE_FIT_FEATURE] = clamped(floored_log(close_fit(row, candidate, map)), LOG_SCORE_RANGE[0], LOG_SCORE_RANGE[1]);
     f[10] = clamped(floored_log(chord_share(candidate)), LOG_SCORE_RANGE[0], 0.0);
     return f;
 }
+
+namespace {
+
+// features_of, less the close fit where the model gives it no weight: the
+// one feature that costs a pass over both outlines, and one whose value
+// then changes nothing (its product with the weight is 0 exactly).
+confidence_features weighed_features(const match_row& row, const shortlist& entries, std::size_t chosen,
+                                     const shape_descriptor& candidate, const shape_descriptor& map,
+                                     confidence_model model) {
+    if (coefficients_of(model)[CLOSE_FIT_FEATURE + 1] != 0.0) return features_of(row, entries, chosen, candidate, map);
+    return features_of(row, entries, chosen, candidate, shape_descriptor{});
+}
+
+}  // namespace
 
 double confidence_of(const confidence_features& features, confidence_model model) {
     const std::array<double, CONFIDENCE_FEATURES + 1>& b = coefficients_of(model);
@@ -161,7 +175,7 @@ double match_confidence(const match_row& row, const shortlist& entries, std::siz
     const confidence_model model = model_of(entries);
     if (model == confidence_model::same_frame && std::isnan(row.iou))
         return std::numeric_limits<double>::quiet_NaN();
-    return confidence_of(features_of(row, entries, chosen, candidate, map), model);
+    return confidence_of(weighed_features(row, entries, chosen, candidate, map, model), model);
 }
 
 }  // namespace fdmatch

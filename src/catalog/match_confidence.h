@@ -47,6 +47,7 @@ enum class confidence_model { shape, fourier, same_frame };
 //                   perimeter: a cut closed by its chord, or a coarse
 //                   outline, shows as one long straight stretch
 constexpr std::size_t CONFIDENCE_FEATURES = 11;
+constexpr std::size_t CLOSE_FIT_FEATURE = 9;
 using confidence_features = std::array<double, CONFIDENCE_FEATURES>;
 
 constexpr double CONFIDENCE_FLOOR = 1e-6;

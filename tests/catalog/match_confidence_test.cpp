@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/catalogue_match.h"
+#include "catalog/map_catalogue.h"
 #include "catalog/shape_descriptor.h"
 #include "catalog_shapes.h"
 #include "conflation_scene.h"
@@ -160,6 +162,30 @@ struct mode_case {
     fdmatch::assign_mode assign;
     std::size_t shortlist;
 };
+
+// A model that gives the close fit no weight skips it; the confidence is
+// then the literal one, over every feature, bit for bit.
+TEST(match_confidence, is_the_model_over_every_feature_in_each_mode) {
+    const std::vector<fdmatch::outline> maps = blobs(3, 40);
+    const std::vector<fdmatch::outline> candidates = noisy_copies_and_strangers(maps);
+    fdmatch::map_catalogue catalogue(32);
+    for (const fdmatch::outline& m : maps) catalogue.add(m.points);
+    std::vector<fdmatch::shape_descriptor> described;
+    for (const fdmatch::outline& c : candidates) described.push_back(fdmatch::describe_outline(c.points, 32));
+    for (std::size_t shortlist : {std::size_t{8}, std::size_t{0}}) {
+        fdmatch::match_options options;
+        options.shortlist = shortlist;
+        const std::vector<fdmatch::shortlist> lists = fdmatch::search_shortlists(catalogue, described, options);
+        for (std::size_t c = 0; c < described.size(); ++c)
+            for (std::size_t j = 0; j < lists[c].size(); ++j) {
+                const fdmatch::match_row row = fdmatch::row_of(c, lists[c], j, described[c], catalogue);
+                const fdmatch::shape_descriptor outline = catalogue.outline_as_read(row.map);
+                const double literal = fdmatch::confidence_of(
+                    fdmatch::features_of(row, lists[c], j, described[c], outline), fdmatch::model_of(lists[c]));
+                EXPECT_TRUE(same_bits(row.confidence, literal)) << "shortlist " << shortlist << ", candidate " << c << ", entry " << j;
+            }
+    }
+}
 
 TEST(match_confidence, rows_carry_the_same_confidence_at_every_thread_count_in_every_mode) {
     const std::vector<fdmatch::outline> maps = blobs(3, 40);
