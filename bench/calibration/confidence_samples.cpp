@@ -137,15 +137,16 @@ void write_rows(const std::string& set, const std::string& scenario, std::uint64
         const bool impostor = truth[c] == conflation_scene::NO_TRUTH;
         fdmatch::match_row row = fdmatch::row_of(c, lists[c], 0, described[c], catalogue);
         if (row.map == fdmatch::NO_MATCH) {
-            std::printf("%s,%s,%llu,%s,0,,,,,,,,,,\n", set.c_str(), scenario.c_str(),
+            std::printf("%s,%s,%llu,%s,0,,,,,,,,,,,,\n", set.c_str(), scenario.c_str(),
                         static_cast<unsigned long long>(seed), impostor ? "impostor" : "genuine");
             continue;
         }
+        const fdmatch::shape_descriptor outline = catalogue.outline_as_read(row.map);
         if (options.same_frame) {
             fdmatch::set_overlap(row, described[c], catalogue, row.map);
-            row.confidence = fdmatch::match_confidence(row, lists[c], 0, described[c]);
+            row.confidence = fdmatch::match_confidence(row, lists[c], 0, described[c], outline);
         }
-        const fdmatch::confidence_features f = fdmatch::features_of(row, lists[c], 0, described[c]);
+        const fdmatch::confidence_features f = fdmatch::features_of(row, lists[c], 0, described[c], outline);
         std::printf("%s,%s,%llu,%s,%d", set.c_str(), scenario.c_str(), static_cast<unsigned long long>(seed),
                     impostor ? "impostor" : "genuine", row.map == truth[c] ? 1 : 0);
         for (double v : f) std::printf(",%.17g", v);
@@ -281,7 +282,7 @@ int main(int argc, char** argv) {
     const settings s = parse_arguments(argc, argv);
     try {
         std::printf("set,scenario,seed,kind,right,log_score,log_ratio,log_pool_gap,log_fourier,log_roughness,"
-                    "log_vertices,overlap,log_residual,log_separation,confidence\n");
+                    "log_vertices,overlap,log_residual,log_separation,log_close_fit,log_chord,confidence\n");
         if (s.same_frame)
             same_frame_scenes(s);
         else

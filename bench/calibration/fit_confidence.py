@@ -10,9 +10,9 @@ logistic regression by Newton's method (iteratively reweighted least squares,
 a small ridge on the weights) for MODEL (shape, fourier or same_frame) and
 writes its coefficients into HEADER, src/catalog/match_confidence_model.h,
 leaving the other models' as they are. A weight that comes out with the
-wrong sign for the score, the runner-up ratio, the pool gap, the residual or the overlap (a
-worse score or fit must never raise the confidence, more overlap never lower
-it) is dropped and the rest refitted.
+wrong sign for the score, the runner-up ratio, the pool gap, the residual, the close fit or
+the overlap (a worse score or fit must never raise the confidence, more overlap never
+lower it) is dropped and the rest refitted.
 
 `check` reads the compiled coefficients from HEADER, computes each line's
 confidence as the library does, and writes OUT_PREFIX.md (the reliability
@@ -29,18 +29,21 @@ import sys
 import numpy as np
 
 FEATURES = ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices",
-            "overlap", "log_residual", "log_separation"]
+            "overlap", "log_residual", "log_separation", "log_close_fit", "log_chord"]
 # The features each model reads; the others keep weight 0. With shortlist 0
 # the score is the Fourier score and the pool is the runner-up alone.
 USED = {
+    # The residual comes out with the wrong sign or, beside the chord,
+    # takes the score's place: the score it is.
     "shape": ["log_score", "log_ratio", "log_pool_gap", "log_fourier", "log_roughness", "log_vertices",
-              "log_residual", "log_separation"],
-    "fourier": ["log_score", "log_ratio", "log_roughness", "log_vertices", "log_residual", "log_separation"],
+              "log_separation", "log_close_fit", "log_chord"],
+    "fourier": ["log_score", "log_ratio", "log_roughness", "log_vertices", "log_residual", "log_separation",
+                "log_close_fit", "log_chord"],
     # Footprints are a few vertices each, their count and roughness the
     # generated scene's kinds of shape rather than signs of noise: left out.
     "same_frame": ["log_score", "log_ratio", "log_pool_gap", "overlap", "log_residual", "log_separation"],
 }
-MUST_NOT_RISE = ["log_score", "log_ratio", "log_pool_gap", "log_residual"]
+MUST_NOT_RISE = ["log_score", "log_ratio", "log_pool_gap", "log_residual", "log_close_fit"]
 # More overlap, or a runner-up further off, must never lower the confidence.
 MUST_NOT_FALL = ["overlap", "log_separation"]
 NAMES = {"shape": "SHAPE_CONFIDENCE", "fourier": "FOURIER_CONFIDENCE", "same_frame": "SAME_FRAME_CONFIDENCE"}

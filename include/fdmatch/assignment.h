@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "fdmatch/catalogue.h"
 #include "fdmatch/match.h"
 
 namespace fdmatch {
@@ -36,5 +37,30 @@ struct assignment_edge {
 std::vector<std::size_t> assign_one_to_one(std::size_t candidate_count, std::size_t map_count,
                                            const std::vector<assignment_edge>& edges,
                                            double unmatched_cost);
+
+// The one-to-one match over candidates' shortlists, as a one-to-one match
+// of the catalogue makes it: per candidate, the index of the entry of
+// lists[c] whose map outline it is given, or lists[c].size() for none.
+//
+// The answers are those with the most right expected. Each entry weighs
+// (best / score)^4 against the candidate's best score, and its share of
+// its shortlist's total weight is the chance that it is the right one; the
+// assignment takes the largest total of such shares (assign_one_to_one
+// over edges of cost minus the share, leaving a candidate unmatched at no
+// cost). Scores count only through their ratios within one shortlist, so
+// a candidate whose every score is high (a partial or coarse outline)
+// weighs as much as a clean one, and a candidate is never moved off a map
+// outline that stands out for it to make room for one to which many fit
+// about equally: it is left unmatched instead. An entry scoring at or
+// above max_score is never given (its weight still counts in the total).
+// Scores are floored at ASSIGNMENT_SCORE_FLOOR; a score that is not a
+// number or infinite weighs nothing and is never given.
+//
+// Throws std::invalid_argument for a NaN max_score or an entry's map at or
+// past map_count. Reentrant.
+std::vector<std::size_t> assign_shortlists(const std::vector<shortlist>& lists, std::size_t map_count,
+                                           double max_score);
+
+constexpr double ASSIGNMENT_SCORE_FLOOR = 1e-12;
 
 }  // namespace fdmatch

@@ -36,8 +36,8 @@ struct shortlist_entry {
 // options.shortlist best by alignment distance, or with shortlist 0 the
 // best two Fourier fits. The options' max_score does not thin it: the limit
 // decides which entry a candidate takes (the first when it scores under
-// it; in a one-to-one match, the assignment's unmatched cost), while the
-// row's runner-up is the best other entry whatever its score.
+// it; in a one-to-one match, none at or above it), while the row's
+// runner-up is the best other entry whatever its score.
 using shortlist = std::vector<shortlist_entry>;
 
 // Immutable once built; copies share the descriptions (a copy is cheap).
@@ -114,9 +114,9 @@ std::vector<shortlist> find_shortlists(const catalogue& maps,
 // `chosen` of its shortlist `entries` (found in `maps`): the transform, the
 // rms distance, and the best other entry as the row's second. `chosen` at or
 // past the end gives the unmatched row. For each candidate of a one-to-one
-// match this is the entry whose map assign_one_to_one gave it (edges
-// {candidate, entry.map, entry.score}, unmatched cost options.max_score);
-// for each of a best match, entry 0 when its score is under max_score.
+// match this is the entry assign_shortlists (fdmatch/assignment.h) gives it
+// over every candidate's shortlist with options.max_score; for each of a
+// best match, entry 0 when its score is under max_score.
 // Throws std::invalid_argument when the chosen entry's map or level is not
 // in the catalogue, std::bad_alloc.
 match_row row_of_entry(const catalogue& maps, const outline_view& candidate, std::size_t index,

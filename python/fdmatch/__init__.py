@@ -303,7 +303,8 @@ class Catalogue:
         fourier_score. An unmatched candidate's fields are None, NaN and <NA>.
 
         assign: "best" (each candidate its own best) or "one-to-one" (each
-        map shape to at most one candidate, the least total score).
+        map shape to at most one candidate, the most answers expected
+        right, as the command's).
         max_score: leave a candidate unmatched when nothing scores below it.
         orientation: "any" or "same" (only as traced). mirror: allow
         reflections. shortlist: as the command's --shortlist: None or

@@ -140,21 +140,16 @@ py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arr
 
 // The one-to-one assignment over the shortlists of every candidate, and
 // for each the entry of its shortlist that holds the map it was given (-1:
-// none), chosen as the library's one-to-one match chooses it.
+// none), as the library's one-to-one match chooses it.
 py::array_t<std::int64_t> assign_entries(std::size_t candidate_count, std::size_t map_count,
-                                         const py::dict& entries, double unmatched_cost) {
+                                         const py::dict& entries, double max_score) {
     const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, 0, candidate_count);
     std::vector<std::int64_t> chosen(candidate_count, -1);
     {
         py::gil_scoped_release unlocked;
-        std::vector<fdmatch::assignment_edge> edges;
+        const std::vector<std::size_t> assigned = fdmatch::assign_shortlists(lists, map_count, max_score);
         for (std::size_t c = 0; c < candidate_count; ++c)
-            for (const fdmatch::shortlist_entry& e : lists[c]) edges.push_back({c, e.map, e.score});
-        const std::vector<std::size_t> assigned =
-            fdmatch::assign_one_to_one(candidate_count, map_count, edges, unmatched_cost);
-        for (std::size_t c = 0; c < candidate_count; ++c)
-            for (std::size_t j = 0; j < lists[c].size(); ++j)
-                if (lists[c][j].map == assigned[c]) chosen[c] = static_cast<std::int64_t>(j);
+            if (assigned[c] < lists[c].size()) chosen[c] = static_cast<std::int64_t>(assigned[c]);
     }
     return py::array_t<std::int64_t>(static_cast<py::ssize_t>(chosen.size()), chosen.data());
 }
@@ -268,7 +263,7 @@ PYBIND11_MODULE(_core, m) {
 
     m.attr("FRAME_SLACK") = FRAME_SLACK;
     m.def("assign_entries", &assign_entries, py::arg("candidate_count"), py::arg("map_count"),
-          py::arg("entries"), py::arg("unmatched_cost"));
+          py::arg("entries"), py::arg("max_score"));
     m.def("row_column_kinds", &row_column_kinds);
     m.def("projects_geographic", &projects_geographic);
     m.def(

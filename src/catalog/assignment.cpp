@@ -249,7 +249,55 @@ private:
     std::uint64_t next_order_ = 0;
 };
 
+// An entry's weight against its candidate's best is (best / score)^4. A
+// lower power lets a candidate's poor runner-up count for too much against
+// another's best; a much higher one makes every share 0 or 1, so that two
+// candidates wanting one map outline would be told apart by their order.
+double weight(double score, double best) {
+    const double r = best / std::max(score, ASSIGNMENT_SCORE_FLOOR);
+    const double r2 = r * r;
+    return r2 * r2;
+}
+
+bool weighable(double score) { return std::isfinite(score); }
+
 }  // namespace
+
+void append_shortlist_edges(std::size_t candidate, const shortlist& entries, double max_score,
+                            std::vector<assignment_edge>& edges) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const shortlist_entry& e : entries)
+        if (weighable(e.score)) best = std::min(best, std::max(e.score, ASSIGNMENT_SCORE_FLOOR));
+    if (!std::isfinite(best)) return;
+    double total = 0.0;
+    for (const shortlist_entry& e : entries)
+        if (weighable(e.score)) total += weight(e.score, best);
+    for (const shortlist_entry& e : entries)
+        if (weighable(e.score) && e.score < max_score)
+            edges.push_back({candidate, e.map, -(weight(e.score, best) / total)});
+}
+
+std::size_t entry_of(const shortlist& entries, std::size_t assigned) {
+    for (std::size_t j = 0; j < entries.size(); ++j)
+        if (entries[j].map == assigned) return j;
+    return entries.size();
+}
+
+std::vector<std::size_t> assign_shortlists(const std::vector<shortlist>& lists, std::size_t map_count,
+                                           double max_score) {
+    if (std::isnan(max_score)) throw std::invalid_argument("assignment score limit is NaN");
+    std::vector<assignment_edge> edges;
+    for (std::size_t c = 0; c < lists.size(); ++c) {
+        for (const shortlist_entry& e : lists[c])
+            if (e.map >= map_count) throw std::invalid_argument("assignment edge index out of range");
+        append_shortlist_edges(c, lists[c], max_score, edges);
+    }
+    const std::vector<std::size_t> assigned =
+        assign_one_to_one(lists.size(), map_count, edges, SHORTLIST_UNMATCHED_COST);
+    std::vector<std::size_t> chosen(lists.size());
+    for (std::size_t c = 0; c < lists.size(); ++c) chosen[c] = entry_of(lists[c], assigned[c]);
+    return chosen;
+}
 
 std::vector<std::size_t> assign_one_to_one(std::size_t candidate_count, std::size_t map_count,
                                            const std::vector<assignment_edge>& edges,

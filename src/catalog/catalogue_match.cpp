@@ -76,7 +76,8 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
     row.transform = transform_of(e, candidate, map);
     row.reversed = e.reversed;
     row.mirrored = e.mirrored;
-    row.rms_distance = match_rms_distance(maps.outline_as_read(e.map), candidate, row.transform, e.mirrored);
+    const shape_descriptor outline = maps.outline_as_read(e.map);
+    row.rms_distance = match_rms_distance(outline, candidate, row.transform, e.mirrored);
     const point2 centre = candidate_area_centroid(candidate);
     set_centroid_move(row, centre, transformed_point(centre, row.transform, e.mirrored));
     for (std::size_t j = 0; j < entries.size(); ++j) {
@@ -85,7 +86,7 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
         row.second_score = entries[j].score;
         break;
     }
-    row.confidence = match_confidence(row, entries, chosen, candidate);
+    row.confidence = match_confidence(row, entries, chosen, candidate, outline);
     return row;
 }
 
@@ -100,7 +101,7 @@ match_row measured_row(std::size_t index, const shortlist& entries, std::size_t 
     if (row.map == NO_MATCH) return row;
     if (options.same_frame) {
         set_overlap(row, candidate, maps, row.map);
-        row.confidence = match_confidence(row, entries, chosen, candidate);
+        row.confidence = match_confidence(row, entries, chosen, candidate, maps.outline_as_read(row.map));
     }
     return row;
 }
@@ -232,31 +233,22 @@ void one_to_one_batches::add(std::size_t first, const std::vector<shortlist>& li
                              std::vector<std::vector<match_row>> entry_rows) {
     if (entry_rows.size() != lists.size()) throw std::invalid_argument("one_to_one_batches: one row list per shortlist");
     for (std::size_t c = 0; c < lists.size(); ++c) {
-        maps_.emplace_back();
-        for (const shortlist_entry& e : lists[c]) {
-            edges_.push_back({first + c, e.map, e.score});
-            maps_.back().push_back(e.map);
-        }
+        lists_.push_back(lists[c]);
         for (match_row& row : entry_rows[c]) row.candidate += first;
         entry_rows_.push_back(std::move(entry_rows[c]));
     }
 }
 
 std::vector<match_row> one_to_one_batches::rows(std::size_t map_count, const match_options& options) {
-    const std::size_t count = entry_rows_.size();
-    const std::vector<std::size_t> assigned = assign_one_to_one(count, map_count, edges_, options.max_score);
+    const std::vector<std::size_t> chosen = assign_shortlists(lists_, map_count, options.max_score);
     std::vector<match_row> rows;
-    rows.reserve(count);
-    for (std::size_t c = 0; c < count; ++c) {
-        std::size_t chosen = maps_[c].size();
-        for (std::size_t j = 0; j < maps_[c].size(); ++j)
-            if (maps_[c][j] == assigned[c]) chosen = j;
-        const match_row& row = entry_rows_[c].at(chosen);
+    rows.reserve(chosen.size());
+    for (std::size_t c = 0; c < chosen.size(); ++c) {
+        const match_row& row = entry_rows_[c].at(chosen[c]);
         const double least = options.min_confidence;
         rows.push_back(least > 0 && row.map != NO_MATCH && !(row.confidence >= least) ? entry_rows_[c].back() : row);
     }
-    std::vector<assignment_edge>().swap(edges_);
-    std::vector<std::vector<std::size_t>>().swap(maps_);
+    std::vector<shortlist>().swap(lists_);
     std::vector<std::vector<match_row>>().swap(entry_rows_);
     return rows;
 }
@@ -278,20 +270,10 @@ std::vector<match_row> match_described(const map_catalogue& maps,
     batch_matcher matcher(maps, options);
     const std::vector<shortlist> results = matcher.shortlists(candidates, progress);
     if (options.assign == assign_mode::best) return matcher.best_rows(candidates, results);
-    // The assignment never takes an edge at or above its unmatched cost, so
-    // the shortlists go to it whole.
-    std::vector<assignment_edge> edges;
-    for (std::size_t c = 0; c < candidates.size(); ++c)
-        for (const shortlist_entry& e : results[c]) edges.push_back({c, e.map, e.score});
-    const std::vector<std::size_t> assigned =
-        assign_one_to_one(candidates.size(), maps.size(), edges,
-                          options.max_score);
+    const std::vector<std::size_t> chosen = assign_shortlists(results, maps.size(), options.max_score);
     std::vector<match_row> rows(candidates.size());
     in_parallel(matcher.workers(candidates.size()), candidates.size(), [&](std::size_t c) {
-        std::size_t chosen = results[c].size();
-        for (std::size_t j = 0; j < results[c].size(); ++j)
-            if (results[c][j].map == assigned[c]) chosen = j;
-        rows[c] = finished_row(c, results[c], chosen, candidates[c], maps, options);
+        rows[c] = finished_row(c, results[c], chosen[c], candidates[c], maps, options);
     });
     return rows;
 }

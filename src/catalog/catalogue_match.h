@@ -87,15 +87,15 @@ public:
     // counted on from `first`.
     void add(std::size_t first, const std::vector<shortlist>& lists,
              std::vector<std::vector<match_row>> entry_rows);
-    // Every candidate's row, in order: the entry the assignment gave it, or
-    // its row unmatched, also when that answer's confidence is under
-    // options.min_confidence (applied after the assignment, so that a map
-    // shape so refused goes to no other candidate). What was kept is freed.
+    // Every candidate's row, in order: the entry assign_shortlists gave it
+    // (with options.max_score), or its row unmatched, also when that
+    // answer's confidence is under options.min_confidence (applied after
+    // the assignment, so that a map shape so refused goes to no other
+    // candidate). What was kept is freed.
     std::vector<match_row> rows(std::size_t map_count, const match_options& options);
 
 private:
-    std::vector<assignment_edge> edges_;
-    std::vector<std::vector<std::size_t>> maps_;      // per candidate, its entries' map outlines
+    std::vector<shortlist> lists_;                    // per candidate, what assign_shortlists reads
     std::vector<std::vector<match_row>> entry_rows_;  // per candidate, per entry, then unmatched
 };
 

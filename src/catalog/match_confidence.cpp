@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
@@ -57,7 +58,56 @@ const std::array<double, CONFIDENCE_FEATURES + 1>& coefficients_of(confidence_mo
     return SHAPE_CONFIDENCE;
 }
 
+using cplx = std::complex<double>;
+
+double distance_to_ring(cplx p, const std::vector<cplx>& ring) {
+    double best = std::numeric_limits<double>::infinity();
+    const std::size_t n = ring.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        const cplx a = ring[j];
+        const cplx d = ring[j + 1 == n ? 0 : j + 1] - a;
+        const cplx w = p - a;
+        const double dd = std::norm(d);
+        const double u = dd > 0 ? std::clamp((w.real() * d.real() + w.imag() * d.imag()) / dd, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::norm(w - u * d));
+    }
+    return std::sqrt(best);
+}
+
 }  // namespace
+
+double close_fit(const match_row& row, const shape_descriptor& candidate, const shape_descriptor& map) {
+    if (candidate.samples.empty() || map.samples.empty() || !(map.size > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    // In the map outline's normalised frame, where its samples lie: the
+    // candidate's carried back to its coordinates, through the transform,
+    // then into that frame.
+    const cplx linear = std::polar(row.transform.scale, row.transform.rotation);
+    const cplx shift(row.transform.shift_x, row.transform.shift_y);
+    const cplx candidate_centre(candidate.centroid.x, candidate.centroid.y);
+    const cplx map_centre(map.centroid.x, map.centroid.y);
+    std::vector<double> distances;
+    distances.reserve(candidate.samples.size());
+    for (const cplx& z : candidate.samples) {
+        const cplx original = candidate_centre + candidate.size * z;
+        const cplx moved = linear * (row.mirrored ? std::conj(original) : original) + shift;
+        distances.push_back(distance_to_ring((moved - map_centre) / map.size, map.samples));
+    }
+    return median_of(std::move(distances));
+}
+
+double chord_share(const shape_descriptor& candidate) {
+    const std::vector<cplx>& ring = candidate.outline;
+    const std::size_t n = ring.size();
+    double perimeter = 0.0;
+    double longest = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double edge = std::abs(ring[j + 1 == n ? 0 : j + 1] - ring[j]);
+        perimeter += edge;
+        longest = std::max(longest, edge);
+    }
+    return perimeter > 0.0 ? longest / perimeter : 1.0;
+}
 
 confidence_model model_of(const shortlist& entries) {
     if (entries.empty()) return confidence_model::shape;
@@ -68,7 +118,7 @@ confidence_model model_of(const shortlist& entries) {
 }
 
 confidence_features features_of(const match_row& row, const shortlist& entries, std::size_t chosen,
-                                const shape_descriptor& candidate) {
+                                const shape_descriptor& candidate, const shape_descriptor& map) {
     const double log_score = floored_log(row.score);
     double log_ratio = 0.0;
     if (row.second_map != NO_MATCH) log_ratio = log_score - floored_log(row.second_score);
@@ -92,8 +142,24 @@ confidence_features features_of(const match_row& row, const shortlist& entries, 
     if (row.second_map != NO_MATCH && row.second_score > 0)
         log_separation = floored_log(1.0 - row.score / row.second_score);
     f[8] = clamped(log_separation, LOG_SCORE_RANGE[0], 0.0);
+    f[CLOSE_FIT_FEATURE] = clamped(floored_log(close_fit(row, candidate, map)), LOG_SCORE_RANGE[0], LOG_SCORE_RANGE[1]);
+    f[10] = clamped(floored_log(chord_share(candidate)), LOG_SCORE_RANGE[0], 0.0);
     return f;
 }
+
+namespace {
+
+// features_of, less the close fit where the model gives it no weight: the
+// one feature that costs a pass over both outlines, and one whose value
+// then changes nothing (its product with the weight is 0 exactly).
+confidence_features weighed_features(const match_row& row, const shortlist& entries, std::size_t chosen,
+                                     const shape_descriptor& candidate, const shape_descriptor& map,
+                                     confidence_model model) {
+    if (coefficients_of(model)[CLOSE_FIT_FEATURE + 1] != 0.0) return features_of(row, entries, chosen, candidate, map);
+    return features_of(row, entries, chosen, candidate, shape_descriptor{});
+}
+
+}  // namespace
 
 double confidence_of(const confidence_features& features, confidence_model model) {
     const std::array<double, CONFIDENCE_FEATURES + 1>& b = coefficients_of(model);
@@ -104,12 +170,12 @@ double confidence_of(const confidence_features& features, confidence_model model
 }
 
 double match_confidence(const match_row& row, const shortlist& entries, std::size_t chosen,
-                        const shape_descriptor& candidate) {
+                        const shape_descriptor& candidate, const shape_descriptor& map) {
     if (row.map == NO_MATCH || chosen >= entries.size()) return std::numeric_limits<double>::quiet_NaN();
     const confidence_model model = model_of(entries);
     if (model == confidence_model::same_frame && std::isnan(row.iou))
         return std::numeric_limits<double>::quiet_NaN();
-    return confidence_of(features_of(row, entries, chosen, candidate), model);
+    return confidence_of(weighed_features(row, entries, chosen, candidate, map, model), model);
 }
 
 }  // namespace fdmatch

@@ -38,7 +38,16 @@ enum class confidence_model { shape, fourier, same_frame };
 //                   runner-up): near-twins in the catalogue fit about
 //                   equally well however small both scores are, and this
 //                   falls without bound as they draw level
-constexpr std::size_t CONFIDENCE_FEATURES = 9;
+//   log_close_fit   log of the median distance of the candidate's samples,
+//                   carried onto the map, from the map outline, over the
+//                   map outline's size: how closely most of the candidate
+//                   lies on the answer, which a part cut away or a stretch
+//                   digitised anew does not spoil as it spoils the score
+//   log_chord       log of the candidate's longest edge over its
+//                   perimeter: a cut closed by its chord, or a coarse
+//                   outline, shows as one long straight stretch
+constexpr std::size_t CONFIDENCE_FEATURES = 11;
+constexpr std::size_t CLOSE_FIT_FEATURE = 9;
 using confidence_features = std::array<double, CONFIDENCE_FEATURES>;
 
 constexpr double CONFIDENCE_FLOOR = 1e-6;
@@ -49,9 +58,20 @@ constexpr std::size_t POOL_ENTRIES = 7;
 // score, shape otherwise.
 confidence_model model_of(const shortlist& entries);
 
-// The inputs for `row` (matched, made from `entries[chosen]`).
+// The inputs for `row` (matched, made from `entries[chosen]`); `map` is
+// the answer's map outline as read (with its samples).
 confidence_features features_of(const match_row& row, const shortlist& entries, std::size_t chosen,
-                                const shape_descriptor& candidate);
+                                const shape_descriptor& candidate, const shape_descriptor& map);
+
+// log_close_fit's distance: the median, over the candidate's samples
+// carried onto the map by the row's transform, of the distance to the map
+// outline's ring of samples, over the map outline's size. NaN when either
+// lacks its samples.
+double close_fit(const match_row& row, const shape_descriptor& candidate, const shape_descriptor& map);
+
+// log_chord's share: the longest edge of the candidate as read over its
+// perimeter (1 when it kept no vertices).
+double chord_share(const shape_descriptor& candidate);
 
 // The estimated probability, in [0, 1], that the answer is right and the
 // candidate is in the catalogue at all. Decreasing in log_score and in
@@ -61,6 +81,6 @@ double confidence_of(const confidence_features& features, confidence_model model
 // The row's confidence; NaN for an unmatched row, or for a same-frame row
 // whose iou is not measured.
 double match_confidence(const match_row& row, const shortlist& entries, std::size_t chosen,
-                        const shape_descriptor& candidate);
+                        const shape_descriptor& candidate, const shape_descriptor& map);
 
 }  // namespace fdmatch

@@ -108,6 +108,9 @@ TEST(public_match, a_least_confidence_leaves_exactly_the_answers_below_it_unmatc
         const std::vector<fdmatch::match_row> all = fdmatch::match_outlines(s.maps, s.candidates, options);
         std::vector<double> confidences;
         for (const fdmatch::match_row& row : all) {
+            // One-to-one, the second copy of a map outline may find no
+            // other map outline free that it would not take from another.
+            if (assign == fdmatch::assign_mode::one_to_one && row.map == fdmatch::NO_MATCH) continue;
             ASSERT_NE(row.map, fdmatch::NO_MATCH) << row.candidate;
             ASSERT_GE(row.confidence, 0.0);
             ASSERT_LE(row.confidence, 1.0);
@@ -117,8 +120,9 @@ TEST(public_match, a_least_confidence_leaves_exactly_the_answers_below_it_unmatc
         options.min_confidence = confidences[confidences.size() / 2];
         const std::vector<fdmatch::match_row> kept = fdmatch::match_outlines(s.maps, s.candidates, options);
         ASSERT_EQ(kept.size(), all.size());
+        ASSERT_GE(confidences.size(), all.size() - 1);
         for (std::size_t c = 0; c < all.size(); ++c) {
-            if (all[c].confidence >= options.min_confidence) {
+            if (all[c].map != fdmatch::NO_MATCH && all[c].confidence >= options.min_confidence) {
                 rows_equal::expect_same_rows({all[c]}, {kept[c]});
             } else {
                 EXPECT_EQ(kept[c].map, fdmatch::NO_MATCH) << c;

@@ -53,19 +53,11 @@ TEST_P(sharded_assignment, gives_the_rows_of_one_process) {
     }
     ASSERT_EQ(shortlists.size(), all.size());
 
-    std::vector<fdmatch::assignment_edge> edges;
-    for (std::size_t c = 0; c < shortlists.size(); ++c)
-        for (const fdmatch::shortlist_entry& e : shortlists[c]) edges.push_back({c, e.map, e.score});
     const fdmatch::catalogue maps = fdmatch::catalogue::load(shipped);
-    const std::vector<std::size_t> assigned =
-        fdmatch::assign_one_to_one(all.size(), maps.size(), edges, options.max_score);
+    const std::vector<std::size_t> chosen = fdmatch::assign_shortlists(shortlists, maps.size(), options.max_score);
     std::vector<fdmatch::match_row> rows;
-    for (std::size_t c = 0; c < all.size(); ++c) {
-        std::size_t chosen = shortlists[c].size();
-        for (std::size_t j = 0; j < shortlists[c].size(); ++j)
-            if (shortlists[c][j].map == assigned[c]) chosen = j;
-        rows.push_back(fdmatch::row_of_entry(maps, all[c], c, shortlists[c], chosen));
-    }
+    for (std::size_t c = 0; c < all.size(); ++c)
+        rows.push_back(fdmatch::row_of_entry(maps, all[c], c, shortlists[c], chosen[c]));
     rows_equal::expect_same_rows(expected, rows);
     EXPECT_NE(rows[0].map, rows[1].map);
 }

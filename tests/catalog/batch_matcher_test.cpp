@@ -87,8 +87,7 @@ TEST_P(batched, rows_equal_those_of_one_match_over_every_candidate) {
     batch_matcher matcher(in.maps, options);
     std::vector<match_row> rows;
     std::vector<std::vector<match_row>> choices;
-    std::vector<std::vector<std::size_t>> entry_maps;
-    std::vector<assignment_edge> edges;
+    std::vector<shortlist> kept;
     for (std::size_t first = 0; first < in.candidates.size(); first += c.batch) {
         const std::vector<shape_descriptor> batch(
             in.candidates.begin() + static_cast<std::ptrdiff_t>(first),
@@ -104,24 +103,14 @@ TEST_P(batched, rows_equal_those_of_one_match_over_every_candidate) {
         std::vector<std::vector<match_row>> batch_rows = matcher.entry_rows(batch, lists);
         for (std::size_t j = 0; j < batch.size(); ++j) {
             ASSERT_EQ(batch_rows[j].size(), lists[j].size() + 1) << "a row per entry, then unmatched";
-            entry_maps.emplace_back();
-            for (const shortlist_entry& e : lists[j]) {
-                edges.push_back({first + j, e.map, e.score});
-                entry_maps.back().push_back(e.map);
-            }
+            kept.push_back(lists[j]);
             for (match_row& row : batch_rows[j]) row.candidate += first;
             choices.push_back(std::move(batch_rows[j]));
         }
     }
     if (c.assign == assign_mode::one_to_one) {
-        const std::vector<std::size_t> assigned =
-            assign_one_to_one(choices.size(), in.maps.size(), edges, options.max_score);
-        for (std::size_t k = 0; k < choices.size(); ++k) {
-            std::size_t chosen = entry_maps[k].size();
-            for (std::size_t j = 0; j < entry_maps[k].size(); ++j)
-                if (entry_maps[k][j] == assigned[k]) chosen = j;
-            rows.push_back(choices[k][chosen]);
-        }
+        const std::vector<std::size_t> chosen = assign_shortlists(kept, in.maps.size(), options.max_score);
+        for (std::size_t k = 0; k < choices.size(); ++k) rows.push_back(choices[k][chosen[k]]);
     }
     ASSERT_EQ(rows.size(), whole.size());
     std::size_t matched = 0;

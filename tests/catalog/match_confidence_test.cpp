@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/catalogue_match.h"
+#include "catalog/map_catalogue.h"
+#include "catalog/shape_descriptor.h"
 #include "catalog_shapes.h"
 #include "conflation_scene.h"
 #include "fdmatch/match.h"
@@ -54,9 +57,11 @@ TEST(match_confidence, never_rises_as_the_answer_fits_worse_or_draws_level_with_
             f[6] = unit(random);
             f[7] = -14 + 15 * unit(random);
             f[8] = -14 + 14 * unit(random);
-            // Score, ratio, residual worse; overlap, separation from the
-            // runner-up less.
-            const std::pair<std::size_t, double> worse_by[] = {{0, 0.5}, {1, 0.5}, {7, 0.5}, {6, -0.1}, {8, -0.5}};
+            f[9] = -14 + 15 * unit(random);
+            f[10] = -14 + 14 * unit(random);
+            // Score, ratio, residual, close fit worse; overlap, separation
+            // from the runner-up less.
+            const std::pair<std::size_t, double> worse_by[] = {{0, 0.5}, {1, 0.5}, {7, 0.5}, {9, 0.5}, {6, -0.1}, {8, -0.5}};
             for (const auto& [feature, step] : worse_by) {
                 confidence_features worse = f;
                 worse[feature] += step;
@@ -90,6 +95,44 @@ TEST(match_confidence, the_model_is_told_by_the_shortlist_it_reads) {
     for (const auto& c : cases) EXPECT_EQ(fdmatch::model_of(c.entries), c.model) << c.name;
 }
 
+// How closely most of a candidate lies on its answer, and its longest
+// straight stretch: an exact copy lies on it, one with an arc cut away
+// still lies on it for the most part, a wrong scale does not.
+TEST(match_confidence, most_of_a_cut_copy_lies_on_its_map_outline_and_its_chord_stands_out) {
+    std::mt19937 random(5);
+    const std::vector<fdmatch::point2> map = catalog_shapes::random_blob(random, 90);
+    const catalog_shapes::placement m{2.5, 0.7, 40, -3, false};
+    const std::vector<fdmatch::point2> copy = catalog_shapes::moved(map, m, 0, false);
+    const std::vector<fdmatch::point2> cut(copy.begin(), copy.begin() + 60);
+    const catalog_shapes::placement back = catalog_shapes::inverse(m);
+    fdmatch::match_row row;
+    row.transform = {back.scale, back.rotation, back.shift_x, back.shift_y};
+    fdmatch::match_row stretched = row;
+    stretched.transform.scale *= 1.1;
+    const fdmatch::shape_descriptor outline = fdmatch::describe_outline(map, 32);
+    const struct {
+        const char* name;
+        std::vector<fdmatch::point2> candidate;
+        const fdmatch::match_row& row;
+        double least_fit, most_fit;
+    } cases[] = {
+        {"the copy", copy, row, 0.0, 1e-9},
+        // Its samples fall between the map outline's, off their chords.
+        {"a third cut away", cut, row, 0.0, 2e-3},
+        {"the copy at the wrong scale", copy, stretched, 0.01, 10.0},
+    };
+    for (const auto& c : cases) {
+        const double fit = fdmatch::close_fit(c.row, fdmatch::describe_outline(c.candidate, 32), outline);
+        EXPECT_GE(fit, c.least_fit) << c.name;
+        EXPECT_LE(fit, c.most_fit) << c.name;
+    }
+    const double whole = fdmatch::chord_share(fdmatch::describe_outline(copy, 32));
+    const double chord = fdmatch::chord_share(fdmatch::describe_outline(cut, 32));
+    EXPECT_GT(chord, 4 * whole);
+    EXPECT_DOUBLE_EQ(fdmatch::chord_share(fdmatch::describe_outline({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 32)), 0.25);
+    EXPECT_TRUE(std::isnan(fdmatch::close_fit(row, fdmatch::shape_descriptor{}, outline)));
+}
+
 std::vector<fdmatch::outline> blobs(unsigned seed, int count) {
     std::mt19937 random(seed);
     std::vector<fdmatch::outline> out;
@@ -119,6 +162,30 @@ struct mode_case {
     fdmatch::assign_mode assign;
     std::size_t shortlist;
 };
+
+// A model that gives the close fit no weight skips it; the confidence is
+// then the literal one, over every feature, bit for bit.
+TEST(match_confidence, is_the_model_over_every_feature_in_each_mode) {
+    const std::vector<fdmatch::outline> maps = blobs(3, 40);
+    const std::vector<fdmatch::outline> candidates = noisy_copies_and_strangers(maps);
+    fdmatch::map_catalogue catalogue(32);
+    for (const fdmatch::outline& m : maps) catalogue.add(m.points);
+    std::vector<fdmatch::shape_descriptor> described;
+    for (const fdmatch::outline& c : candidates) described.push_back(fdmatch::describe_outline(c.points, 32));
+    for (std::size_t shortlist : {std::size_t{8}, std::size_t{0}}) {
+        fdmatch::match_options options;
+        options.shortlist = shortlist;
+        const std::vector<fdmatch::shortlist> lists = fdmatch::search_shortlists(catalogue, described, options);
+        for (std::size_t c = 0; c < described.size(); ++c)
+            for (std::size_t j = 0; j < lists[c].size(); ++j) {
+                const fdmatch::match_row row = fdmatch::row_of(c, lists[c], j, described[c], catalogue);
+                const fdmatch::shape_descriptor outline = catalogue.outline_as_read(row.map);
+                const double literal = fdmatch::confidence_of(
+                    fdmatch::features_of(row, lists[c], j, described[c], outline), fdmatch::model_of(lists[c]));
+                EXPECT_TRUE(same_bits(row.confidence, literal)) << "shortlist " << shortlist << ", candidate " << c << ", entry " << j;
+            }
+    }
+}
 
 TEST(match_confidence, rows_carry_the_same_confidence_at_every_thread_count_in_every_mode) {
     const std::vector<fdmatch::outline> maps = blobs(3, 40);
