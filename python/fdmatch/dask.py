@@ -9,8 +9,8 @@ once.
     rows = fdmatch.dask.match(cat, candidates_ddf, assign="one-to-one").compute()
 
 "best" matches each partition where it lies. "one-to-one" searches each
-partition's shortlists where it lies, gathers them (small: a few numbers
-per entry) to solve the assignment once over every candidate, and makes
+partition's shortlists where it lies, gathers only each entry's map and
+score to solve the assignment once over every candidate, and makes
 each candidate's row from its chosen entry on the partition's worker: no
 map shape is given twice, and the rows are those of one process.
 Partitions in longitude and latitude (GeoDataFrames) are projected where
@@ -53,6 +53,16 @@ def _shortlists(partition, cat, geometry, parts, options):
     arrays, ids, _ = _partition_outlines(cat, partition, geometry, parts)
     entries = cat._core.shortlists(arrays, ids, first=0, progress=None, **_search_options(options))
     return len(arrays), entries
+
+
+# What the assignment reads of each entry; the rest of a partition's
+# shortlists stays on the worker that searched it, for its rows.
+_ASSIGNMENT_COLUMNS = ("candidate", "map", "score")
+
+
+def _assignment_columns(searched):
+    count, entries = searched
+    return count, {name: entries[name] for name in _ASSIGNMENT_COLUMNS}
 
 
 def _assign(searched, map_count, max_score):
@@ -109,7 +119,8 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
         return dd.from_delayed(rows, meta=meta, verify_meta=False)
     searched = [dask.delayed(_shortlists, nout=2)(p, shipped, geometry, parts, options)
                 for p in pieces]
-    chosen = dask.delayed(_assign)(searched, len(cat), options["max_score"])
+    edges = [dask.delayed(_assignment_columns)(s) for s in searched]
+    chosen = dask.delayed(_assign)(edges, len(cat), options["max_score"])
     rows = [dask.delayed(_assigned_rows)(p, shipped, geometry, parts, s, chosen, i,
                                          options["min_confidence"])
             for i, (p, s) in enumerate(zip(pieces, searched))]

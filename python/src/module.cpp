@@ -143,7 +143,7 @@ py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arr
 // none), as the library's one-to-one match chooses it.
 py::array_t<std::int64_t> assign_entries(std::size_t candidate_count, std::size_t map_count,
                                          const py::dict& entries, double max_score) {
-    const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, 0, candidate_count);
+    const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, 0, candidate_count, false);
     std::vector<std::int64_t> chosen(candidate_count, -1);
     {
         py::gil_scoped_release unlocked;
