@@ -42,7 +42,8 @@ map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsign
     out.reserve(maps.size());
     if (maps.empty()) return out;
     // No more threads than outlines: a small catalogue starts few.
-    executor workers(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(thread_count(wanted)), maps.size())));
+    const auto threads = std::min(static_cast<std::size_t>(thread_count(wanted)), maps.size());
+    executor workers(static_cast<int>(threads));
     add_described(out, maps.size(), workers, [&](std::size_t m, map_description& into) {
         into = describe_map_outline(points_of(maps[m]), harmonics, simplified);
     });
