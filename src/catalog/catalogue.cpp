@@ -32,13 +32,7 @@ int thread_count(unsigned wanted) {
     return static_cast<int>(std::min<unsigned>(threads, INT_MAX));
 }
 
-// Map outlines handed over a run at a time: a small outline is described
-// in microseconds, and handing each over alone would keep the threads
-// waiting on the one that keeps them.
-constexpr std::size_t BUILD_RUN = 64;
-
-// Each run of map outlines described on the threads, kept in order as it
-// is done, so that no more than a few runs of descriptions wait at once.
+// The map outlines described on the threads and kept in order.
 template <typename outline_type>
 map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsigned wanted, bool simplified = true) {
     if (harmonics < 1) throw std::invalid_argument("fdmatch: harmonics below 1");
@@ -46,22 +40,13 @@ map_catalogue built(const std::vector<outline_type>& maps, int harmonics, unsign
         throw std::invalid_argument("catalogue: more map outlines than one build takes");
     map_catalogue out(harmonics);
     out.reserve(maps.size());
-    const int threads = thread_count(wanted);
-    const int slots = 4 * threads;
-    const std::size_t runs = (maps.size() + BUILD_RUN - 1) / BUILD_RUN;
-    std::vector<std::vector<map_description>> held(static_cast<std::size_t>(slots));
-    compute_in_order(
-        static_cast<int>(runs), threads, slots,
-        [&](int run, int, int slot) {
-            std::vector<map_description>& described = held[static_cast<std::size_t>(slot)];
-            const std::size_t first = static_cast<std::size_t>(run) * BUILD_RUN;
-            described.resize(std::min(BUILD_RUN, maps.size() - first));
-            for (std::size_t j = 0; j < described.size(); ++j)
-                described[j] = describe_map_outline(points_of(maps[first + j]), harmonics, simplified);
-        },
-        [&](int, int slot) {
-            for (const map_description& d : held[static_cast<std::size_t>(slot)]) out.add(d);
-        });
+    if (maps.empty()) return out;
+    // No more threads than outlines: a small catalogue starts few.
+    const auto threads = std::min(static_cast<std::size_t>(thread_count(wanted)), maps.size());
+    executor workers(static_cast<int>(threads));
+    add_described(out, maps.size(), workers, [&](std::size_t m, map_description& into) {
+        into = describe_map_outline(points_of(maps[m]), harmonics, simplified);
+    });
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "catalog/map_catalogue.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 
 #include "catalog/magnitude_bound.h"
 #include "catalog/ring_simplification.h"
+#include "common/executor.h"
 
 namespace fdmatch {
 
@@ -230,6 +233,28 @@ const std::complex<double>* map_catalogue::coefficients(
     const std::complex<float>* from = narrow_.data() + (slot - index - 1) * width;
     for (std::size_t k = 0; k < width; ++k) scratch[k] = std::complex<double>(from[k]);
     return scratch.data();
+}
+
+void add_described(map_catalogue& out, std::size_t count, executor& workers, const map_describer& describe) {
+    if (count == 0) return;
+    constexpr std::size_t LONGEST_RUN = 64;
+    const std::size_t slots = 4 * static_cast<std::size_t>(workers.threads());
+    const std::size_t run = std::clamp<std::size_t>(count / slots, 1, LONGEST_RUN);
+    const std::size_t runs = (count + run - 1) / run;
+    if (runs > static_cast<std::size_t>(INT_MAX))
+        throw std::invalid_argument("catalogue: more map outlines than one build takes");
+    std::vector<std::vector<map_description>> held(slots);
+    workers.in_order(
+        static_cast<int>(runs), static_cast<int>(slots),
+        [&](int r, int, int slot) {
+            std::vector<map_description>& described = held[static_cast<std::size_t>(slot)];
+            const std::size_t first = static_cast<std::size_t>(r) * run;
+            described.resize(std::min(run, count - first));
+            for (std::size_t j = 0; j < described.size(); ++j) describe(first + j, described[j]);
+        },
+        [&](int, int slot) {
+            for (const map_description& d : held[static_cast<std::size_t>(slot)]) out.add(d);
+        });
 }
 
 }  // namespace fdmatch

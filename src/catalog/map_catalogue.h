@@ -27,6 +27,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@
 #include "common/outline.h"
 
 namespace fdmatch {
+
+class executor;
 
 // Vertex counts of the simplified levels. Level 0 is the outline as read;
 // level 1 + j keeps the farthest points down to DETAIL_LEVELS[j] vertices,
@@ -182,5 +185,14 @@ private:
     packed_array<std::uint64_t> ring_starts_;                     // per simplified level, and the end
     std::shared_ptr<const void> bytes_;  // what holds the bytes the arrays view, if any
 };
+
+// Map outlines 0 .. count - 1 described on `workers` (describe(i, into)
+// describes outline i into `into`) and added to `out` in order, a run of
+// up to 64 at a time: a small outline is described in microseconds, and
+// handing each over alone would keep the threads waiting on the one that
+// adds. Runs are shorter when there are too few to keep every worker busy,
+// and no more than a few runs of descriptions are held at once.
+using map_describer = std::function<void(std::size_t outline, map_description& into)>;
+void add_described(map_catalogue& out, std::size_t count, executor& workers, const map_describer& describe);
 
 }  // namespace fdmatch

@@ -371,7 +371,7 @@ int run_match(match_request& request) {
     progress_bar reading_maps(stderr, "reading the map file:");
     const map_input maps =
         read_map_input(request.map_path, request.map_reading, request.matching.harmonics, threads,
-                       [&](std::size_t shapes) { reading_maps.count(shapes); },
+                       !request.matching.same_frame, [&](std::size_t shapes) { reading_maps.count(shapes); },
                        request.destination.layer.has_value());
     reading_maps.finish();
     report_skipped(maps.summary, request.map_path);

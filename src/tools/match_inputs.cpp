@@ -109,31 +109,26 @@ private:
 }  // namespace
 
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads, const read_progress& progress, bool note_multipolygons) {
+                         unsigned threads, bool simplified, const read_progress& progress,
+                         bool note_multipolygons) {
     map_input input(harmonics);
     read_options reading = options;
     if (note_multipolygons)
         reading.geometry_sink = [&](shape_geometry& whole) {
             if (whole.multi || whole.polygons.size() > 1) input.multipolygon = true;
         };
-    // Each outline is kept as soon as it and those before it are
-    // described, while the workers describe the rest.
+    // Each run of outlines is kept as soon as it and those before it are
+    // described, while the workers describe the rest. A same-frame match
+    // compares with the outlines as read alone.
     executor workers(static_cast<int>(threads ? threads : static_cast<unsigned>(available_cores())));
-    const int slots = 4 * workers.threads();
-    std::vector<map_description> described(static_cast<std::size_t>(slots));
     batch_keeper keeper(threads, [&](shape_batch& batch) {
-        workers.in_order(
-            static_cast<int>(batch.shapes.size()), slots,
-            [&](int i, int, int slot) {
-                described[static_cast<std::size_t>(slot)] =
-                    describe_map_outline(batch.shapes[static_cast<std::size_t>(i)].points, harmonics);
-            },
-            [&](int i, int slot) {
-                const auto at = static_cast<std::size_t>(i);
-                input.catalogue.add(described[static_cast<std::size_t>(slot)]);
-                input.index.ids.push_back(std::move(batch.shapes[at].id));
-                input.index.frames.push_back(batch.frames[at]);
-            });
+        add_described(input.catalogue, batch.shapes.size(), workers, [&](std::size_t i, map_description& into) {
+            into = describe_map_outline(batch.shapes[i].points, harmonics, simplified);
+        });
+        for (std::size_t i = 0; i < batch.shapes.size(); ++i) {
+            input.index.ids.push_back(std::move(batch.shapes[i].id));
+            input.index.frames.push_back(batch.frames[i]);
+        }
         if (progress) progress(input.index.ids.size());
     });
     shape_batch batch;

@@ -42,10 +42,13 @@ struct candidate_input {
 };
 
 // Reads the map file into a catalogue of `harmonics`, describing shapes on
-// `threads` threads (0: every core) a bounded batch at a time. Throws
-// fdmatch_error as read_shapes does.
+// `threads` threads (0: every core) a bounded batch at a time; `simplified`
+// false describes each shape as read alone, for a match that compares at
+// no other level (same-frame mode). Throws fdmatch_error as read_shapes
+// does.
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
-                         unsigned threads, const read_progress& progress = {}, bool note_multipolygons = false);
+                         unsigned threads, bool simplified = true, const read_progress& progress = {},
+                         bool note_multipolygons = false);
 
 // Reads the candidate file the same way; `keep_geometry` keeps every
 // shape's whole geometry too.
