@@ -152,26 +152,6 @@ BENCHMARK(large_catalogue_search)
 // their share of the map outlines, over the first 200 candidates of the
 // 50 000 blobs with the adaptive shortlist (0) and the fixed pool (1), and
 // over near-identical rectangles (2), where pruning is hardest.
-std::vector<point2> near_rectangle(std::mt19937& random) {
-    std::uniform_real_distribution<double> unit(0, 1);
-    const double h = 1.5 + 0.1 * unit(random);
-    point2 corners[4] = {{0, 0}, {1, 0}, {1, h}, {0, h}};
-    for (point2& c : corners) {
-        c.x += 0.04 * (unit(random) - 0.5);
-        c.y += 0.04 * (unit(random) - 0.5);
-    }
-    std::vector<point2> out;
-    for (int side = 0; side < 4; ++side) {
-        const point2 a = corners[side], b = corners[(side + 1) % 4];
-        const int points = 4 + static_cast<int>(6 * unit(random));
-        for (int j = 0; j < points; ++j) {
-            const double t = static_cast<double>(j) / points;
-            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
-        }
-    }
-    return out;
-}
-
 const large_catalogue& twenty_thousand_rectangles() {
     static const large_catalogue built = [] {
         const std::size_t count = 20000, candidates = 200;
@@ -182,7 +162,7 @@ const large_catalogue& twenty_thousand_rectangles() {
         large_catalogue out;
         out.maps.reserve(count);
         for (auto& s : shapes) {
-            s = near_rectangle(random);
+            s = catalog_shapes::near_rectangle(random);
             out.maps.add(s);
         }
         for (std::size_t c = 0; c < candidates; ++c) {

@@ -2,6 +2,8 @@
 // candidate's descriptor, weighed by coefficients fitted offline.
 #include "catalog/match_confidence.h"
 
+#include "catalog/match_distance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -60,20 +62,6 @@ const std::array<double, CONFIDENCE_FEATURES + 1>& coefficients_of(confidence_mo
 
 using cplx = std::complex<double>;
 
-double distance_to_ring(cplx p, const std::vector<cplx>& ring) {
-    double best = std::numeric_limits<double>::infinity();
-    const std::size_t n = ring.size();
-    for (std::size_t j = 0; j < n; ++j) {
-        const cplx a = ring[j];
-        const cplx d = ring[j + 1 == n ? 0 : j + 1] - a;
-        const cplx w = p - a;
-        const double dd = std::norm(d);
-        const double u = dd > 0 ? std::clamp((w.real() * d.real() + w.imag() * d.imag()) / dd, 0.0, 1.0) : 0.0;
-        best = std::min(best, std::norm(w - u * d));
-    }
-    return std::sqrt(best);
-}
-
 }  // namespace
 
 double close_fit(const match_row& row, const shape_descriptor& candidate, const shape_descriptor& map) {
@@ -91,7 +79,7 @@ double close_fit(const match_row& row, const shape_descriptor& candidate, const 
     for (const cplx& z : candidate.samples) {
         const cplx original = candidate_centre + candidate.size * z;
         const cplx moved = linear * (row.mirrored ? std::conj(original) : original) + shift;
-        distances.push_back(distance_to_ring((moved - map_centre) / map.size, map.samples));
+        distances.push_back(std::sqrt(squared_distance_to_ring((moved - map_centre) / map.size, map.samples)));
     }
     return median_of(std::move(distances));
 }

@@ -9,11 +9,9 @@
 #include "common/ring_area.h"
 
 namespace fdmatch {
-namespace {
-
 using cplx = std::complex<double>;
 
-double squared_distance_to_ring(cplx p, const std::vector<cplx>& ring) {
+double squared_distance_to_ring(std::complex<double> p, const std::vector<std::complex<double>>& ring) {
     double best = std::numeric_limits<double>::infinity();
     const std::size_t n = ring.size();
     for (std::size_t j = 0; j < n; ++j) {
@@ -27,8 +25,6 @@ double squared_distance_to_ring(cplx p, const std::vector<cplx>& ring) {
     }
     return best;
 }
-
-}  // namespace
 
 double match_rms_distance(const shape_descriptor& map, const shape_descriptor& candidate,
                           const similarity_transform& transform, bool mirrored) {

@@ -6,10 +6,17 @@
 // how far the candidate moved.
 #pragma once
 
+#include <complex>
+#include <vector>
+
 #include "catalog/match_result.h"
 #include "catalog/shape_descriptor.h"
 
 namespace fdmatch {
+
+// The squared distance from `p` to the closest point of the closed polygon
+// `ring` (infinite for an empty ring).
+double squared_distance_to_ring(std::complex<double> p, const std::vector<std::complex<double>>& ring);
 
 // The root mean square, over the map's RING_SAMPLES samples, of each
 // sample's distance to the closest point of the transformed candidate

@@ -109,35 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                       option_case{"smallest_pool_one_variant", 20, false, false, 0}),
     [](const ::testing::TestParamInfo<option_case>& param) { return std::string(param.param.name); });
 
-}  // namespace
-
-namespace {
-
-using namespace fdmatch;
-
-// A rectangle of aspect 1.5 to 1.6, each corner moved by up to 2 % of its
-// width, 4 to 9 points on each side: a catalogue whose magnitudes all look
-// alike, where the bounds prune least and scores come closest.
-std::vector<point2> near_rectangle(std::mt19937& random) {
-    std::uniform_real_distribution<double> unit(0, 1);
-    const double h = 1.5 + 0.1 * unit(random);
-    point2 corners[4] = {{0, 0}, {1, 0}, {1, h}, {0, h}};
-    for (point2& c : corners) {
-        c.x += 0.04 * (unit(random) - 0.5);
-        c.y += 0.04 * (unit(random) - 0.5);
-    }
-    std::vector<point2> out;
-    for (int side = 0; side < 4; ++side) {
-        const point2 a = corners[side], b = corners[(side + 1) % 4];
-        const int points = 4 + static_cast<int>(6 * unit(random));
-        for (int j = 0; j < points; ++j) {
-            const double t = static_cast<double>(j) / points;
-            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
-        }
-    }
-    return out;
-}
-
 class pruned_search_on_rectangles : public ::testing::TestWithParam<option_case> {};
 
 TEST_P(pruned_search_on_rectangles, gives_the_shortlist_of_the_exhaustive_search) {
@@ -151,7 +122,7 @@ TEST_P(pruned_search_on_rectangles, gives_the_shortlist_of_the_exhaustive_search
     std::uniform_real_distribution<double> unit(0, 1);
     map_catalogue maps(c.harmonics);
     std::vector<std::vector<point2>> shapes;
-    for (int m = 0; m < 400; ++m) shapes.push_back(near_rectangle(random));
+    for (int m = 0; m < 400; ++m) shapes.push_back(catalog_shapes::near_rectangle(random));
     for (const auto& s : shapes) maps.add(s);
     const magnitude_index index(maps);
     search_workspace pruned(c.harmonics), plain(c.harmonics), indexed(c.harmonics);

@@ -1,5 +1,6 @@
-// Outlines for the catalogue tests: random blobs, and a candidate made of
-// one by a known similarity, start point and tracing direction.
+// Outlines for the catalogue tests: random blobs, near-identical
+// rectangles, and a candidate made of one by a known similarity, start
+// point and tracing direction.
 #pragma once
 
 #include <cmath>
@@ -28,6 +29,29 @@ inline std::vector<fdmatch::point2> random_blob(std::mt19937& random, int points
         double r = 1;
         for (int k = 0; k < 6; ++k) r += a[k] * std::cos((k + 2) * t) + b[k] * std::sin((k + 2) * t);
         out.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    return out;
+}
+
+// A rectangle of aspect 1.5 to 1.6, each corner moved by up to 2 % of its
+// width, 4 to 9 points on each side: a catalogue whose magnitudes all look
+// alike, where the bounds prune least and scores come closest.
+inline std::vector<fdmatch::point2> near_rectangle(std::mt19937& random) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double h = 1.5 + 0.1 * unit(random);
+    fdmatch::point2 corners[4] = {{0, 0}, {1, 0}, {1, h}, {0, h}};
+    for (fdmatch::point2& c : corners) {
+        c.x += 0.04 * (unit(random) - 0.5);
+        c.y += 0.04 * (unit(random) - 0.5);
+    }
+    std::vector<fdmatch::point2> out;
+    for (int side = 0; side < 4; ++side) {
+        const fdmatch::point2 a = corners[side], b = corners[(side + 1) % 4];
+        const int points = 4 + static_cast<int>(6 * unit(random));
+        for (int j = 0; j < points; ++j) {
+            const double t = static_cast<double>(j) / points;
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
     }
     return out;
 }

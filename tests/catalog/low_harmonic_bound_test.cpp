@@ -24,28 +24,6 @@ namespace {
 using namespace fdmatch;
 using cplx = std::complex<double>;
 
-// A rectangle of aspect 1.5 to 1.6, each corner moved by up to 2 % of its
-// width, a few points on each side: outlines whose magnitudes all look alike.
-std::vector<point2> near_rectangle(std::mt19937& random) {
-    std::uniform_real_distribution<double> unit(0, 1);
-    const double h = 1.5 + 0.1 * unit(random);
-    point2 corners[4] = {{0, 0}, {1, 0}, {1, h}, {0, h}};
-    for (point2& c : corners) {
-        c.x += 0.04 * (unit(random) - 0.5);
-        c.y += 0.04 * (unit(random) - 0.5);
-    }
-    std::vector<point2> out;
-    for (int side = 0; side < 4; ++side) {
-        const point2 a = corners[side], b = corners[(side + 1) % 4];
-        const int points = 4 + static_cast<int>(6 * unit(random));
-        for (int j = 0; j < points; ++j) {
-            const double t = static_cast<double>(j) / points;
-            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
-        }
-    }
-    return out;
-}
-
 // The candidate's coefficients as traced the other way round and/or
 // mirrored, and its unit magnitudes (reversal and mirroring each swap +k
 // and -k).
@@ -92,7 +70,7 @@ TEST_P(low_harmonic_bound_pairs, never_proves_a_score_above_the_phase_fit) {
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<std::vector<point2>> shapes;
     for (int m = 0; m < 40; ++m)
-        shapes.push_back(c.rectangles ? near_rectangle(random)
+        shapes.push_back(c.rectangles ? catalog_shapes::near_rectangle(random)
                                       : catalog_shapes::random_blob(random, 50 + m, 0.05 + 0.1 * (m % 5)));
     map_catalogue maps(c.harmonics);
     for (const auto& s : shapes) maps.add(s);
