@@ -527,6 +527,9 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
     std::vector<shortlist_entry> entries =
         adaptive ? grown_pool(maps, candidate, options, workspace, exhaustive, index, wanted, distances)
                  : fourier_shortlist(maps, candidate, options, workspace, exhaustive, index);
+    // The pool's entries past those chosen, in coarse order: a candidate
+    // that turns out to have lost a part draws on them (below).
+    std::vector<shortlist_entry> passed_over;
     if (options.shortlist > 0 && entries.size() > wanted) {
         std::vector<std::pair<double, std::size_t>> coarse;
         for (std::size_t j = 0; j < entries.size(); ++j)
@@ -536,11 +539,12 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<shortlist_entry> chosen;
         for (std::size_t j = 0; j < wanted; ++j) chosen.push_back(entries[coarse[j].second]);
+        for (std::size_t j = wanted; j < std::min(entries.size(), (1 + REFINE_MORE) * wanted); ++j)
+            passed_over.push_back(entries[coarse[j].second]);
         entries = std::move(chosen);
     }
     const int rounds = options.shortlist > 0 ? ALIGNMENT_ROUNDS : 0;
-    double least = std::numeric_limits<double>::infinity();
-    for (shortlist_entry& e : entries) {
+    const auto align = [&](shortlist_entry& e) {
         const ring_alignment a =
             align_rings(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio,
                         e.mirrored, rounds);
@@ -548,10 +552,25 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
             e.ratio = a.ratio;
             e.shift = a.shift;
             e.score = a.distance;
-            least = std::min(least, a.distance);
         }
+    };
+    double least = std::numeric_limits<double>::infinity();
+    for (shortlist_entry& e : entries) {
+        align(e);
+        if (rounds > 0) least = std::min(least, e.score);
     }
+    const auto by_score = [](const shortlist_entry& a, const shortlist_entry& b) {
+        if (a.score != b.score) return a.score < b.score;
+        return a.map < b.map;
+    };
     if (rounds > 0 && worth_refining(candidate, least)) {
+        // The coarse choice misjudges a partial outline most: its true map
+        // outline may be among those passed over.
+        for (shortlist_entry& e : passed_over) {
+            align(e);
+            least = std::min(least, e.score);
+            entries.push_back(e);
+        }
         for (shortlist_entry& e : entries) {
             if (!(e.score < REFINE_WITHIN * least)) continue;
             const ring_alignment a =
@@ -561,11 +580,11 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
             e.shift = a.shift;
             e.score = a.distance;
         }
+        std::sort(entries.begin(), entries.end(), by_score);
+        entries.resize(std::min(entries.size(), wanted));
+        return entries;
     }
-    std::sort(entries.begin(), entries.end(), [](const shortlist_entry& a, const shortlist_entry& b) {
-        if (a.score != b.score) return a.score < b.score;
-        return a.map < b.map;
-    });
+    std::sort(entries.begin(), entries.end(), by_score);
     return entries;
 }
 

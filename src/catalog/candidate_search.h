@@ -122,6 +122,10 @@ constexpr double REACH_PER_SQUARED_DISTANCE = 50;
 // keep their alignments as they are.
 constexpr double REFINE_ABOVE = 0.01;
 constexpr double REFINE_WITHIN = 4;
+// Such a candidate also aligns the next REFINE_MORE * shortlist entries of
+// its pool in coarse order, and keeps the shortlist best of all after
+// refining.
+constexpr std::size_t REFINE_MORE = 1;
 
 // Whether `candidate`, whose closest alignment over its shortlist is
 // `closest`, has its alignments refined.
