@@ -84,7 +84,6 @@ struct search_workspace {
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled
     std::vector<std::complex<double>> map_coefficients;  // a simplified level's, widened
-    std::vector<std::size_t> reach;  // same-frame mode: the map outlines in reach
     // Fourier fits made by this workspace's searches, for measuring how
     // well the search prunes.
     std::size_t fits = 0;

@@ -64,7 +64,7 @@ void drop_out_of_bounds(shortlist& entries, const shape_descriptor& candidate, c
 
 match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
                  std::size_t chosen, const shape_descriptor& candidate,
-                 const map_catalogue& maps) {
+                 const map_catalogue& maps, bool same_frame) {
     match_row row;
     row.candidate = index;
     if (chosen >= entries.size()) return row;
@@ -86,30 +86,18 @@ match_row row_of(std::size_t index, const std::vector<shortlist_entry>& entries,
         row.second_score = entries[j].score;
         break;
     }
+    if (same_frame) set_overlap(row, candidate, maps, row.map);
     row.confidence = match_confidence(row, entries, chosen, candidate, outline);
     return row;
 }
 
 namespace {
 
-// Same-frame rows are measured for overlap, which their confidence reads;
-// a row under the least confidence is left unmatched.
-match_row measured_row(std::size_t index, const shortlist& entries, std::size_t chosen,
-                       const shape_descriptor& candidate, const map_catalogue& maps,
-                       const match_options& options) {
-    match_row row = row_of(index, entries, chosen, candidate, maps);
-    if (row.map == NO_MATCH) return row;
-    if (options.same_frame) {
-        set_overlap(row, candidate, maps, row.map);
-        row.confidence = match_confidence(row, entries, chosen, candidate, maps.outline_as_read(row.map));
-    }
-    return row;
-}
-
+// A row under the least confidence is left unmatched.
 match_row finished_row(std::size_t index, const shortlist& entries, std::size_t chosen,
                        const shape_descriptor& candidate, const map_catalogue& maps,
                        const match_options& options) {
-    match_row row = measured_row(index, entries, chosen, candidate, maps, options);
+    match_row row = row_of(index, entries, chosen, candidate, maps, options.same_frame);
     if (row.map != NO_MATCH && options.min_confidence > 0 && !(row.confidence >= options.min_confidence))
         return row_of(index, entries, entries.size(), candidate, maps);
     return row;
@@ -224,7 +212,7 @@ std::vector<std::vector<match_row>> batch_matcher::entry_rows(
     std::vector<std::vector<match_row>> rows(candidates.size());
     in_parallel(workers(candidates.size()), candidates.size(), [&](std::size_t c) {
         for (std::size_t j = 0; j <= results[c].size(); ++j)
-            rows[c].push_back(measured_row(c, results[c], j, candidates[c], maps_, options_));
+            rows[c].push_back(row_of(c, results[c], j, candidates[c], maps_, options_.same_frame));
     });
     return rows;
 }

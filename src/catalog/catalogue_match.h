@@ -115,8 +115,9 @@ std::vector<match_row> match_in_batches(const map_catalogue& maps, std::size_t c
                                         std::size_t batch_size = MATCH_BATCH);
 
 // Candidate `index`'s row for entry `chosen` of its shortlist (past the
-// end: unmatched).
+// end: unmatched); `same_frame` also measures its overlap, which the
+// confidence then reads.
 match_row row_of(std::size_t index, const shortlist& entries, std::size_t chosen,
-                 const shape_descriptor& candidate, const map_catalogue& maps);
+                 const shape_descriptor& candidate, const map_catalogue& maps, bool same_frame = false);
 
 }  // namespace fdmatch
