@@ -8,12 +8,13 @@
 // bits of the plain doubles.
 //
 // The cosines and sines of every harmonic of every lane are taken first,
-// into an array: a call inside the arithmetic would make every vector
-// register be saved around it.
+// into an array, four at a time (harmonic_phases.h): a call inside the
+// arithmetic would make every vector register be saved around it.
 #include "estimate/pair_lane_products.h"
 
 #include <cmath>
 
+#include "estimate/harmonic_phases.h"
 #include "estimate/model_block.h"
 
 // Vector registers on x86-64, where SSE2 is always there and AVX2 is asked
@@ -33,20 +34,15 @@ struct lane_phases {
 };
 
 void take_phases(const similarity_parameters* p, int lanes, int cnt, lane_phases& out) {
+    // Lanes without a pair repeat lane 0, so that they compute nothing a
+    // pair could not.
+    alignas(32) double phase[LANE_HARMONICS][PAIR_LANES];
     for (int k = 0; k < cnt; ++k) {
         const double n = k + 1;
-        for (int lane = 0; lane < lanes; ++lane) {
-            const double phase = n * p[lane].deltat0;
-            out.cos_phase[k][lane] = std::cos(phase);
-            out.sin_phase[k][lane] = std::sin(phase);
-        }
-        // Lanes without a pair repeat lane 0, so that they compute nothing
-        // a pair could not.
-        for (int lane = lanes; lane < PAIR_LANES; ++lane) {
-            out.cos_phase[k][lane] = out.cos_phase[k][0];
-            out.sin_phase[k][lane] = out.sin_phase[k][0];
-        }
+        for (int lane = 0; lane < PAIR_LANES; ++lane)
+            phase[k][lane] = n * p[lane < lanes ? lane : 0].deltat0;
     }
+    cos_sin_of_many(&phase[0][0], PAIR_LANES * cnt, &out.cos_phase[0][0], &out.sin_phase[0][0]);
 }
 
 // Helpers that fill a vector in place: one that returned it would pass it

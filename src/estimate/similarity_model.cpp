@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "estimate/harmonic_phases.h"
 #include "estimate/model_block.h"
 
 namespace fdmatch {
@@ -37,16 +38,27 @@ void bmatcan(double* const* bcantrix, const double* a, const double* b, const do
     const double deltat0 = p.deltat0;
     const double C = std::cos(p.teta0);
     const double S = std::sin(p.teta0);
-    for (int k = 0; k < cnt; ++k) {
-        const double kk = k + 1;
-        const int m = 4 * k + 4;
-        const double phase = kk * deltat0;
-        double row[4];
-        unscaled_prediction(row, a[k], b[k], c[k], d[k], C, S, std::cos(phase), std::sin(phase));
-        bcantrix[m - 4][0] = row[0] * s;
-        bcantrix[m - 3][0] = row[1] * s;
-        bcantrix[m - 2][0] = row[2] * s;
-        bcantrix[m - 1][0] = row[3] * s;
+    // The phases' cosines and sines a chunk of harmonics at a time, taken
+    // before the arithmetic that uses them.
+    constexpr int CHUNK = 32;
+    double phase[CHUNK], Cn[CHUNK], Sn[CHUNK];
+    for (int first = 0; first < cnt; first += CHUNK) {
+        const int count = cnt - first < CHUNK ? cnt - first : CHUNK;
+        for (int i = 0; i < count; ++i) {
+            const double kk = first + i + 1;
+            phase[i] = kk * deltat0;
+        }
+        cos_sin_of_many(phase, count, Cn, Sn);
+        for (int i = 0; i < count; ++i) {
+            const int k = first + i;
+            const int m = 4 * k + 4;
+            double row[4];
+            unscaled_prediction(row, a[k], b[k], c[k], d[k], C, S, Cn[i], Sn[i]);
+            bcantrix[m - 4][0] = row[0] * s;
+            bcantrix[m - 3][0] = row[1] * s;
+            bcantrix[m - 2][0] = row[2] * s;
+            bcantrix[m - 1][0] = row[3] * s;
+        }
     }
 }
 
