@@ -162,7 +162,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d choose(__m256d
 // Computes every lane below ONE_MULTIPLE_BELOW in magnitude, and returns
 // the others as bits (lane l as bit l): NaN, infinities and larger
 // magnitudes, whose c and s are left to the caller.
-__attribute__((target("avx2,fma"))) int cos_sin_in_range(const double* x, double* c, double* s) {
+__attribute__((target("avx2,fma"), always_inline)) inline int cos_sin_in_range(const double* x,
+                                                                               double* c,
+                                                                               double* s) {
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d toint = _mm256_set1_pd(0x1.8p52);
@@ -300,6 +302,24 @@ __attribute__((target("avx2,fma"))) int cos_sin_in_range(const double* x, double
     return _mm256_movemask_pd(in_range) ^ 0xf;
 }
 
+// Blocks of four arguments, one after the other in a loop the kernel is
+// inlined into; whether any argument was left to the caller.
+__attribute__((target("avx2,fma"))) bool cos_sin_of_blocks(const double* x, int blocks, double* c,
+                                                           double* s) {
+    int others = 0;
+    for (int b = 0; b < blocks; ++b) others |= cos_sin_in_range(x + 4 * b, c + 4 * b, s + 4 * b);
+    return others != 0;
+}
+
+// The arguments the kernel leaves, through the library.
+void cos_sin_of_others(const double* x, int count, double* c, double* s) {
+    for (int i = 0; i < count; ++i)
+        if (!(std::fabs(x[i]) < ONE_MULTIPLE_BELOW)) {
+            c[i] = std::cos(x[i]);
+            s[i] = std::sin(x[i]);
+        }
+}
+
 }  // namespace
 
 bool vector_cos_sin_available() {
@@ -307,26 +327,12 @@ bool vector_cos_sin_available() {
            std::strcmp(gnu_get_libc_version(), library_release) == 0;
 }
 
-namespace {
-
-// cos_sin_of_four where the vector path is known to be available.
-void cos_sin_of_four_on_vectors(const double* x, double* c, double* s) {
-    const int others = cos_sin_in_range(x, c, s);
-    if (others == 0) return;
-    for (int l = 0; l < 4; ++l)
-        if ((others >> l) & 1) {
-            c[l] = std::cos(x[l]);
-            s[l] = std::sin(x[l]);
-        }
-}
-
-}  // namespace
-
 void cos_sin_of_four(const double* x, double* c, double* s) {
-    if (vector_cos_sin_available())
-        cos_sin_of_four_on_vectors(x, c, s);
-    else
+    if (!vector_cos_sin_available()) {
         cos_sin_of_four_plainly(x, c, s);
+        return;
+    }
+    if (cos_sin_of_blocks(x, 1, c, s)) cos_sin_of_others(x, 4, c, s);
 }
 
 void cos_sin_of_many(const double* x, int count, double* c, double* s) {
@@ -337,16 +343,16 @@ void cos_sin_of_many(const double* x, int count, double* c, double* s) {
         }
         return;
     }
-    int i = 0;
-    for (; i + 4 <= count; i += 4) cos_sin_of_four_on_vectors(x + i, c + i, s + i);
-    if (i == count) return;
+    const int whole = count / 4 * 4;
+    if (cos_sin_of_blocks(x, whole / 4, c, s)) cos_sin_of_others(x, whole, c, s);
+    if (whole == count) return;
     // The last few padded with the first of them.
     double rest[4], rest_c[4], rest_s[4];
-    for (int l = 0; l < 4; ++l) rest[l] = x[i + l < count ? i + l : i];
-    cos_sin_of_four_on_vectors(rest, rest_c, rest_s);
-    for (int l = 0; i + l < count; ++l) {
-        c[i + l] = rest_c[l];
-        s[i + l] = rest_s[l];
+    for (int l = 0; l < 4; ++l) rest[l] = x[whole + l < count ? whole + l : whole];
+    if (cos_sin_of_blocks(rest, 1, rest_c, rest_s)) cos_sin_of_others(rest, 4, rest_c, rest_s);
+    for (int l = 0; whole + l < count; ++l) {
+        c[whole + l] = rest_c[l];
+        s[whole + l] = rest_s[l];
     }
 }
 
