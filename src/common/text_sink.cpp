@@ -1,6 +1,9 @@
 // Buffered text stream over a C stream.
 #include "common/text_sink.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace fdmatch {
@@ -96,6 +99,52 @@ void text_sink::write_through(const char* s, std::size_t n) {
     if (stream_ == nullptr || write_error_ != 0) return;
     errno = 0;
     if (std::fwrite(s, 1, n, stream_) != n) note_failure();
+}
+
+// The buffer and then `s`, straight to the stream's file, once what the
+// stream itself buffers has gone before them. A stream without a file
+// descriptor takes them through its own buffer.
+void text_sink::write_gathered(const char* s, std::size_t n) {
+    if (stream_ == nullptr || write_error_ != 0) {
+        used_ = 0;
+        return;
+    }
+    errno = 0;
+    if (std::fflush(stream_) != 0) {
+        used_ = 0;
+        note_failure();
+        return;
+    }
+    const int fd = ::fileno(stream_);
+    if (fd < 0) {
+        flush();
+        write_through(s, n);
+        return;
+    }
+    iovec parts[2] = {{buffer_.get(), used_}, {const_cast<char*>(s), n}};
+    iovec* next = used_ != 0 ? parts : parts + 1;
+    int left = used_ != 0 ? 2 : 1;
+    used_ = 0;
+    while (left > 0) {
+        errno = 0;
+        const ssize_t written = ::writev(fd, next, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            note_failure();
+            return;
+        }
+        // A short write: on with the rest of the part it ended in.
+        std::size_t done = static_cast<std::size_t>(written);
+        while (left > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
 }
 
 // Only the first failure is kept: it is the one that lost output, and what

@@ -48,7 +48,13 @@ public:
 
     text_sink& text(const char* s, std::size_t n) {
         if (discard_) return *this;
-        if (n > capacity_ - used_) {
+        if (n > capacity_ - used_ || n >= GATHERED_TEXT) {
+            // A long text goes out with what is buffered, as it is: copied
+            // into the buffer it would only be copied again.
+            if (n >= GATHERED_TEXT && !collecting_) {
+                write_gathered(s, n);
+                return *this;
+            }
             flush();
             if (n > capacity_) {
                 write_through(s, n);
@@ -79,6 +85,9 @@ public:
     }
 
     static constexpr std::size_t DEFAULT_CAPACITY = 1 << 16;
+    // Texts of this many bytes or more are written where they are, after
+    // what is buffered, in one system call.
+    static constexpr std::size_t GATHERED_TEXT = 1 << 13;
     // Room for the longest "%lf" and any integer.
     static constexpr std::size_t MIN_CAPACITY = 1024;
 
@@ -87,6 +96,7 @@ private:
         if (capacity_ - used_ < n) flush();
     }
     void write_through(const char* s, std::size_t n);
+    void write_gathered(const char* s, std::size_t n);
     void note_failure();
 
     std::FILE* stream_ = nullptr;

@@ -42,6 +42,30 @@ TEST(text_sink, text_longer_than_its_buffer_arrives_whole_and_in_order) {
     EXPECT_EQ(capture.text(), expected);
 }
 
+// Texts long enough to be written where they are, between short ones the
+// buffer holds, and a buffer left full before each.
+TEST(text_sink, long_texts_written_where_they_are_keep_their_place_among_buffered_ones) {
+    sink_capture capture(sink);
+    std::string expected;
+    for (std::size_t length : {text_sink::GATHERED_TEXT - 1, text_sink::GATHERED_TEXT,
+                               text_sink::GATHERED_TEXT + 1, 3 * text_sink::GATHERED_TEXT,
+                               text_sink::DEFAULT_CAPACITY + 5}) {
+        // Short pieces that nearly fill the buffer.
+        const std::string piece(text_sink::GATHERED_TEXT - 100, 'f');
+        const std::string long_text(length, static_cast<char>('a' + length % 26));
+        sink.text("[").text(long_text.data(), long_text.size()).text("]").lf(-0.5);
+        expected += "[" + long_text + "]-0.500000";
+        for (std::size_t filled = 0; filled + piece.size() < text_sink::DEFAULT_CAPACITY;
+             filled += piece.size()) {
+            sink.text(piece.data(), piece.size());
+            expected += piece;
+        }
+        sink.d(static_cast<int>(length));
+        expected += std::to_string(length);
+    }
+    EXPECT_EQ(capture.text(), expected);
+}
+
 TEST(text_sink, writes_nothing_while_discarding) {
     sink_capture capture(sink);
     sink.text("kept\n");
@@ -63,6 +87,7 @@ const failing_write failing_writes[] = {
     {"buffered_text_found_at_flush", 10, true},
     {"buffered_text_found_at_close", 10, false},
     {"text_longer_than_the_buffer", 200000, false},
+    {"text_written_where_it_is", 10000, false},
 };
 
 void PrintTo(const failing_write& w, std::ostream* os) { *os << w.title; }
