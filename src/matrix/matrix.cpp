@@ -81,7 +81,16 @@ double nan_entry(int n, double* const* A, double* const* B, int i, int j) {
 
 }  // namespace
 
-void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C) {
+namespace {
+
+// The product with the sizes M, N, P known when compiled where they are not
+// 0, so that the small products of a fit unroll; the sums are the same.
+template <int M, int N, int P>
+void multiply(int given_m, int given_n, int given_p, double* const* A, double* const* B,
+              double* const* C) {
+    const int m = M != 0 ? M : given_m;
+    const int n = N != 0 ? N : given_n;
+    const int p = P != 0 ? P : given_p;
     for (int i = 0; i < m; ++i) {
         for (int j = 0; j < p; ++j) {
             double sum = 0;
@@ -89,6 +98,15 @@ void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double
             C[i][j] = std::isnan(sum) ? nan_entry(n, A, B, i, j) : sum;
         }
     }
+}
+
+}  // namespace
+
+void matrix_mult(int m, int n, int p, double* const* A, double* const* B, double* const* C) {
+    if (m == 3 && n == 3 && p == 3) return multiply<3, 3, 3>(m, n, p, A, B, C);
+    if (m == 3 && n == 3 && p == 1) return multiply<3, 3, 1>(m, n, p, A, B, C);
+    if (m == 4 && n == 4 && p == 1) return multiply<4, 4, 1>(m, n, p, A, B, C);
+    multiply<0, 0, 0>(m, n, p, A, B, C);
 }
 
 void transpose(int m, int n, double* const* a, double* const* at) {

@@ -89,11 +89,15 @@ svd_workspace::svd_workspace()
       uwvt(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)),
       atai(dmatrix(0, WORK_SIZE, 0, WORK_SIZE)) {}
 
-void svdcmp(double* const* a, int m, int n, svd_workspace& ws, svd_trace* trace) {
-    if (m == WORK_SIZE && n == WORK_SIZE && every_entry_nan(a, m, n)) {
-        nan_decomposition(a, n, ws, trace);
-        return;
-    }
+namespace {
+
+// The decomposition of an m x n matrix; FIXED, when not 0, is both m and n
+// known when compiled, so that the loops over rows and columns unroll. The
+// operations and their order are the same either way.
+template <int FIXED>
+void decompose(double* const* a, int given_m, int given_n, svd_workspace& ws, svd_trace* trace) {
+    const int m = FIXED != 0 ? FIXED : given_m;
+    const int n = FIXED != 0 ? FIXED : given_n;
     double* const* w = ws.w;
     double* const* v = ws.v;
     double* const* rv1 = ws.rv1;
@@ -326,6 +330,19 @@ void svdcmp(double* const* a, int m, int n, svd_workspace& ws, svd_trace* trace)
 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) a[i][j] = ws.atai[i][j];
+}
+
+}  // namespace
+
+void svdcmp(double* const* a, int m, int n, svd_workspace& ws, svd_trace* trace) {
+    if (m == WORK_SIZE && n == WORK_SIZE) {
+        if (every_entry_nan(a, m, n))
+            nan_decomposition(a, n, ws, trace);
+        else
+            decompose<WORK_SIZE>(a, m, n, ws, trace);
+        return;
+    }
+    decompose<0>(a, m, n, ws, trace);
 }
 
 }  // namespace fdmatch
