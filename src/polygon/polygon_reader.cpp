@@ -12,6 +12,7 @@
 
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
+#include "polygon/window_buffer.h"
 #include "polygon/windowed_polygon_reader.h"
 
 namespace fdmatch {
@@ -131,6 +132,9 @@ void polygon_text_reader::finish() {
 
 namespace {
 
+// Points from which a polygon's store is populated before it is filled.
+constexpr int POPULATED_RUN = 1024;
+
 // Fills `target` as the file covers it: each count is stored as soon as it
 // is read, so a refused file leaves what came before it.
 void read_into(polylist_type& target, polygon_text_reader& reader) {
@@ -140,6 +144,10 @@ void read_into(polylist_type& target, polygon_text_reader& reader) {
         poly_type& polygon = target.list[j];
         const int point_count = static_cast<int>(reader.point_count());
         polygon.num_points = point_count;
+        // A long run of points is given its pages at once, not one fault
+        // at a time as they are written.
+        if (point_count >= POPULATED_RUN)
+            populate_pages(polygon.points, static_cast<std::size_t>(point_count) * sizeof(pt_type));
         for (int i = 0; i < point_count; ++i) {
             double x = 0.0;
             double y = 0.0;
