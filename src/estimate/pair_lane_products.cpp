@@ -12,7 +12,6 @@
 // arithmetic would make every vector register be saved around it.
 #include "estimate/pair_lane_products.h"
 
-#include <cmath>
 
 #include "estimate/harmonic_phases.h"
 #include "estimate/model_block.h"
@@ -213,12 +212,13 @@ void design_normal_products_of_pairs(const double* a, const double* b, const dou
                                      lane_width width) {
     const int lanes = obs.lanes;
     lane_angles angles;
+    double rotation[PAIR_LANES];
     for (int lane = 0; lane < PAIR_LANES; ++lane) {
         const similarity_parameters& q = p[lane < lanes ? lane : 0];
         angles.s[lane] = q.sc0;
-        angles.C[lane] = std::cos(q.teta0);
-        angles.S[lane] = std::sin(q.teta0);
+        rotation[lane] = q.teta0;
     }
+    cos_sin_of_four(rotation, angles.C, angles.S);
     lane_phases phases;
     take_phases(p, lanes, cnt, phases);
 
