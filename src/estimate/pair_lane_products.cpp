@@ -12,7 +12,6 @@
 // arithmetic would make every vector register be saved around it.
 #include "estimate/pair_lane_products.h"
 
-
 #include "estimate/harmonic_phases.h"
 #include "estimate/model_block.h"
 
