@@ -1,12 +1,13 @@
-// The vector path repeats, lane by lane, what the C library's sincos does
-// for an argument it reduces by one multiple of pi/2: x = n pi/2 + a + da,
-// a split in three parts of pi/2; then sin and cos of a + da from the table
-// of sin and cos at multiples of 1/128 (each with the rest of its value
-// below the last bit) and short polynomials in the distance to the nearest
-// entry, or below 0.126 a longer polynomial of its own; the quadrant n
-// chooses signs and which result is which. Every multiply-add the library
-// fuses is fused here, every other operation is rounded on its own, in the
-// library's order.
+// The vector path repeats, lane by lane, what the C library's sincos does:
+// the argument's rest a + da (the argument itself when small, pi/2 less it
+// up to 2.4263, else x - n pi/2 with pi/2 split in three parts); sin and
+// cos of a + da from the table of sin and cos at multiples of 1/128 (each
+// with the rest of its value below the last bit) and short polynomials in
+// the distance to the nearest entry, or below 0.126 a longer polynomial of
+// its own; then the quadrant n, or the branch, chooses signs and which
+// result is which. Every branch is computed and the lane's own chosen.
+// Every multiply-add the library fuses is fused here, every other operation
+// is rounded on its own, in the library's order.
 #include "estimate/harmonic_phases.h"
 
 #include <cmath>

@@ -6,11 +6,10 @@
 // path is taken only where it is the C library's own algorithm: the x86-64
 // GNU C library whose release is named below, running its fused
 // multiply-add variant (a processor with AVX2 and FMA). Its arithmetic is
-// repeated operation for operation, its table entry for entry; any
-// argument outside the range it reduces by one multiple of pi/2 (below
-// 2.4263 in magnitude, or beyond 105414350, or not finite) is handed to
-// std::cos and std::sin themselves. Everywhere else, and configured with
-// FDMATCH_PORTABLE, every argument is.
+// repeated operation for operation, its table entry for entry, on every
+// branch it takes below 105414350 in magnitude; a larger argument, an
+// infinity or a NaN is handed to std::cos and std::sin themselves.
+// Everywhere else, and configured with FDMATCH_PORTABLE, every argument is.
 #pragma once
 
 namespace fdmatch {
