@@ -321,11 +321,47 @@ void cos_sin_of_others(const double* x, int count, double* c, double* s) {
         }
 }
 
+// Arguments of every branch and quadrant, and beside their edges: the vector
+// path is taken only where it gives the library's bits for all of them, so
+// a library of the same release built otherwise is left to compute alone.
+// They are read through a volatile copy, so that no compiler folds the
+// library's results into constants of its own rounding.
+bool gives_the_library_bits() {
+    static constexpr double probes[] = {
+        0x1p-30,   -0x1p-28,   0.05,       -0.12,      0.126,      0.5,        -0.8,       0.855,
+        0.9,       -1.3,       1.5707963267948966,     2.0,        -2.4,       2.43,       3.1,
+        -3.9,      4.7,        5.5,        -6.2,       7.85,       100.25,     -201.5,     401.9,
+        12345.678, -98765.4321, 1e7,       -1.05e8,    0.3,        -0.02,      2.426,      1e-9,
+        -402.0,
+    };
+    static_assert(sizeof probes / sizeof probes[0] % 4 == 0, "whole blocks of four");
+    for (std::size_t at = 0; at < sizeof probes / sizeof probes[0]; at += 4) {
+        double x[4], c[4], s[4];
+        for (int l = 0; l < 4; ++l) {
+            volatile double opaque = probes[at + static_cast<std::size_t>(l)];
+            x[l] = opaque;
+        }
+        if (cos_sin_of_blocks(x, 1, c, s)) return false;
+        for (int l = 0; l < 4; ++l) {
+            const double library_c = std::cos(x[l]);
+            const double library_s = std::sin(x[l]);
+            if (std::memcmp(&c[l], &library_c, sizeof library_c) != 0 ||
+                std::memcmp(&s[l], &library_s, sizeof library_s) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
+// Decided once, on the first call, and only read after.
 bool vector_cos_sin_available() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-           std::strcmp(gnu_get_libc_version(), library_release) == 0;
+    static const bool available = __builtin_cpu_supports("avx2") &&
+                                  __builtin_cpu_supports("fma") &&
+                                  std::strcmp(gnu_get_libc_version(), library_release) == 0 &&
+                                  gives_the_library_bits();
+    return available;
 }
 
 void cos_sin_of_four(const double* x, double* c, double* s) {

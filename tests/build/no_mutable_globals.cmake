@@ -10,6 +10,9 @@
 set(allowed
   # The Fourier angle table of the resampled contour: built once, then only read.
   _ZZN7fdmatch12_GLOBAL__N_19table_forEiE24resampled_contour_angles
+  # Whether the vector cosines and sines give the C library's bits here:
+  # decided once, then only read.
+  _ZZN7fdmatch24vector_cos_sin_availableEvE9available
   # The tools' --help option record: const, in relocated read-only data.
   _ZN7fdmatch12_GLOBAL__N_1L11help_optionE
   _ZN7fdmatch12_GLOBAL__N_111help_optionE
