@@ -4,8 +4,9 @@
 //
 // The printed working values depend on every bit of these, so the vector
 // path is taken only where it is the C library's own algorithm: the x86-64
-// GNU C library whose release is named below, running its fused
-// multiply-add variant (a processor with AVX2 and FMA). Its arithmetic is
+// GNU C library whose release is named in the source, running its fused
+// multiply-add variant (a processor with AVX2 and FMA), and where a probe
+// of every branch, made once, gives the library's bits. Its arithmetic is
 // repeated operation for operation, its table entry for entry, on every
 // branch it takes below 105414350 in magnitude; a larger argument, an
 // infinity or a NaN is handed to std::cos and std::sin themselves.
