@@ -75,9 +75,12 @@ struct search_workspace {
     low_harmonic_bound low;
     fit_batch batch;
     std::vector<float> magnitudes;  // the candidate's, as traced and swapped
-    std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
-    // How far the last walk sorted the order, and its last window.
-    std::size_t sorted_end = 0, window = 0;
+    // (bound, map) by bucket of the bound, each bucket sorted once the
+    // walk reaches it; where each bucket starts; how many the last walk
+    // sorted.
+    std::vector<std::pair<double, std::size_t>> order, bucketed;
+    std::vector<std::size_t> bucket_starts;
+    std::size_t sorted_buckets = 0;
     std::vector<walked_map> walked;  // per position of the scan's order reached
     std::uint32_t walk_stamp = 0;
     nearest_walk walk;  // the index's, when the search goes through one
@@ -87,6 +90,9 @@ struct search_workspace {
     // Fourier fits made by this workspace's searches, for measuring how
     // well the search prunes.
     std::size_t fits = 0;
+    // Map outlines the walks reached, and the low-harmonic bounds they
+    // took and how many of those proved the fit above the pool's limit.
+    std::size_t walked_maps = 0, low_tests = 0, low_proven = 0;
 };
 
 // How many Fourier fits per re-ranked entry a coarse alignment chooses

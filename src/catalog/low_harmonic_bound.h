@@ -63,6 +63,9 @@ private:
     };
     // At the phase whose terms e^{-i f phase} are `turns`.
     low_value evaluate(const std::complex<double>* turns) const;
+    // g and g' at every point of the starting grid into `g` and `dg`, each
+    // point summed as evaluate sums it.
+    void evaluate_start(double* g, double* dg) const;
 
     int harmonics_;
     std::vector<std::size_t> positions_;      // in the 2K layout
@@ -73,6 +76,9 @@ private:
     // Per grid point and term, e^{-i f phase}: the starting grid and the
     // grids of the first splits.
     std::array<std::vector<std::complex<double>>, 3> grids_;
+    // The starting grid by term, then by point: the real parts of the
+    // terms, then the imaginary, so that the points go in vector lanes.
+    std::vector<double> start_real_, start_imag_;
     std::vector<std::complex<double>> turns_;
     std::vector<std::complex<double>> products_;  // conj(c_k) m_k / sqrt(E_cand E_map), per low term
     struct interval {
