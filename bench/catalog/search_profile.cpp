@@ -58,11 +58,14 @@ int main(int argc, char** argv) {
     }
     std::size_t limit = static_cast<std::size_t>(-1);
     bool exhaustive = false, indexed = false;
+    std::size_t dump = static_cast<std::size_t>(-1);
     for (int a = 3; a < argc; ++a) {
         if (std::strcmp(argv[a], "--exhaustive") == 0)
             exhaustive = true;
         else if (std::strcmp(argv[a], "--index") == 0)
             indexed = true;
+        else if (std::strcmp(argv[a], "--dump") == 0 && a + 1 < argc)
+            dump = std::strcmp(argv[++a], "all") == 0 ? static_cast<std::size_t>(-2) : std::strtoul(argv[a], nullptr, 10);
         else
             limit = std::strtoul(argv[a], nullptr, 10);
     }
@@ -77,9 +80,14 @@ int main(int argc, char** argv) {
     });
     std::unique_ptr<magnitude_index> index;
     if (indexed) index = std::make_unique<magnitude_index>(maps, 0);
-    search_workspace workspace(options.harmonics);
+    std::unique_ptr<search_workspace> fresh = std::make_unique<search_workspace>(options.harmonics);
+    const std::size_t fresh_every = std::getenv("FRESH_EVERY") ? std::strtoul(std::getenv("FRESH_EVERY"), nullptr, 10) : 0;
     tally fine, coarse;
-    for (const auto& points : candidate_points) {
+    for (std::size_t c = 0; c < candidate_points.size(); ++c) {
+        const auto& points = candidate_points[c];
+        if (std::getenv("ONLY") && c != std::strtoul(std::getenv("ONLY"), nullptr, 10)) continue;
+        if (fresh_every && c % fresh_every == 0) fresh = std::make_unique<search_workspace>(options.harmonics);
+        search_workspace& workspace = *fresh;
         const shape_descriptor candidate = describe_outline(points, options.harmonics);
         tally& t = levels_for(candidate.vertices).count == 1 ? fine : coarse;
         const std::size_t walked = workspace.walked_maps, tests = workspace.low_tests,
@@ -88,12 +96,18 @@ int main(int argc, char** argv) {
         const auto entries = ranked_shortlist(maps, candidate, options, workspace, exhaustive, index.get());
         t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++t.candidates;
+        if (c == dump || dump == static_cast<std::size_t>(-2))
+            for (const shortlist_entry& e : entries)
+                std::printf("%zu: %zu %zu %.17g %.17g %.17g %.17g\n", c, e.map, e.level, e.score, e.fourier_score,
+                            e.ratio.real(), e.ratio.imag());
         t.walked += workspace.walked_maps - walked;
         t.low_tests += workspace.low_tests - tests;
         t.low_proven += workspace.low_proven - proven;
         t.fits += workspace.fits - fits;
     }
     std::printf("%zu map outlines\n", maps.size());
+    const search_workspace& workspace = *fresh;
+    (void)workspace;
     fine.print("as read");
     coarse.print("simplified");
 }

@@ -293,6 +293,29 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         }
     }
     const std::uint32_t stamp = workspace.walk_stamp;
+    // A larger pool's walk knows from the earlier walks the exact scores of
+    // the map outlines they fitted in full: when there are `keep` of them,
+    // the worst of the best `keep` bounds the worst score this pool ends
+    // with, so the walk prunes under it from the start rather than fitting
+    // in full until the pool fills. Whatever enters the pool under it and
+    // is not exact (a fit that gave up) scores above it, and leaves as the
+    // exact ones come.
+    double known_limit = 2.0;
+    if (caching && same_scan) {
+        auto& known = workspace.known_scores;
+        known.clear();
+        for (const walked_map& w : workspace.walked)
+            if (w.stamp == stamp && w.exact) known.push_back(w.best.fourier_score);
+        if (known.size() >= keep) {
+            std::nth_element(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(keep - 1), known.end());
+            known_limit = known[keep - 1];
+        }
+    }
+    // Whether the walk prunes, and under what limit.
+    const auto bounded = [&] { return kept.size() == keep || known_limit < 2.0; };
+    const auto pool_limit = [&] {
+        return kept.size() == keep ? std::min(kept.back().fourier_score, known_limit) : known_limit;
+    };
     const cplx* const variants = workspace.variants.data();
     auto& batch = workspace.batch;
     const std::size_t grid = workspace.fit.full_grid_length();
@@ -309,8 +332,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
     // one. Fits of map outlines after that are wasted, never offered. The
     // exhaustive search, the plain twin, fits one map outline at a time.
     for (bool walking = true; walking;) {
-        const bool batch_full = kept.size() == keep;
-        const double batch_limit = batch_full ? kept.back().fourier_score : 2.0;
+        const bool batch_full = bounded();
+        const double batch_limit = pool_limit();
         std::size_t queued = 0;
         int fits = 0;
         bool stops_after = false;
@@ -323,7 +346,6 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             ++queued;
             ++workspace.walked_maps;
             q.walked = 0;
-            q.proven_above = batch_limit;
             if (!in_lanes) break;
             if (batch_full && q.bound > batch_limit) {  // the walk stops here at the latest
                 stops_after = true;
@@ -352,7 +374,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                         workspace.low.proves_above(variants + static_cast<std::size_t>(v) * width,
                                                    VARIANTS[v].swapped ? swapped : traced,
                                                    q.cosines[2 * l + (VARIANTS[v].swapped ? 1 : 0)],
-                                                   map_coefficients, q.rows[l].data(), batch_limit)) {
+                                                   map_coefficients, q.rows[l].data(), batch_limit,
+                                                   &q.proven_above[l][v])) {
                         ++workspace.low_proven;
                         continue;
                     }
@@ -376,8 +399,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         for (std::size_t j = 0; j < queued && walking; ++j) {
             const queued_map& q = batch.maps[j];
             const std::size_t m = q.m;
-            const bool full = kept.size() == keep;
-            const double limit = full ? kept.back().fourier_score : 2.0;
+            const bool full = bounded();
+            const double limit = pool_limit();
             if (!exhaustive && full && q.bound > limit) {
                 walking = false;
                 break;
@@ -399,7 +422,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                         continue;
                     }
                     if (in_lanes && q.fit[l][v] < 0) {  // proven above the limit
-                        learnt.floor = std::min(learnt.floor, q.proven_above);
+                        learnt.floor = std::min(learnt.floor, q.proven_above[l][v]);
                         continue;
                     }
                     const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;

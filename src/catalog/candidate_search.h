@@ -32,7 +32,9 @@ struct queued_map {
     std::array<std::array<float, SCAN_WIDTH>, 2> rows;  // per level, its scan row
     const std::complex<double>* coefficients[2];
     int fit[2][4];
-    double proven_above;  // the limit the low-harmonic bound was taken under
+    // Per fit the low-harmonic bound proved above the batch's limit, the
+    // lower bound on its score that proof gives.
+    double proven_above[2][4];
     int walked;           // 1: its entry from an earlier walk; 2: none to offer; 0: fitted
 };
 
@@ -83,6 +85,7 @@ struct search_workspace {
     std::size_t sorted_buckets = 0;
     std::vector<walked_map> walked;  // per position of the scan's order reached
     std::uint32_t walk_stamp = 0;
+    std::vector<double> known_scores;  // the exact ones the walks found
     nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled

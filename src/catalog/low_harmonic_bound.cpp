@@ -147,7 +147,7 @@ void low_harmonic_bound::evaluate_start(double* g, double* dg) const {
 bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
                                       const float* candidate_magnitudes, double cosine,
                                       const std::complex<double>* map, const float* map_row,
-                                      double limit) {
+                                      double limit, double* floor) {
     if (!(limit < 1) || products_.empty()) return false;
     if (!(candidate_energy_ > 0) || !std::isfinite(candidate_energy_)) return false;
     double rest = cosine;
@@ -190,10 +190,14 @@ bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
     std::size_t points = points_;
     double start_g[64], start_dg[64];
     evaluate_start(start_g, start_dg);
+    // The highest envelope over the starting grid bounds max |H_L|^2.
+    double highest = 0;
     for (std::size_t j = 0; j < points; ++j) {
         const low_value v{start_g[j], start_dg[j]};
         if (!(v.g < threshold)) return false;
-        if (!(envelope(v, pi / static_cast<double>(points)) < threshold)) stack_.push_back({j, 0});
+        const double e = envelope(v, pi / static_cast<double>(points));
+        highest = std::max(highest, e);
+        if (!(e < threshold)) stack_.push_back({j, 0});
     }
     std::vector<std::complex<double>>& turns = turns_;
     turns.resize(terms);
@@ -221,6 +225,11 @@ bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
             if (!(v.g < threshold)) return false;
             if (!(envelope(v, radius) < threshold)) stack_.push_back({index, depth});
         }
+    }
+    if (floor) {
+        // As the threshold is taken from the limit, backwards.
+        const double cosine_bound = std::sqrt(highest) + std::max(rest, 0.0) + BOUND_SLACK;
+        *floor = std::max(limit, 1 - cosine_bound * cosine_bound);
     }
     return true;
 }

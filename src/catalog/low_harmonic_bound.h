@@ -46,10 +46,13 @@ public:
     // `map_row`, magnitude_bound.h) is proven above `limit`. Never true
     // when the score fit_harmonics gives is at or under the limit.
     // `cosine` bounds the dot of the two unit magnitude vectors from
-    // above: their magnitude_dot, or the dot of their scan rows.
+    // above: their magnitude_dot, or the dot of their scan rows. When it
+    // is proven and `floor` is given, *floor gets a lower bound on the
+    // score, at least `limit`: what the starting grid's envelopes prove
+    // alone, which a search under a higher limit may take as its proof.
     bool proves_above(const std::complex<double>* candidate, const float* candidate_magnitudes,
                       double cosine, const std::complex<double>* map, const float* map_row,
-                      double limit);
+                      double limit, double* floor = nullptr);
 
     // Asks for the cache lines of a map outline's coefficients that
     // proves_above reads.
