@@ -5,6 +5,11 @@
 // fits made, and the search's time on one thread.
 //
 // usage: search_profile MAP_FILE CANDIDATE_FILE [CANDIDATES] [--exhaustive] [--index]
+//                       [--dump K|all]
+//   --dump prints candidate K's shortlist (or every one's), one entry a line,
+//   to compare two builds' searches. FRESH_EVERY=N in the environment starts
+//   a new workspace every N candidates (a workspace's history must never
+//   change a shortlist); ONLY=K searches candidate K alone.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +58,9 @@ struct tally {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: search_profile MAP_FILE CANDIDATE_FILE [CANDIDATES] [--exhaustive] [--index]\n");
+        std::fprintf(stderr,
+                     "usage: search_profile MAP_FILE CANDIDATE_FILE [CANDIDATES] [--exhaustive] [--index] "
+                     "[--dump K|all]\n");
         return 2;
     }
     std::size_t limit = static_cast<std::size_t>(-1);
