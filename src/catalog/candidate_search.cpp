@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -59,6 +60,24 @@ void variant_coefficients(const std::vector<cplx>& c, std::size_t k_count, const
 
 // How far ahead of the walk the rows of a map outline are fetched.
 constexpr std::size_t PREFETCH_AHEAD = 8;
+// Buckets of the walk's order: a bound's bits past the sign, its exponent
+// and BUCKET_MANTISSA_BITS of its mantissa, which for the non-negative
+// doubles a bound is rise with it; every bound under 2^-40 goes to the
+// first bucket, and the last holds 2.
+constexpr int BUCKET_MANTISSA_BITS = 4;
+constexpr std::uint64_t SMALLEST_BUCKET_KEY = std::uint64_t{1023 - 40} << BUCKET_MANTISSA_BITS;
+constexpr std::size_t BOUND_BUCKETS = (std::size_t{41} << BUCKET_MANTISSA_BITS) + 2;
+
+std::size_t bound_bucket(double bound) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &bound, sizeof bits);
+    const std::uint64_t key = bits >> (52 - BUCKET_MANTISSA_BITS);
+    if (key <= SMALLEST_BUCKET_KEY) return 0;
+    return std::min<std::size_t>(static_cast<std::size_t>(key - SMALLEST_BUCKET_KEY), BOUND_BUCKETS - 1);
+}
+
+// And ahead of the scan that bounds every map outline's simplified levels.
+constexpr std::size_t SCAN_AHEAD = 6;
 
 bool ranks_before(const shortlist_entry& a, const shortlist_entry& b) {
     if (a.fourier_score != b.fourier_score) return a.fourier_score < b.fourier_score;
@@ -165,7 +184,19 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
     } else {
         order.clear();
         for (std::size_t m = 0; m < maps.size(); ++m) {
-            if (!maps.shape(0, m).usable) continue;
+            // A map outline's descriptions lie together, so the rows of one
+            // level are strided too far apart for the hardware to fetch
+            // them ahead of the scan.
+            if (m + SCAN_AHEAD < maps.size()) {
+                const std::size_t ahead = m + SCAN_AHEAD;
+                __builtin_prefetch(maps.scan_row(ahead));
+                for (std::size_t l = 0; l < levels.count; ++l) {
+                    const float* row = maps.magnitudes(levels.level[l], ahead);
+                    for (std::size_t k = 0; k < width; k += 16) __builtin_prefetch(row + k);
+                }
+            }
+            // Its scan row's mark: whether its outline as read is usable.
+            if (maps.scan_row(m)[SCAN_WIDTH - 1] == 0) continue;
             order.emplace_back(bounds_of(m, q_bounds, q_cosines), m);
         }
     }
@@ -175,15 +206,37 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             scan_row_of(maps.magnitudes(levels.level[l], q.m), k_count, true, q.rows[l].data());
     };
     // Not a sort of all: the search usually stops after a small share of
-    // them. The next window of the order is chosen among the rest and
-    // sorted when the walk reaches it, each window twice the last, so the
-    // walk visits (bound, index) in increasing order as a sort would give
-    // it (no two entries are equal), at about linear cost.
-    std::size_t visited = 0, sorted_end = 0, window = std::max<std::size_t>(4 * keep, 256);
-    if (same_scan) {
-        sorted_end = workspace.sorted_end;
-        window = std::max(window, workspace.window);
+    // them. The order is laid out by bucket of its bound (bound_bucket),
+    // and each bucket is sorted when the walk comes near it, so the walk
+    // visits (bound, index) in increasing order as a sort would give it (no
+    // two entries are equal), at about linear cost.
+    auto& starts = workspace.bucket_starts;
+    if (!same_scan && !index) {
+        starts.assign(BOUND_BUCKETS + 1, 0);
+        for (const auto& e : order) ++starts[bound_bucket(e.first) + 1];
+        for (std::size_t b = 0; b < BOUND_BUCKETS; ++b) starts[b + 1] += starts[b];
+        auto& laid = workspace.bucketed;
+        laid.resize(order.size());
+        // starts[b] runs on as bucket b fills, and ends where bucket b + 1
+        // begins: moved back by one afterwards.
+        for (const auto& e : order) laid[starts[bound_bucket(e.first)]++] = e;
+        for (std::size_t b = BOUND_BUCKETS; b > 0; --b) starts[b] = starts[b - 1];
+        starts[0] = 0;
+        order.swap(laid);
+        workspace.sorted_buckets = 0;
     }
+    std::size_t visited = 0, sorted_buckets = index ? 0 : workspace.sorted_buckets;
+    std::size_t sorted_end = index ? 0 : starts[sorted_buckets];
+    // Sorts the buckets the walk reaches within `ahead` entries.
+    const auto sort_ahead = [&](std::size_t ahead) {
+        while (sorted_end <= visited + ahead && sorted_buckets < BOUND_BUCKETS) {
+            const std::size_t end = starts[sorted_buckets + 1];
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(sorted_end),
+                      order.begin() + static_cast<std::ptrdiff_t>(end));
+            sorted_end = end;
+            ++sorted_buckets;
+        }
+    };
 
     // The next map outline in (bound, index) order, false when none is left.
     const auto next_map = [&](queued_map& q) {
@@ -193,15 +246,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
             scan_rows_of(q);
         } else {
             if (visited == order.size()) return false;
-            if (visited == sorted_end) {
-                const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted_end);
-                const auto to = order.begin() + static_cast<std::ptrdiff_t>(
-                                                    std::min(order.size(), sorted_end + window));
-                std::nth_element(from, to - 1, order.end());
-                std::sort(from, to);
-                sorted_end = static_cast<std::size_t>(to - order.begin());
-                window *= 2;
-            }
+            sort_ahead(PREFETCH_AHEAD + 1);
             q.m = order[visited].second;
             q.bound = order[visited].first;
             q.position = visited++;
@@ -248,6 +293,29 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         }
     }
     const std::uint32_t stamp = workspace.walk_stamp;
+    // A larger pool's walk knows from the earlier walks the exact scores of
+    // the map outlines they fitted in full: when there are `keep` of them,
+    // the worst of the best `keep` bounds the worst score this pool ends
+    // with, so the walk prunes under it from the start rather than fitting
+    // in full until the pool fills. Whatever enters the pool under it and
+    // is not exact (a fit that gave up) scores above it, and leaves as the
+    // exact ones come.
+    double known_limit = 2.0;
+    if (caching && same_scan) {
+        auto& known = workspace.known_scores;
+        known.clear();
+        for (const walked_map& w : workspace.walked)
+            if (w.stamp == stamp && w.exact) known.push_back(w.best.fourier_score);
+        if (known.size() >= keep) {
+            std::nth_element(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(keep - 1), known.end());
+            known_limit = known[keep - 1];
+        }
+    }
+    // Whether the walk prunes, and under what limit.
+    const auto bounded = [&] { return kept.size() == keep || known_limit < 2.0; };
+    const auto pool_limit = [&] {
+        return kept.size() == keep ? std::min(kept.back().fourier_score, known_limit) : known_limit;
+    };
     const cplx* const variants = workspace.variants.data();
     auto& batch = workspace.batch;
     const std::size_t grid = workspace.fit.full_grid_length();
@@ -264,8 +332,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
     // one. Fits of map outlines after that are wasted, never offered. The
     // exhaustive search, the plain twin, fits one map outline at a time.
     for (bool walking = true; walking;) {
-        const bool batch_full = kept.size() == keep;
-        const double batch_limit = batch_full ? kept.back().fourier_score : 2.0;
+        const bool batch_full = bounded();
+        const double batch_limit = pool_limit();
         std::size_t queued = 0;
         int fits = 0;
         bool stops_after = false;
@@ -276,8 +344,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                 break;
             }
             ++queued;
+            ++workspace.walked_maps;
             q.walked = 0;
-            q.proven_above = batch_limit;
             if (!in_lanes) break;
             if (batch_full && q.bound > batch_limit) {  // the walk stops here at the latest
                 stops_after = true;
@@ -302,12 +370,15 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                     q.coefficients[l] = map_coefficients;
                     // The limit only falls, so a fit proven above it now
                     // would never be kept.
-                    if (batch_full &&
+                    if (batch_full && ++workspace.low_tests &&
                         workspace.low.proves_above(variants + static_cast<std::size_t>(v) * width,
                                                    VARIANTS[v].swapped ? swapped : traced,
                                                    q.cosines[2 * l + (VARIANTS[v].swapped ? 1 : 0)],
-                                                   map_coefficients, q.rows[l].data(), batch_limit))
+                                                   map_coefficients, q.rows[l].data(), batch_limit,
+                                                   &q.proven_above[l][v])) {
+                        ++workspace.low_proven;
                         continue;
+                    }
                     if (static_cast<std::size_t>(fits) == batch.candidates.size()) {
                         batch.candidates.push_back(nullptr);
                         batch.maps_of.push_back(nullptr);
@@ -328,8 +399,8 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         for (std::size_t j = 0; j < queued && walking; ++j) {
             const queued_map& q = batch.maps[j];
             const std::size_t m = q.m;
-            const bool full = kept.size() == keep;
-            const double limit = full ? kept.back().fourier_score : 2.0;
+            const bool full = bounded();
+            const double limit = pool_limit();
             if (!exhaustive && full && q.bound > limit) {
                 walking = false;
                 break;
@@ -351,7 +422,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
                         continue;
                     }
                     if (in_lanes && q.fit[l][v] < 0) {  // proven above the limit
-                        learnt.floor = std::min(learnt.floor, q.proven_above);
+                        learnt.floor = std::min(learnt.floor, q.proven_above[l][v]);
                         continue;
                     }
                     const cplx* candidate_coefficients = variants + static_cast<std::size_t>(v) * width;
@@ -410,8 +481,7 @@ std::vector<shortlist_entry> fourier_search(const map_catalogue& maps, const sha
         }
         if (stops_after) walking = false;
     }
-    workspace.sorted_end = sorted_end;
-    workspace.window = window;
+    if (!index) workspace.sorted_buckets = sorted_buckets;
     return kept;
 }
 

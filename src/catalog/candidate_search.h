@@ -32,7 +32,9 @@ struct queued_map {
     std::array<std::array<float, SCAN_WIDTH>, 2> rows;  // per level, its scan row
     const std::complex<double>* coefficients[2];
     int fit[2][4];
-    double proven_above;  // the limit the low-harmonic bound was taken under
+    // Per fit the low-harmonic bound proved above the batch's limit, the
+    // lower bound on its score that proof gives.
+    double proven_above[2][4];
     int walked;           // 1: its entry from an earlier walk; 2: none to offer; 0: fitted
 };
 
@@ -75,11 +77,15 @@ struct search_workspace {
     low_harmonic_bound low;
     fit_batch batch;
     std::vector<float> magnitudes;  // the candidate's, as traced and swapped
-    std::vector<std::pair<double, std::size_t>> order;     // (bound, map)
-    // How far the last walk sorted the order, and its last window.
-    std::size_t sorted_end = 0, window = 0;
+    // (bound, map) by bucket of the bound, each bucket sorted once the
+    // walk reaches it; where each bucket starts; how many the last walk
+    // sorted.
+    std::vector<std::pair<double, std::size_t>> order, bucketed;
+    std::vector<std::size_t> bucket_starts;
+    std::size_t sorted_buckets = 0;
     std::vector<walked_map> walked;  // per position of the scan's order reached
     std::uint32_t walk_stamp = 0;
+    std::vector<double> known_scores;  // the exact ones the walks found
     nearest_walk walk;  // the index's, when the search goes through one
     std::vector<std::complex<double>> variants;
     std::vector<std::complex<float>> map_ring;  // a simplified level's ring, resampled
@@ -87,6 +93,9 @@ struct search_workspace {
     // Fourier fits made by this workspace's searches, for measuring how
     // well the search prunes.
     std::size_t fits = 0;
+    // Map outlines the walks reached, and the low-harmonic bounds they
+    // took and how many of those proved the fit above the pool's limit.
+    std::size_t walked_maps = 0, low_tests = 0, low_proven = 0;
 };
 
 // How many Fourier fits per re-ranked entry a coarse alignment chooses

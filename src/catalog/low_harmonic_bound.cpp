@@ -64,6 +64,14 @@ void low_harmonic_bound::choose(const std::complex<double>* candidate) {
             }
         points *= 3;
     }
+    const std::size_t terms = frequencies_.size();
+    start_real_.assign(terms * points_, 0.0);
+    start_imag_.assign(terms * points_, 0.0);
+    for (std::size_t j = 0; j < points_; ++j)
+        for (std::size_t t = 0; t < terms; ++t) {
+            start_real_[t * points_ + j] = grids_[0][j * terms + t].real();
+            start_imag_[t * points_ + j] = grids_[0][j * terms + t].imag();
+        }
 }
 
 low_harmonic_bound::low_value low_harmonic_bound::evaluate(const std::complex<double>* turns) const {
@@ -76,10 +84,70 @@ low_harmonic_bound::low_value low_harmonic_bound::evaluate(const std::complex<do
     return {std::norm(h), 2 * (h.real() * dh.real() + h.imag() * dh.imag())};
 }
 
+namespace {
+
+// The starting grid's values, point by point in lanes: per point the
+// arithmetic of evaluate, term after term in the same order.
+struct start_grid {
+    const double* real;
+    const double* imag;
+    const std::complex<double>* products;
+    const double* frequencies;
+    std::size_t terms, points;
+};
+
+// 8 to 64 points, a power of two (choose), in blocks of LANE_BLOCK.
+constexpr std::size_t LANE_BLOCK = 8;
+
+__attribute__((always_inline)) inline void start_values(const start_grid& in, double* g, double* dg) {
+    for (std::size_t from = 0; from < in.points; from += LANE_BLOCK) {
+        double h_re[LANE_BLOCK], h_im[LANE_BLOCK], dh_re[LANE_BLOCK], dh_im[LANE_BLOCK];
+        for (std::size_t j = 0; j < LANE_BLOCK; ++j) h_re[j] = h_im[j] = dh_re[j] = dh_im[j] = 0;
+        for (std::size_t t = 0; t < in.terms; ++t) {
+            const double p_re = in.products[t].real(), p_im = in.products[t].imag();
+            const double f = in.frequencies[t], minus_f = -in.frequencies[t];
+            const double* turn_re = in.real + t * in.points + from;
+            const double* turn_im = in.imag + t * in.points + from;
+            for (std::size_t j = 0; j < LANE_BLOCK; ++j) {
+                const double c = turn_re[j], s = turn_im[j];
+                const double term_re = p_re * c - p_im * s;
+                const double term_im = p_re * s + p_im * c;
+                h_re[j] += term_re;
+                h_im[j] += term_im;
+                dh_re[j] += f * term_im;
+                dh_im[j] += minus_f * term_re;
+            }
+        }
+        for (std::size_t j = 0; j < LANE_BLOCK; ++j) {
+            g[from + j] = h_re[j] * h_re[j] + h_im[j] * h_im[j];
+            dg[from + j] = 2 * (h_re[j] * dh_re[j] + h_im[j] * dh_im[j]);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void start_values_four(const start_grid& in, double* g, double* dg) {
+    start_values(in, g, dg);
+}
+
+void start_values_two(const start_grid& in, double* g, double* dg) { start_values(in, g, dg); }
+
+bool avx2_available() { return __builtin_cpu_supports("avx2"); }
+
+}  // namespace
+
+void low_harmonic_bound::evaluate_start(double* g, double* dg) const {
+    const start_grid in{start_real_.data(), start_imag_.data(), products_.data(), frequencies_.data(),
+                        products_.size(), points_};
+    if (avx2_available())
+        start_values_four(in, g, dg);
+    else
+        start_values_two(in, g, dg);
+}
+
 bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
                                       const float* candidate_magnitudes, double cosine,
                                       const std::complex<double>* map, const float* map_row,
-                                      double limit) {
+                                      double limit, double* floor) {
     if (!(limit < 1) || products_.empty()) return false;
     if (!(candidate_energy_ > 0) || !std::isfinite(candidate_energy_)) return false;
     double rest = cosine;
@@ -120,10 +188,16 @@ bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
     const std::size_t terms = products_.size();
     stack_.clear();
     std::size_t points = points_;
+    double start_g[64], start_dg[64];
+    evaluate_start(start_g, start_dg);
+    // The highest envelope over the starting grid bounds max |H_L|^2.
+    double highest = 0;
     for (std::size_t j = 0; j < points; ++j) {
-        const low_value v = evaluate(grids_[0].data() + j * terms);
+        const low_value v{start_g[j], start_dg[j]};
         if (!(v.g < threshold)) return false;
-        if (!(envelope(v, pi / static_cast<double>(points)) < threshold)) stack_.push_back({j, 0});
+        const double e = envelope(v, pi / static_cast<double>(points));
+        highest = std::max(highest, e);
+        if (!(e < threshold)) stack_.push_back({j, 0});
     }
     std::vector<std::complex<double>>& turns = turns_;
     turns.resize(terms);
@@ -151,6 +225,11 @@ bool low_harmonic_bound::proves_above(const std::complex<double>* candidate,
             if (!(v.g < threshold)) return false;
             if (!(envelope(v, radius) < threshold)) stack_.push_back({index, depth});
         }
+    }
+    if (floor) {
+        // As the threshold is taken from the limit, backwards.
+        const double cosine_bound = std::sqrt(highest) + std::max(rest, 0.0) + BOUND_SLACK;
+        *floor = std::max(limit, 1 - cosine_bound * cosine_bound);
     }
     return true;
 }

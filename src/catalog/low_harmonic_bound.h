@@ -46,10 +46,13 @@ public:
     // `map_row`, magnitude_bound.h) is proven above `limit`. Never true
     // when the score fit_harmonics gives is at or under the limit.
     // `cosine` bounds the dot of the two unit magnitude vectors from
-    // above: their magnitude_dot, or the dot of their scan rows.
+    // above: their magnitude_dot, or the dot of their scan rows. When it
+    // is proven and `floor` is given, *floor gets a lower bound on the
+    // score, at least `limit`: what the starting grid's envelopes prove
+    // alone, which a search under a higher limit may take as its proof.
     bool proves_above(const std::complex<double>* candidate, const float* candidate_magnitudes,
                       double cosine, const std::complex<double>* map, const float* map_row,
-                      double limit);
+                      double limit, double* floor = nullptr);
 
     // Asks for the cache lines of a map outline's coefficients that
     // proves_above reads.
@@ -63,6 +66,9 @@ private:
     };
     // At the phase whose terms e^{-i f phase} are `turns`.
     low_value evaluate(const std::complex<double>* turns) const;
+    // g and g' at every point of the starting grid into `g` and `dg`, each
+    // point summed as evaluate sums it.
+    void evaluate_start(double* g, double* dg) const;
 
     int harmonics_;
     std::vector<std::size_t> positions_;      // in the 2K layout
@@ -73,6 +79,9 @@ private:
     // Per grid point and term, e^{-i f phase}: the starting grid and the
     // grids of the first splits.
     std::array<std::vector<std::complex<double>>, 3> grids_;
+    // The starting grid by term, then by point: the real parts of the
+    // terms, then the imaginary, so that the points go in vector lanes.
+    std::vector<double> start_real_, start_imag_;
     std::vector<std::complex<double>> turns_;
     std::vector<std::complex<double>> products_;  // conj(c_k) m_k / sqrt(E_cand E_map), per low term
     struct interval {

@@ -222,8 +222,10 @@ TEST(adaptive_shortlist, finds_a_cut_outline_whose_map_is_outside_the_fixed_pool
 }
 
 // A cut candidate's pool grows past the fixed one, each larger pool walking
-// the scan the first began and offering again what the earlier walks
-// settled: still the shortlist of the exhaustive search.
+// the scan the first began, offering again what the earlier walks settled
+// and pruning from the start under the worst of the best scores they found:
+// still the shortlist of the exhaustive search, in a workspace that has
+// searched for other candidates before as in a new one.
 TEST(adaptive_shortlist, grows_to_the_shortlist_of_the_exhaustive_search) {
     const cut_catalogue c = look_alikes(300, 0.8);
     const match_options options;
@@ -239,15 +241,21 @@ TEST(adaptive_shortlist, grows_to_the_shortlist_of_the_exhaustive_search) {
         const std::size_t fits_before = pruned.fits, fixed_before = fixed_pool.fits;
         const auto ranked = ranked_shortlist(c.maps, candidate, options, pruned);
         const auto ranked_full = ranked_shortlist(c.maps, candidate, options, plain, true);
+        search_workspace fresh(32);
+        const auto ranked_fresh = ranked_shortlist(c.maps, candidate, options, fresh);
         ranked_shortlist(c.maps, candidate, fixed, fixed_pool);
         grown += pruned.fits - fits_before > 2 * (fixed_pool.fits - fixed_before);
         ASSERT_EQ(ranked.size(), ranked_full.size());
+        ASSERT_EQ(ranked_fresh.size(), ranked_full.size());
         for (std::size_t j = 0; j < ranked.size(); ++j) {
             EXPECT_EQ(ranked[j].map, ranked_full[j].map) << "candidate " << k << " rank " << j;
             EXPECT_EQ(ranked[j].fourier_score, ranked_full[j].fourier_score);
             EXPECT_EQ(ranked[j].score, ranked_full[j].score);
             EXPECT_EQ(ranked[j].ratio, ranked_full[j].ratio);
             EXPECT_EQ(ranked[j].reversed, ranked_full[j].reversed);
+            EXPECT_EQ(ranked_fresh[j].map, ranked_full[j].map) << "new workspace, candidate " << k << " rank " << j;
+            EXPECT_EQ(ranked_fresh[j].score, ranked_full[j].score);
+            EXPECT_EQ(ranked_fresh[j].ratio, ranked_full[j].ratio);
         }
     }
     EXPECT_GT(grown, 5u) << "the pool seldom grew";

@@ -18,6 +18,7 @@
 #include "estimate/phase_fit.h"
 
 #include "catalog_shapes.h"
+#include "literal_low_harmonic_bound.h"
 
 namespace {
 
@@ -64,8 +65,25 @@ struct bound_case {
 
 class low_harmonic_bound_pairs : public ::testing::TestWithParam<bound_case> {};
 
-TEST_P(low_harmonic_bound_pairs, never_proves_a_score_above_the_phase_fit) {
-    const bound_case& c = GetParam();
+// What the search hands the bound, pair by pair: a candidate variant's
+// coefficients and unit magnitudes, a cosine bounding theirs with the map
+// outline's, the map outline's coefficients and scan row, and the score
+// the fit gives the pair.
+struct bound_pair {
+    std::size_t candidate, map, level;
+    int variant;
+    const cplx* coefficients;
+    const float* magnitudes;
+    double cosine;
+    const cplx* map_coefficients;
+    const float* row;
+    double score;
+};
+
+// Calls `visit(bound, pair)` on every pair of the case: copies of map
+// outlines, moved and noisy, and strangers, each chosen for by the bound.
+template <typename visitor>
+void for_each_pair(const bound_case& c, low_harmonic_bound& low, visitor visit) {
     std::mt19937 random(c.harmonics * 7 + c.rectangles);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<std::vector<point2>> shapes;
@@ -74,12 +92,9 @@ TEST_P(low_harmonic_bound_pairs, never_proves_a_score_above_the_phase_fit) {
                                       : catalog_shapes::random_blob(random, 50 + m, 0.05 + 0.1 * (m % 5)));
     map_catalogue maps(c.harmonics);
     for (const auto& s : shapes) maps.add(s);
-    low_harmonic_bound low(c.harmonics);
     std::vector<cplx> coefficients, scratch;
     std::vector<float> magnitudes;
-    std::size_t pairs = 0, proven_strangers = 0, strangers = 0;
     for (std::size_t k = 0; k < 20; ++k) {
-        // Copies of map outlines, moved and noisy, and strangers.
         std::vector<point2> points = catalog_shapes::moved(
             k % 2 ? shapes[k] : catalog_shapes::random_blob(random, 70, 0.3),
             {0.5 + unit(random), 6.28 * unit(random), 2, -3, k % 3 == 0}, k, k % 4 == 1);
@@ -112,23 +127,61 @@ TEST_P(low_harmonic_bound_pairs, never_proves_a_score_above_the_phase_fit) {
                     // Either cosine the search hands over: the magnitude
                     // vectors', or the looser one of their scan rows.
                     for (const double cosine : {static_cast<double>(dot(magnitudes, map_magnitudes)),
-                                                static_cast<double>(scan_dot(query, row))}) {
-                        ++pairs;
-                        EXPECT_FALSE(low.proves_above(coefficients.data(), magnitudes.data(), cosine, map, row, score))
-                            << "candidate " << k << " variant " << v << " map " << m << " level " << level
-                            << " score " << score;
-                        if (score > 0.02) {
-                            ++strangers;
-                            proven_strangers +=
-                                low.proves_above(coefficients.data(), magnitudes.data(), cosine, map, row, score / 2);
-                        }
-                    }
+                                                static_cast<double>(scan_dot(query, row))})
+                        visit(bound_pair{k, m, level, v, coefficients.data(), magnitudes.data(), cosine, map,
+                                         row, score});
                 }
         }
     }
+}
+
+TEST_P(low_harmonic_bound_pairs, never_proves_a_score_above_the_phase_fit) {
+    const bound_case& c = GetParam();
+    low_harmonic_bound low(c.harmonics);
+    std::size_t pairs = 0, proven_strangers = 0, strangers = 0;
+    for_each_pair(c, low, [&](const bound_pair& p) {
+        ++pairs;
+        EXPECT_FALSE(low.proves_above(p.coefficients, p.magnitudes, p.cosine, p.map_coefficients, p.row, p.score))
+            << "candidate " << p.candidate << " variant " << p.variant << " map " << p.map << " level " << p.level
+            << " score " << p.score;
+        if (p.score > 0.02) {
+            ++strangers;
+            proven_strangers +=
+                low.proves_above(p.coefficients, p.magnitudes, p.cosine, p.map_coefficients, p.row, p.score / 2);
+        }
+    });
     EXPECT_GT(pairs, 1000u);
     // Not a bound that holds by proving nothing.
     EXPECT_GT(proven_strangers, strangers / 4) << "of " << strangers;
+}
+
+// The starting grid taken in lanes decides every pair as the literal
+// reading, point after point, does: under limits from far below the score
+// to past it, so that proofs, close calls and early refusals all occur.
+TEST_P(low_harmonic_bound_pairs, decides_every_pair_as_its_literal_reading) {
+    const bound_case& c = GetParam();
+    low_harmonic_bound low(c.harmonics);
+    literal_low_harmonic_bound literal(c.harmonics);
+    std::size_t last = static_cast<std::size_t>(-1), proven = 0, refused = 0;
+    for_each_pair(c, low, [&](const bound_pair& p) {
+        if (p.candidate != last) {
+            // The pair's candidate, as traced: the coefficients of its
+            // first variant.
+            ASSERT_EQ(p.variant, 0);
+            literal.choose(p.coefficients);
+            last = p.candidate;
+        }
+        for (const double share : {0.1, 0.5, 0.8, 0.95, 1.0, 1.2}) {
+            const double limit = p.score * share;
+            const bool fast = low.proves_above(p.coefficients, p.magnitudes, p.cosine, p.map_coefficients, p.row, limit);
+            EXPECT_EQ(fast, literal.proves_above(p.coefficients, p.magnitudes, p.cosine, p.map_coefficients, p.row,
+                                                 limit))
+                << "candidate " << p.candidate << " variant " << p.variant << " map " << p.map << " limit " << limit;
+            (fast ? proven : refused) += 1;
+        }
+    });
+    EXPECT_GT(proven, 100u);
+    EXPECT_GT(refused, 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
