@@ -15,6 +15,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "catalog/match_distance.h"
+#include "common/executor.h"
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
 #include "common/unnamed_file.h"
@@ -417,8 +418,11 @@ int run_match(match_request& request) {
     one_to_one_batches assigned;
     undescribed_notes undescribed;
     progress_bar bar(stderr, "matching:");
+    // The matcher's threads describe each batch too, started once for the
+    // whole match.
+    executor& workers = matcher.workers(SHAPE_BATCH);
     const read_summary summary = read_candidate_batches(
-        request.candidate_path, request.candidate_reading, request.matching.harmonics, threads,
+        request.candidate_path, request.candidate_reading, request.matching.harmonics, workers,
         [&](candidate_input& batch, std::size_t first) {
             if (same_frame && any_local(batch.frames)) refuse_separate_frames(request, maps, batch);
             undescribed.add(batch);

@@ -16,6 +16,13 @@
 
 namespace fdmatch {
 
+class executor;
+
+// The most shapes a batch of either input holds (it closes sooner when
+// its points pass a bound): enough to keep every thread busy, few enough
+// to cost a few megabytes.
+constexpr std::size_t SHAPE_BATCH = 1024;
+
 // Told how many shapes have been read so far, after each batch.
 using read_progress = std::function<void(std::size_t shapes)>;
 
@@ -57,11 +64,14 @@ candidate_input read_candidate_input(const std::string& path, const read_options
                                      const read_progress& progress = {});
 
 // Reads the candidate file a batch at a time: each batch (its ids,
-// descriptors and frames; no geometry) is handed to `batch` with the index
-// of its first candidate, then dropped, so memory does not grow with the
-// number of candidates. Returns the read's summary.
+// descriptors and frames; no geometry) is described on `workers` and handed
+// to `batch` with the index of its first candidate, then dropped, so memory
+// does not grow with the number of candidates. With more than one worker a
+// batch is described and handed over on a thread of its own while the next
+// is read, so `batch` runs on one thread at a time, in file order, and may
+// use `workers` itself. Returns the read's summary.
 using candidate_batch = std::function<void(candidate_input& batch, std::size_t first)>;
 read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
-                                    unsigned threads, const candidate_batch& batch);
+                                    executor& workers, const candidate_batch& batch);
 
 }  // namespace fdmatch
