@@ -6,8 +6,11 @@
 #include "tools/match_inputs.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -40,6 +43,7 @@ public:
         frames.clear();
         points_ = 0;
     }
+    std::size_t points() const { return points_; }
 
 private:
     std::size_t points_ = 0;
@@ -177,8 +181,12 @@ candidate_input read_candidate_input(const std::string& path, const read_options
     return input;
 }
 
-read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
-                                    executor& workers, const candidate_batch& consume) {
+namespace {
+
+// Each batch described on `workers` and handed to `consume` with the index
+// of its first candidate; `read(keeper)` fills the batches.
+template <typename reader>
+read_summary described_batches(int harmonics, executor& workers, const candidate_batch& consume, reader read) {
     candidate_input described;
     std::size_t first = 0;
     batch_keeper keeper(workers.threads() > 1, [&](shape_batch& batch) {
@@ -196,9 +204,122 @@ read_summary read_candidate_batches(const std::string& path, const read_options&
         consume(described, first);
         first += batch.shapes.size();
     });
+    return read(keeper);
+}
+
+// How far a read ahead may run: well past a batch, so that the map's read
+// seldom keeps it waiting, and a few hundred megabytes at most.
+constexpr std::size_t AHEAD_POINTS = std::size_t(1) << 23;
+constexpr std::size_t AHEAD_SHAPES = std::size_t(1) << 20;
+
+// Thrown into the reader of a read ahead that is no longer wanted.
+struct read_stopped {};
+
+}  // namespace
+
+struct candidate_read_ahead::state {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<shape_batch> ready;  // read, not yet taken up
+    std::size_t points = 0;         // in `ready`
+    std::size_t shapes = 0;
+    bool stopping = false;
+    bool done = false;
+    read_summary summary;
+    std::exception_ptr failure;
+    std::vector<std::string> notes;
+    std::function<void(const std::string& line)> note;
+    std::thread reader;
+};
+
+candidate_read_ahead::candidate_read_ahead(const std::string& path, const read_options& options)
+    : state_(std::make_unique<state>()) {
+    state& s = *state_;
+    s.note = options.note;
     read_options reading = options;
     reading.geometry_sink = nullptr;
-    return read_in_batches(path, reading, keeper);
+    reading.opened = nullptr;
+    if (options.note)
+        reading.note = [&s](const std::string& line) {
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.notes.push_back(line);
+        };
+    s.reader = start_thread([&s, path, reading] {
+        shape_batch batch;
+        const auto hand_over = [&] {
+            std::unique_lock<std::mutex> hold(s.lock);
+            s.changed.wait(hold, [&] { return s.stopping || (s.points < AHEAD_POINTS && s.shapes < AHEAD_SHAPES); });
+            if (s.stopping) throw read_stopped{};
+            s.points += batch.points();
+            s.shapes += batch.shapes.size();
+            s.ready.push_back(std::move(batch));
+            batch.clear();
+            hold.unlock();
+            s.changed.notify_all();
+        };
+        read_summary summary;
+        std::exception_ptr failure;
+        try {
+            summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
+                if (batch.add(shape, frame)) hand_over();
+            });
+            if (!batch.shapes.empty()) hand_over();
+        } catch (const read_stopped&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.summary = summary;
+            s.failure = failure;
+            s.done = true;
+        }
+        s.changed.notify_all();
+    });
+}
+
+candidate_read_ahead::~candidate_read_ahead() {
+    state& s = *state_;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.stopping = true;
+    }
+    s.changed.notify_all();
+    if (s.reader.joinable()) s.reader.join();
+}
+
+read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
+                                    executor& workers, const candidate_batch& consume) {
+    read_options reading = options;
+    reading.geometry_sink = nullptr;
+    return described_batches(harmonics, workers, consume,
+                             [&](batch_keeper& keeper) { return read_in_batches(path, reading, keeper); });
+}
+
+read_summary read_candidate_batches(candidate_read_ahead& ahead, int harmonics, executor& workers,
+                                    const candidate_batch& consume) {
+    candidate_read_ahead::state& s = *ahead.state_;
+    return described_batches(harmonics, workers, consume, [&](batch_keeper& keeper) {
+        for (;;) {
+            shape_batch batch;
+            {
+                std::unique_lock<std::mutex> hold(s.lock);
+                s.changed.wait(hold, [&] { return !s.ready.empty() || s.done; });
+                if (s.ready.empty()) break;
+                batch = std::move(s.ready.front());
+                s.ready.pop_front();
+                s.points -= batch.points();
+                s.shapes -= batch.shapes.size();
+            }
+            s.changed.notify_all();
+            keeper.hand_over(batch);
+        }
+        // As the reader would have said them, after the batches before.
+        keeper.wait();
+        for (const std::string& line : s.notes) s.note(line);
+        if (s.failure) std::rethrow_exception(s.failure);
+        return s.summary;
+    });
 }
 
 }  // namespace fdmatch

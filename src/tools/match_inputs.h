@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,32 @@ candidate_input read_candidate_input(const std::string& path, const read_options
 using candidate_batch = std::function<void(candidate_input& batch, std::size_t first)>;
 read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
                                     executor& workers, const candidate_batch& batch);
+
+// The candidate file read on a thread of its own from the moment this is
+// made, its shapes held (no more than a bound of points and shapes) until
+// read_candidate_batches takes them up: so it is read while the map file
+// is. What the read says or throws (notes, a refusal) is kept and comes out
+// of read_candidate_batches where the read would have said it. Made from
+// the map reader's `opened`, with the map's system as `options.target`.
+// For a file that can be read again (can_read_again), not a stream, which
+// might never end if the map file were refused.
+class candidate_read_ahead {
+public:
+    candidate_read_ahead(const std::string& path, const read_options& options);
+    ~candidate_read_ahead();  // stops the read and waits for it
+    candidate_read_ahead(const candidate_read_ahead&) = delete;
+    candidate_read_ahead& operator=(const candidate_read_ahead&) = delete;
+
+    struct state;
+
+private:
+    friend read_summary read_candidate_batches(candidate_read_ahead& ahead, int harmonics, executor& workers,
+                                               const candidate_batch& batch);
+    std::unique_ptr<state> state_;
+};
+
+// As above, the shapes taken from `ahead`; once.
+read_summary read_candidate_batches(candidate_read_ahead& ahead, int harmonics, executor& workers,
+                                    const candidate_batch& batch);
 
 }  // namespace fdmatch

@@ -723,6 +723,12 @@ TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1
          "no/such/dir/out.gpkg"},
         {{"l_shape_triangle_house.txt", "moved_copies.txt", "-o", "no/such/dir/out.csv"},
          "no/such/dir/out.csv"},
+        // Same-frame, the candidates are read while the map is; the map's
+        // refusal still comes first, and the candidates' as read alone.
+        {{"truncated.geojson", "truncated.geojson", "--same-frame"}, "map file truncated.geojson"},
+        {{"l_shape_triangle_house.txt", "truncated.geojson", "--same-frame"}, "candidate file truncated.geojson"},
+        {{"l_shape_triangle_house.txt", "moved_copies.txt", "--candidate-layer", "roads", "--same-frame"},
+         "candidate file moved_copies.txt"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"match"};

@@ -101,6 +101,7 @@ bool same_row(const match_row& a, const match_row& b) {
 struct batch_case {
     unsigned threads;
     bool same_frame;
+    bool read_ahead;  // the candidates read on a thread of their own first
 };
 
 class candidate_batches : public ::testing::TestWithParam<batch_case> {};
@@ -131,8 +132,7 @@ TEST_P(candidate_batches, give_the_rows_of_the_whole_file_matched_at_once_in_fil
     std::vector<match_row> rows;
     std::vector<std::string> ids;
     std::vector<std::size_t> firsts;
-    const read_summary summary =
-        read_candidate_batches(candidate_path, options, 8, workers, [&](candidate_input& batch, std::size_t first) {
+    const candidate_batch match_batch = [&](candidate_input& batch, std::size_t first) {
             firsts.push_back(first);
             ASSERT_EQ(batch.ids.size(), batch.descriptors.size());
             ASSERT_EQ(batch.frames.size(), batch.descriptors.size());
@@ -141,7 +141,14 @@ TEST_P(candidate_batches, give_the_rows_of_the_whole_file_matched_at_once_in_fil
                 rows.push_back(row);
             }
             ids.insert(ids.end(), batch.ids.begin(), batch.ids.end());
-        });
+        };
+    read_summary summary;
+    if (c.read_ahead) {
+        candidate_read_ahead ahead(candidate_path, options);
+        summary = read_candidate_batches(ahead, 8, workers, match_batch);
+    } else {
+        summary = read_candidate_batches(candidate_path, options, 8, workers, match_batch);
+    }
     std::remove(map_path.c_str());
     std::remove(candidate_path.c_str());
     EXPECT_EQ(summary.shapes, 2500u);
@@ -192,15 +199,36 @@ TEST_P(candidate_batch_failures, throw_a_failed_batch_before_a_bad_polygon_read_
     // Without the failing batch, the reader's refusal is what comes out.
     EXPECT_THROW(read_candidate_batches(path, options, 16, workers, [](candidate_input&, std::size_t) {}),
                  fdmatch_error);
+    // Read ahead, the refusal waits for the batches read before it, which
+    // are all matched first, and then comes out the same.
+    std::string refusal;
+    try {
+        read_candidate_batches(path, options, 16, workers, [](candidate_input&, std::size_t) {});
+    } catch (const fdmatch_error& failure) {
+        refusal = failure.what();
+    }
+    batches = 0;
+    candidate_read_ahead ahead(path, options);
+    try {
+        read_candidate_batches(ahead, 16, workers, [&](candidate_input&, std::size_t) { ++batches; });
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const fdmatch_error& failure) {
+        EXPECT_EQ(failure.what(), refusal);
+    }
+    EXPECT_EQ(batches, 2u);
+    // One never taken up (the map refused) stops with nothing said.
+    { candidate_read_ahead dropped(path, options); }
     std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(threads_and_modes, candidate_batches,
-                         ::testing::Values(batch_case{1, false}, batch_case{2, false}, batch_case{7, false},
-                                           batch_case{1, true}, batch_case{7, true}),
+                         ::testing::Values(batch_case{1, false, false}, batch_case{2, false, false},
+                                           batch_case{7, false, false}, batch_case{7, false, true},
+                                           batch_case{1, true, false}, batch_case{7, true, true}),
                          [](const ::testing::TestParamInfo<batch_case>& named) {
                              return "threads_" + std::to_string(named.param.threads) +
-                                    (named.param.same_frame ? "_same_frame" : "_by_shape");
+                                    (named.param.same_frame ? "_same_frame" : "_by_shape") +
+                                    (named.param.read_ahead ? "_read_ahead" : "");
                          });
 
 INSTANTIATE_TEST_SUITE_P(threads, candidate_batch_failures, ::testing::Values(1u, 2u, 7u),
