@@ -5,8 +5,9 @@
 #
 #   - smooth outlines (make_match_inputs.py), as polygon text and as
 #     GeoJSON: the map file read and described (against one candidate);
-#     every candidate read, described, matched and written against one map
-#     shape with --shortlist 0, so that the search costs next to nothing;
+#     every candidate read, described and written against one map shape
+#     far away with --same-frame, so that none is in reach and the search
+#     costs next to nothing;
 #     then MAPS maps against a tenth, two fifths and all of the candidates
 #     (FULL=1 only: that is mostly the search);
 #   - a same-frame footprint scene (conflation_make_scene.py, SIDE x SIDE
@@ -76,16 +77,18 @@ if [ ! -s "smooth-$n.can" ]; then
 fi
 printf '1\n4\n0 0\n1 0\n1 1\n0 1\n' > one.txt
 to_geojson one.txt one.geojson
+printf '1\n4\n1e7 1e7\n1.000001e7 1e7\n1.000001e7 1.000001e7\n1e7 1.000001e7\n' > far.txt
+to_geojson far.txt far.geojson
 [ -s "smooth-$n.map.geojson" ] || to_geojson "smooth-$n.map" "smooth-$n.map.geojson"
 [ -s "smooth-$n.can.geojson" ] || to_geojson "smooth-$n.can" "smooth-$n.can.geojson"
 
 echo "| run | wall | CPU | peak memory |"
 echo "|---|---|---|---|"
 for kind in text geojson; do
-  map=smooth-$n.map can=smooth-$n.can single=one.txt
-  [ "$kind" = geojson ] && map=$map.geojson can=$can.geojson single=one.geojson
+  map=smooth-$n.map can=smooth-$n.can single=one.txt far=far.txt
+  [ "$kind" = geojson ] && map=$map.geojson can=$can.geojson single=one.geojson far=far.geojson
   run "$kind: $n maps read and described" "$map" "$single"
-  run "$kind: $n candidates read, described, matched, written (1 map, --shortlist 0)" "$single" "$can" --shortlist 0
+  run "$kind: $n candidates read, described, written (none in reach)" "$far" "$can" --same-frame
   [ "${FULL:-0}" = 1 ] || continue
   for part in $((n / 10)) $((2 * n / 5)) "$n"; do
     sub=smooth-$n-$part.can
