@@ -305,6 +305,7 @@ read_summary read_ogr_shapes(ogr_input& input, const read_options& options, cons
     summary.layer = layer_name;
     if (systems.working) summary.crs = describe_srs(*systems.working);
     summary.geographic_reason = systems.geographic_reason;
+    if (options.opened) options.opened(summary);
 
     session.clear();
     std::size_t position = 0;

@@ -36,6 +36,7 @@ read_summary read_text_shapes(ogr_input& input, const read_options& options, con
     const std::string& label = input.label();
     refuse_attribute_options(label, options);
     read_summary summary;
+    if (options.opened) options.opened(summary);
     read_polygon_text(input.source().lines(), label, [&](std::size_t index, std::vector<point2>& points) {
         outline shape{std::to_string(index), std::move(points)};
         drop_closing_point(shape.points);

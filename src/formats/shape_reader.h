@@ -24,6 +24,8 @@ enum class part_choice {
     all,      // every part its own shape, id suffixed "#k", k the 0-based part index
 };
 
+struct read_summary;
+
 struct read_options {
     // Names the file in messages: "map file", "candidate file".
     std::string role = "input file";
@@ -59,6 +61,10 @@ struct read_options {
     // holes (part_choice::all: the shape's own polygon and holes), for an
     // output that writes the shape back as it was read.
     std::function<void(shape_geometry& whole)> geometry_sink;
+    // Set: told, before the first shape is read, what the summary will say
+    // of the system (crs, layer, geographic_reason), so that a second input
+    // brought into this one's system can be read alongside.
+    std::function<void(const read_summary& opened)> opened;
     // The most bytes of a stream (standard input, a FIFO) copied for OGR to
     // read; a longer one is refused, naming --max-input-size.
     std::uint64_t max_input_size = std::uint64_t{1} << 32;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,6 +17,7 @@
 
 #include "catalog/catalogue_match.h"
 #include "catalog/match_distance.h"
+#include "common/executor.h"
 #include "common/fdmatch_error.h"
 #include "common/text_escaping.h"
 #include "common/unnamed_file.h"
@@ -368,9 +371,29 @@ int run_match(match_request& request) {
     refuse_unsafe_output(request);
     refuse_picture_over_an_input(request);
     const unsigned threads = request.matching.threads;
+    // A same-frame match costs little per candidate, so reading both files
+    // is much of its time: a table's candidates are read while the map file
+    // is, as soon as the map's system is known, when there are threads to
+    // spare and the file can be left unread should the map be refused. (A
+    // search by shape costs far more than reading, which the batches hide.)
+    std::unique_ptr<candidate_read_ahead> ahead;
+    read_options map_reading = request.map_reading;
+    const unsigned cores = threads ? threads : static_cast<unsigned>(available_cores());
+    if (request.matching.same_frame && !request.destination.layer && cores > 1 &&
+        can_read_again(request.candidate_path))
+        map_reading.opened = [&](const read_summary& opened) {
+            read_options reading = request.candidate_reading;
+            reading.target = opened.crs;
+            try {
+                ahead = std::make_unique<candidate_read_ahead>(request.candidate_path, reading);
+            } catch (const std::system_error&) {
+                // No thread to be had: the candidates are read after the map.
+            } catch (const std::bad_alloc&) {
+            }
+        };
     progress_bar reading_maps(stderr, "reading the map file:");
     const map_input maps =
-        read_map_input(request.map_path, request.map_reading, request.matching.harmonics, threads,
+        read_map_input(request.map_path, map_reading, request.matching.harmonics, threads,
                        !request.matching.same_frame, [&](std::size_t shapes) { reading_maps.count(shapes); },
                        request.destination.layer.has_value());
     reading_maps.finish();
@@ -417,9 +440,10 @@ int run_match(match_request& request) {
     one_to_one_batches assigned;
     undescribed_notes undescribed;
     progress_bar bar(stderr, "matching:");
-    const read_summary summary = read_candidate_batches(
-        request.candidate_path, request.candidate_reading, request.matching.harmonics, threads,
-        [&](candidate_input& batch, std::size_t first) {
+    // The matcher's threads describe each batch too, started once for the
+    // whole match.
+    executor& workers = matcher.workers(SHAPE_BATCH);
+    const candidate_batch matched = [&](candidate_input& batch, std::size_t first) {
             if (same_frame && any_local(batch.frames)) refuse_separate_frames(request, maps, batch);
             undescribed.add(batch);
             const std::vector<shortlist> shortlists = matcher.shortlists(batch.descriptors);
@@ -439,7 +463,11 @@ int run_match(match_request& request) {
                 for (std::string& id : batch.ids) all_ids.push_back(std::move(id));
             }
             bar.count(first + batch.descriptors.size());
-        });
+        };
+    const read_summary summary =
+        ahead ? read_candidate_batches(*ahead, request.matching.harmonics, workers, matched)
+              : read_candidate_batches(request.candidate_path, request.candidate_reading,
+                                       request.matching.harmonics, workers, matched);
     bar.finish();
     report_skipped(summary, request.candidate_path);
     undescribed.finish();

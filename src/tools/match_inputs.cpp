@@ -1,13 +1,16 @@
 // Shapes are gathered into batches as they are read and each batch is
 // described on every thread, then kept in file order: describing costs far
 // more than reading, and a batch bounded in points keeps memory bounded
-// whatever the file holds. A map file's batch is described while the next
-// is read.
+// whatever the file holds. Each batch is described, and a candidate batch
+// matched and written, while the reader, which is serial, fills the next.
 #include "tools/match_inputs.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -19,21 +22,11 @@ namespace fdmatch {
 
 namespace {
 
-// A batch closes at this many shapes or points, whichever comes first: large
-// enough to keep every thread busy, small enough to cost a few megabytes.
-constexpr std::size_t BATCH_SHAPES = 1024;
+// A batch also closes at this many points, so that it costs a few
+// megabytes whatever the shapes.
 constexpr std::size_t BATCH_POINTS = std::size_t(1) << 18;
 
-// Runs describe(i) for i < count on up to `threads` threads (0: every core
-// the process may run on); each call writes only its own slot.
-template <typename describer>
-void describe_in_parallel(std::size_t count, unsigned threads, describer describe) {
-    const std::size_t wanted = threads ? threads : static_cast<std::size_t>(available_cores());
-    for_each_item(static_cast<int>(count), static_cast<int>(std::min<std::size_t>(wanted, count)),
-                  [&](int i, int) { describe(static_cast<std::size_t>(i)); });
-}
-
-// Collects shapes and hands each full batch, and the last one, to `flush`.
+// The shapes read since the last batch was handed over.
 class shape_batch {
 public:
     std::vector<outline> shapes;
@@ -43,26 +36,27 @@ public:
         points_ += shape.points.size();
         shapes.push_back(std::move(shape));
         frames.push_back(frame);
-        return shapes.size() >= BATCH_SHAPES || points_ >= BATCH_POINTS;
+        return shapes.size() >= SHAPE_BATCH || points_ >= BATCH_POINTS;
     }
     void clear() {
         shapes.clear();
         frames.clear();
         points_ = 0;
     }
+    std::size_t points() const { return points_; }
 
 private:
     std::size_t points_ = 0;
 };
 
-// Describes and keeps one batch of map outlines on a thread of its own
-// while the reader fills the next, so that reading, which is serial, is
-// hidden behind describing, which runs on every core. Asked for one
-// thread, it keeps each batch on the reader's.
+// Keeps one batch (describes it, and matches it or adds it to the
+// catalogue) on a thread of its own while the reader fills the next, so
+// that reading, which is serial, is hidden behind the work that runs on
+// every core. Not `alongside`, it keeps each batch on the reader's thread.
 class batch_keeper {
 public:
-    batch_keeper(unsigned threads, std::function<void(shape_batch&)> keep)
-        : alongside_(threads != 1), keep_(std::move(keep)) {}
+    batch_keeper(bool alongside, std::function<void(shape_batch&)> keep)
+        : alongside_(alongside), keep_(std::move(keep)) {}
     ~batch_keeper() {
         if (thread_.joinable()) thread_.join();
     }
@@ -106,6 +100,32 @@ private:
     std::exception_ptr failure_;
 };
 
+// Reads `path` into batches handed to `keeper`, the last one too, and waits
+// until all are kept. What keeping a batch throws comes first, as it would
+// were each batch kept before the next was read: before the reader's own
+// failure further on, and before a note the reader makes at its end.
+read_summary read_in_batches(const std::string& path, const read_options& options, batch_keeper& keeper) {
+    read_options reading = options;
+    if (options.note)
+        reading.note = [&](const std::string& line) {
+            keeper.wait();
+            options.note(line);
+        };
+    shape_batch batch;
+    read_summary summary;
+    try {
+        summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
+            if (batch.add(shape, frame)) keeper.hand_over(batch);
+        });
+    } catch (...) {
+        keeper.wait();
+        throw;
+    }
+    keeper.hand_over(batch);
+    keeper.wait();
+    return summary;
+}
+
 }  // namespace
 
 map_input read_map_input(const std::string& path, const read_options& options, int harmonics,
@@ -121,7 +141,7 @@ map_input read_map_input(const std::string& path, const read_options& options, i
     // described, while the workers describe the rest. A same-frame match
     // compares with the outlines as read alone.
     executor workers(static_cast<int>(threads ? threads : static_cast<unsigned>(available_cores())));
-    batch_keeper keeper(threads, [&](shape_batch& batch) {
+    batch_keeper keeper(workers.threads() > 1, [&](shape_batch& batch) {
         add_described(input.catalogue, batch.shapes.size(), workers, [&](std::size_t i, map_description& into) {
             into = describe_map_outline(batch.shapes[i].points, harmonics, simplified);
         });
@@ -131,12 +151,7 @@ map_input read_map_input(const std::string& path, const read_options& options, i
         }
         if (progress) progress(input.index.ids.size());
     });
-    shape_batch batch;
-    input.summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
-        if (batch.add(shape, frame)) keeper.hand_over(batch);
-    });
-    keeper.hand_over(batch);
-    keeper.wait();
+    input.summary = read_in_batches(path, reading, keeper);
     input.index.crs = input.summary.crs;
     return input;
 }
@@ -148,53 +163,163 @@ candidate_input read_candidate_input(const std::string& path, const read_options
     read_options reading = options;
     if (keep_geometry)
         reading.geometry_sink = [&](shape_geometry& whole) { input.geometries.push_back(std::move(whole)); };
-    shape_batch batch;
-    const auto flush = [&] {
+    executor workers(static_cast<int>(threads ? threads : static_cast<unsigned>(available_cores())));
+    batch_keeper keeper(workers.threads() > 1, [&](shape_batch& batch) {
         const std::size_t first = input.descriptors.size();
         input.descriptors.resize(first + batch.shapes.size());
-        describe_in_parallel(batch.shapes.size(), threads, [&](std::size_t i) {
-            input.descriptors[first + i] = describe_outline(batch.shapes[i].points, harmonics);
+        workers.for_each(static_cast<int>(batch.shapes.size()), [&](int i, int) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            input.descriptors[first + at] = describe_outline(batch.shapes[at].points, harmonics);
         });
         for (std::size_t i = 0; i < batch.shapes.size(); ++i) {
-            input.ids.push_back(batch.shapes[i].id);
+            input.ids.push_back(std::move(batch.shapes[i].id));
             input.frames.push_back(batch.frames[i]);
         }
-        batch.clear();
         if (progress) progress(input.ids.size());
-    };
-    input.summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
-        if (batch.add(shape, frame)) flush();
     });
-    flush();
+    input.summary = read_in_batches(path, reading, keeper);
     return input;
 }
 
-read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
-                                    unsigned threads, const candidate_batch& consume) {
-    shape_batch batch;
+namespace {
+
+// Each batch described on `workers` and handed to `consume` with the index
+// of its first candidate; `read(keeper)` fills the batches.
+template <typename reader>
+read_summary described_batches(int harmonics, executor& workers, const candidate_batch& consume, reader read) {
     candidate_input described;
     std::size_t first = 0;
-    const auto flush = [&] {
+    batch_keeper keeper(workers.threads() > 1, [&](shape_batch& batch) {
         if (batch.shapes.empty()) return;
-        described.descriptors.assign(batch.shapes.size(), shape_descriptor{});
-        describe_in_parallel(batch.shapes.size(), threads, [&](std::size_t i) {
-            described.descriptors[i] = describe_outline(batch.shapes[i].points, harmonics);
+        // Each slot's old descriptor is freed as a worker describes into
+        // it, not by this thread between batches.
+        described.descriptors.resize(batch.shapes.size());
+        workers.for_each(static_cast<int>(batch.shapes.size()), [&](int i, int) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            described.descriptors[at] = describe_outline(batch.shapes[at].points, harmonics);
         });
         described.ids.clear();
         for (outline& shape : batch.shapes) described.ids.push_back(std::move(shape.id));
         described.frames = batch.frames;
-        const std::size_t count = batch.shapes.size();
-        batch.clear();
         consume(described, first);
-        first += count;
-    };
+        first += batch.shapes.size();
+    });
+    return read(keeper);
+}
+
+// How far a read ahead may run: well past a batch, so that the map's read
+// seldom keeps it waiting, and a few hundred megabytes at most.
+constexpr std::size_t AHEAD_POINTS = std::size_t(1) << 23;
+constexpr std::size_t AHEAD_SHAPES = std::size_t(1) << 20;
+
+// Thrown into the reader of a read ahead that is no longer wanted.
+struct read_stopped {};
+
+}  // namespace
+
+struct candidate_read_ahead::state {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<shape_batch> ready;  // read, not yet taken up
+    std::size_t points = 0;         // in `ready`
+    std::size_t shapes = 0;
+    bool stopping = false;
+    bool done = false;
+    read_summary summary;
+    std::exception_ptr failure;
+    std::vector<std::string> notes;
+    std::function<void(const std::string& line)> note;
+    std::thread reader;
+};
+
+candidate_read_ahead::candidate_read_ahead(const std::string& path, const read_options& options)
+    : state_(std::make_unique<state>()) {
+    state& s = *state_;
+    s.note = options.note;
     read_options reading = options;
     reading.geometry_sink = nullptr;
-    const read_summary summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
-        if (batch.add(shape, frame)) flush();
+    reading.opened = nullptr;
+    if (options.note)
+        reading.note = [&s](const std::string& line) {
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.notes.push_back(line);
+        };
+    s.reader = start_thread([&s, path, reading] {
+        shape_batch batch;
+        const auto hand_over = [&] {
+            std::unique_lock<std::mutex> hold(s.lock);
+            s.changed.wait(hold, [&] { return s.stopping || (s.points < AHEAD_POINTS && s.shapes < AHEAD_SHAPES); });
+            if (s.stopping) throw read_stopped{};
+            s.points += batch.points();
+            s.shapes += batch.shapes.size();
+            s.ready.push_back(std::move(batch));
+            batch.clear();
+            hold.unlock();
+            s.changed.notify_all();
+        };
+        read_summary summary;
+        std::exception_ptr failure;
+        try {
+            summary = read_shapes(path, reading, [&](outline& shape, const shape_frame& frame) {
+                if (batch.add(shape, frame)) hand_over();
+            });
+            if (!batch.shapes.empty()) hand_over();
+        } catch (const read_stopped&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.summary = summary;
+            s.failure = failure;
+            s.done = true;
+        }
+        s.changed.notify_all();
     });
-    flush();
-    return summary;
+}
+
+candidate_read_ahead::~candidate_read_ahead() {
+    state& s = *state_;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.stopping = true;
+    }
+    s.changed.notify_all();
+    if (s.reader.joinable()) s.reader.join();
+}
+
+read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
+                                    executor& workers, const candidate_batch& consume) {
+    read_options reading = options;
+    reading.geometry_sink = nullptr;
+    return described_batches(harmonics, workers, consume,
+                             [&](batch_keeper& keeper) { return read_in_batches(path, reading, keeper); });
+}
+
+read_summary read_candidate_batches(candidate_read_ahead& ahead, int harmonics, executor& workers,
+                                    const candidate_batch& consume) {
+    candidate_read_ahead::state& s = *ahead.state_;
+    return described_batches(harmonics, workers, consume, [&](batch_keeper& keeper) {
+        for (;;) {
+            shape_batch batch;
+            {
+                std::unique_lock<std::mutex> hold(s.lock);
+                s.changed.wait(hold, [&] { return !s.ready.empty() || s.done; });
+                if (s.ready.empty()) break;
+                batch = std::move(s.ready.front());
+                s.ready.pop_front();
+                s.points -= batch.points();
+                s.shapes -= batch.shapes.size();
+            }
+            s.changed.notify_all();
+            keeper.hand_over(batch);
+        }
+        // As the reader would have said them, after the batches before.
+        keeper.wait();
+        for (const std::string& line : s.notes) s.note(line);
+        if (s.failure) std::rethrow_exception(s.failure);
+        return s.summary;
+    });
 }
 
 }  // namespace fdmatch

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@
 #include "formats/shape_reader.h"
 
 namespace fdmatch {
+
+class executor;
+
+// The most shapes a batch of either input holds (it closes sooner when
+// its points pass a bound): enough to keep every thread busy, few enough
+// to cost a few megabytes.
+constexpr std::size_t SHAPE_BATCH = 1024;
 
 // Told how many shapes have been read so far, after each batch.
 using read_progress = std::function<void(std::size_t shapes)>;
@@ -57,11 +65,41 @@ candidate_input read_candidate_input(const std::string& path, const read_options
                                      const read_progress& progress = {});
 
 // Reads the candidate file a batch at a time: each batch (its ids,
-// descriptors and frames; no geometry) is handed to `batch` with the index
-// of its first candidate, then dropped, so memory does not grow with the
-// number of candidates. Returns the read's summary.
+// descriptors and frames; no geometry) is described on `workers` and handed
+// to `batch` with the index of its first candidate, then dropped, so memory
+// does not grow with the number of candidates. With more than one worker a
+// batch is described and handed over on a thread of its own while the next
+// is read, so `batch` runs on one thread at a time, in file order, and may
+// use `workers` itself. Returns the read's summary.
 using candidate_batch = std::function<void(candidate_input& batch, std::size_t first)>;
 read_summary read_candidate_batches(const std::string& path, const read_options& options, int harmonics,
-                                    unsigned threads, const candidate_batch& batch);
+                                    executor& workers, const candidate_batch& batch);
+
+// The candidate file read on a thread of its own from the moment this is
+// made, its shapes held (no more than a bound of points and shapes) until
+// read_candidate_batches takes them up: so it is read while the map file
+// is. What the read says or throws (notes, a refusal) is kept and comes out
+// of read_candidate_batches where the read would have said it. Made from
+// the map reader's `opened`, with the map's system as `options.target`.
+// For a file that can be read again (can_read_again), not a stream, which
+// might never end if the map file were refused.
+class candidate_read_ahead {
+public:
+    candidate_read_ahead(const std::string& path, const read_options& options);
+    ~candidate_read_ahead();  // stops the read and waits for it
+    candidate_read_ahead(const candidate_read_ahead&) = delete;
+    candidate_read_ahead& operator=(const candidate_read_ahead&) = delete;
+
+    struct state;
+
+private:
+    friend read_summary read_candidate_batches(candidate_read_ahead& ahead, int harmonics, executor& workers,
+                                               const candidate_batch& batch);
+    std::unique_ptr<state> state_;
+};
+
+// As above, the shapes taken from `ahead`; once.
+read_summary read_candidate_batches(candidate_read_ahead& ahead, int harmonics, executor& workers,
+                                    const candidate_batch& batch);
 
 }  // namespace fdmatch

@@ -468,6 +468,45 @@ TEST(match_command, rows_are_the_same_bytes_for_every_thread_count) {
     }
 }
 
+// Candidates are read, described and matched a batch at a time, the next
+// batch read while one is matched: enough of them for several batches give
+// the same bytes on one thread (each batch matched before the next is read)
+// and on several, and each candidate's row is that of the same outline when
+// it comes alone.
+TEST(match_command, rows_of_candidates_over_several_batches_are_the_same_bytes_for_every_thread_count) {
+    scratch_directory dir;
+    dir.copy_in(tools_fixture("outlines/glyph_outlines.txt"));
+    const std::string glyphs = dir.read("glyph_outlines.txt");
+    const std::string polygons = glyphs.substr(glyphs.find('\n') + 1);
+    constexpr int copies = 70;  // 2800 candidates
+    std::string many = std::to_string(40 * copies) + "\n";
+    for (int k = 0; k < copies; ++k) many += polygons;
+    dir.write("many.txt", many);
+    for (const char* assign : {"best", "one-to-one"}) {
+        SCOPED_TRACE(assign);
+        const auto run_on = [&](const char* threads) {
+            return tools(dir, {"match", "glyph_outlines.txt", "many.txt", "--assign", assign, "--shortlist", "2",
+                               "--threads", threads});
+        };
+        const run_result one = run_on("1");
+        ASSERT_EQ(one.exit_status, 0) << one.err;
+        const std::vector<std::string> lines = split(one.out, '\n');
+        ASSERT_EQ(lines.size(), 40u * copies + 1);
+        EXPECT_EQ(run_on("3").out, one.out);
+        EXPECT_EQ(run_on("8").out, one.out);
+        if (std::string(assign) != "best") continue;
+        const run_result alone =
+            tools(dir, {"match", "glyph_outlines.txt", "glyph_outlines.txt", "--shortlist", "2", "--threads", "1"});
+        const std::vector<std::string> first = split(alone.out, '\n');
+        ASSERT_EQ(first.size(), 41u);
+        // Candidate k is glyph k % 40, named by its index in the file.
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+            const std::string row = lines[k + 1], single = first[k % 40 + 1];
+            ASSERT_EQ(row.substr(row.find(',')), single.substr(single.find(','))) << "candidate " << k;
+        }
+    }
+}
+
 TEST(match_command, counts_skipped_features_on_standard_error_and_splits_parts_when_asked) {
     scratch_directory dir;
     dir.copy_in(fixture("formats/parts_holes_and_lines.geojson"), "mixed.geojson");
@@ -684,6 +723,12 @@ TEST(match_command, refuses_bad_input_with_one_line_naming_the_file_and_status_1
          "no/such/dir/out.gpkg"},
         {{"l_shape_triangle_house.txt", "moved_copies.txt", "-o", "no/such/dir/out.csv"},
          "no/such/dir/out.csv"},
+        // Same-frame, the candidates are read while the map is; the map's
+        // refusal still comes first, and the candidates' as read alone.
+        {{"truncated.geojson", "truncated.geojson", "--same-frame"}, "map file truncated.geojson"},
+        {{"l_shape_triangle_house.txt", "truncated.geojson", "--same-frame"}, "candidate file truncated.geojson"},
+        {{"l_shape_triangle_house.txt", "moved_copies.txt", "--candidate-layer", "roads", "--same-frame"},
+         "candidate file moved_copies.txt"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"match"};
