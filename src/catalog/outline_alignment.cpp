@@ -65,10 +65,13 @@ evaluation evaluate(const std::vector<cplx>& candidate, const std::vector<cplx>&
     const std::size_t n = candidate.size();
     for (std::size_t j = 0; j < n; ++j) moved[j] = ratio * candidate[j] + shift;
     moved_segments.assign(moved);
+    // A later round's searches start from where the round before found
+    // each point's closest.
+    const bool guesses = forward.found.size() == n && backward.found.size() == map.size();
     forward.found.resize(n);
-    closest_points(map_segments, moved.data(), n, forward.found.data());
+    closest_points(map_segments, moved.data(), n, guesses, forward.found.data());
     backward.found.resize(map.size());
-    closest_points(moved_segments, map.data(), map.size(), backward.found.data());
+    closest_points(moved_segments, map.data(), map.size(), guesses, backward.found.data());
     double squares = 0;
     for (const closest_point& c : forward.found) squares += c.distance * c.distance;
     for (const closest_point& c : backward.found) squares += c.distance * c.distance;

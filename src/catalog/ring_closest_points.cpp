@@ -23,7 +23,7 @@
 
 #if !defined(FDMATCH_PORTABLE) && defined(__x86_64__)
 #define FDMATCH_VECTOR_LANES 1
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace fdmatch {
@@ -76,20 +76,17 @@ __attribute__((always_inline)) inline unsigned lane_bits(bool held) { return hel
 typedef double lanes2 __attribute__((vector_size(16)));
 typedef double lanes4 __attribute__((vector_size(32)));
 
-// The builtins are expanded where this is inlined: the four-lane one only
-// into code built for AVX2.
+// SSE2's sign-bit mask, which every x86-64 processor has; four lanes as
+// two halves.
 template <typename M>
 __attribute__((always_inline)) inline unsigned lane_bits(const M& held) {
-    if constexpr (sizeof(M) == sizeof(lanes2)) {
-        lanes2 as;
-        __builtin_memcpy(&as, &held, sizeof as);
-        return static_cast<unsigned>(__builtin_ia32_movmskpd(as));
-    } else {
-        static_assert(sizeof(M) == sizeof(lanes4), "two or four lanes");
-        lanes4 as;
-        __builtin_memcpy(&as, &held, sizeof as);
-        return static_cast<unsigned>(__builtin_ia32_movmskpd256(as));
-    }
+    static_assert(sizeof(M) == sizeof(lanes2) || sizeof(M) == sizeof(lanes4), "two or four lanes");
+    lanes2 halves[sizeof(M) / sizeof(lanes2)];
+    __builtin_memcpy(halves, &held, sizeof halves);
+    unsigned bits = 0;
+    for (std::size_t h = 0; h < sizeof(M) / sizeof(lanes2); ++h)
+        bits |= static_cast<unsigned>(_mm_movemask_pd(halves[h])) << (2 * h);
+    return bits;
 }
 
 #endif
@@ -102,7 +99,7 @@ __attribute__((always_inline)) inline unsigned lane_bits(const M& held) {
 template <typename V, std::size_t W>
 __attribute__((always_inline)) inline void scan_block(double px, double py, const ring_segments& ring,
                                                       std::size_t block, double& best_square,
-                                                      closest_point& best) {
+                                                      closest_point& best, bool& tied) {
     constexpr std::size_t RUNS = RING_BLOCK / W;
     alignas(32) double alongs[RING_BLOCK];
     V squares[RUNS];
@@ -138,7 +135,12 @@ __attribute__((always_inline)) inline void scan_block(double px, double py, cons
     for (std::size_t k = 1; k < RUNS; ++k) least = squares[k] < least ? squares[k] : least;
     double lowest = lane_of(least, 0);
     for (std::size_t lane = 1; lane < W; ++lane) lowest = lane_of(least, lane) < lowest ? lane_of(least, lane) : lowest;
-    if (!(lowest < best_square)) return;
+    if (!(lowest < best_square)) {
+        // Another segment as close as the best: which wins depends on the
+        // order the blocks are searched in.
+        if (lowest == best_square && lowest < std::numeric_limits<double>::infinity()) tied = true;
+        return;
+    }
     broadcast(least, lowest);
     unsigned at = 0;
     for (std::size_t k = 0; k < RUNS; ++k) at |= lane_bits(squares[k] == least) << (k * W);
@@ -146,6 +148,7 @@ __attribute__((always_inline)) inline void scan_block(double px, double py, cons
     best_square = lowest;
     best.segment = first + k;
     best.along = alongs[k];
+    tied = (at & (at - 1)) != 0;
 }
 
 // Of blocks first..first+count-1 (count at most 64, first a multiple of
@@ -175,57 +178,79 @@ __attribute__((always_inline)) inline std::uint64_t blocks_near(double px, doubl
     return ~beyond & all;
 }
 
+// The closest point to p, searching block `start` first and then every
+// other block in order; `tied` says whether another segment came as close
+// as the one returned, which a search started elsewhere might return.
+template <typename V, std::size_t W>
+__attribute__((always_inline)) inline closest_point closest_to(double px, double py, const ring_segments& ring,
+                                                               std::size_t start, bool& tied) {
+    const std::size_t blocks = ring.blocks();
+    closest_point best{0, 0, 0};
+    double best_square = std::numeric_limits<double>::infinity();
+    tied = false;
+    scan_block<V, W>(px, py, ring, start, best_square, best, tied);
+    double best_distance = std::sqrt(best_square);
+    for (std::size_t first = 0; first < blocks; first += 64) {
+        std::uint64_t near =
+            blocks_near<V, W>(px, py, ring, first, std::min<std::size_t>(64, blocks - first), best_distance);
+        while (near != 0) {
+            const std::size_t b = first + static_cast<std::size_t>(__builtin_ctzll(near));
+            near &= near - 1;
+            if (b == start) continue;
+            const double bound = ring.radius[b] + best_distance;
+            const double ox = px - ring.centre_x[b], oy = py - ring.centre_y[b];
+            if (ox * ox + oy * oy > bound * bound * BLOCK_TEST_MARGIN) continue;
+            const double before = best_square;
+            scan_block<V, W>(px, py, ring, b, best_square, best, tied);
+            if (best_square != before) best_distance = std::sqrt(best_square);
+        }
+    }
+    best.distance = std::sqrt(best_square);
+    return best;
+}
+
+// The search for each point starts where the order says (the block of the
+// previous point's closest) or, given `guesses`, where the previous search
+// of the point found its closest: then no search waits for the one before
+// it to end. The closest segment is the same wherever a search starts
+// unless segments tie, and only then is a search done again from where
+// the order says.
 template <typename V, std::size_t W>
 __attribute__((always_inline)) inline void closest_run(const ring_segments& ring, const cplx* points,
-                                                       std::size_t count, closest_point* out) {
-    const std::size_t blocks = ring.blocks();
-    if (blocks == 0) {
+                                                       std::size_t count, bool guesses, closest_point* out) {
+    if (ring.blocks() == 0) {
         for (std::size_t i = 0; i < count; ++i) out[i] = {std::numeric_limits<double>::infinity(), 0, 0};
         return;
     }
     std::size_t hint = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double px = points[i].real(), py = points[i].imag();
-        closest_point best{0, 0, 0};
-        double best_square = std::numeric_limits<double>::infinity();
-        scan_block<V, W>(px, py, ring, hint, best_square, best);
-        double best_distance = std::sqrt(best_square);
-        for (std::size_t first = 0; first < blocks; first += 64) {
-            std::uint64_t near =
-                blocks_near<V, W>(px, py, ring, first, std::min<std::size_t>(64, blocks - first), best_distance);
-            while (near != 0) {
-                const std::size_t b = first + static_cast<std::size_t>(__builtin_ctzll(near));
-                near &= near - 1;
-                if (b == hint) continue;
-                const double bound = ring.radius[b] + best_distance;
-                const double ox = px - ring.centre_x[b], oy = py - ring.centre_y[b];
-                if (ox * ox + oy * oy > bound * bound * BLOCK_TEST_MARGIN) continue;
-                const double before = best_square;
-                scan_block<V, W>(px, py, ring, b, best_square, best);
-                if (best_square != before) best_distance = std::sqrt(best_square);
-            }
-        }
-        hint = best.segment / RING_BLOCK;
-        best.distance = std::sqrt(best_square);
-        out[i] = best;
+        const std::size_t start = guesses ? std::min(out[i].segment / RING_BLOCK, ring.blocks() - 1) : hint;
+        bool tied = false;
+        closest_point found = closest_to<V, W>(px, py, ring, start, tied);
+        if (tied && start != hint) found = closest_to<V, W>(px, py, ring, hint, tied);
+        out[i] = found;
+        hint = found.segment / RING_BLOCK;
     }
 }
 
 #if defined(FDMATCH_VECTOR_LANES)
 
-void closest_two(const ring_segments& ring, const cplx* points, std::size_t count, closest_point* out) {
-    closest_run<lanes2, 2>(ring, points, count, out);
+void closest_two(const ring_segments& ring, const cplx* points, std::size_t count, bool guesses,
+                 closest_point* out) {
+    closest_run<lanes2, 2>(ring, points, count, guesses, out);
 }
 
 __attribute__((target("avx2"))) void closest_four(const ring_segments& ring, const cplx* points,
-                                                  std::size_t count, closest_point* out) {
-    closest_run<lanes4, 4>(ring, points, count, out);
+                                                  std::size_t count, bool guesses, closest_point* out) {
+    closest_run<lanes4, 4>(ring, points, count, guesses, out);
 }
 
 #endif
 
-void closest_one(const ring_segments& ring, const cplx* points, std::size_t count, closest_point* out) {
-    closest_run<double, 1>(ring, points, count, out);
+void closest_one(const ring_segments& ring, const cplx* points, std::size_t count, bool guesses,
+                 closest_point* out) {
+    closest_run<double, 1>(ring, points, count, guesses, out);
 }
 
 }  // namespace
@@ -237,11 +262,11 @@ void ring_segments::assign(const std::vector<cplx>& ring) {
     // A slot past the ring starts infinitely far, with no length: its
     // distance is infinite, and never comes closer than another.
     const std::size_t slots = blocks_ * RING_BLOCK;
-    start_x.assign(slots, std::numeric_limits<double>::infinity());
-    start_y.assign(slots, std::numeric_limits<double>::infinity());
-    edge_x.assign(slots, 0.0);
-    edge_y.assign(slots, 0.0);
-    edge_square.assign(slots, 0.0);
+    for (std::vector<double>* v : {&start_x, &start_y, &edge_x, &edge_y, &edge_square}) v->resize(slots);
+    for (std::size_t j = n; j < slots; ++j) {
+        start_x[j] = start_y[j] = std::numeric_limits<double>::infinity();
+        edge_x[j] = edge_y[j] = edge_square[j] = 0;
+    }
     for (std::size_t j = 0; j < n; ++j) {
         const cplx edge = ring[j + 1 == n ? 0 : j + 1] - ring[j];
         start_x[j] = ring[j].real();
@@ -251,9 +276,8 @@ void ring_segments::assign(const std::vector<cplx>& ring) {
         edge_square[j] = std::norm(edge);
     }
     const std::size_t padded = (blocks_ + 3) / 4 * 4;
-    centre_x.assign(padded, 0.0);
-    centre_y.assign(padded, 0.0);
-    radius.assign(padded, 0.0);
+    for (std::vector<double>* v : {&centre_x, &centre_y, &radius}) v->resize(padded);
+    for (std::size_t b = blocks_; b < padded; ++b) centre_x[b] = centre_y[b] = radius[b] = 0;
     for (std::size_t b = 0; b < blocks_; ++b) {
         const std::size_t first = b * RING_BLOCK;
         const std::size_t last = std::min(first + RING_BLOCK, n);  // segments first..last-1
@@ -268,18 +292,18 @@ void ring_segments::assign(const std::vector<cplx>& ring) {
     }
 }
 
-void closest_points(const ring_segments& ring, const cplx* points, std::size_t count, closest_point* out,
-                    lane_width width) {
+void closest_points(const ring_segments& ring, const cplx* points, std::size_t count, bool guesses,
+                    closest_point* out, lane_width width) {
 #if defined(FDMATCH_VECTOR_LANES)
     if (width == lane_width::four && runs_lane_width(lane_width::four))
-        closest_four(ring, points, count, out);
+        closest_four(ring, points, count, guesses, out);
     else if (width != lane_width::one)
-        closest_two(ring, points, count, out);
+        closest_two(ring, points, count, guesses, out);
     else
-        closest_one(ring, points, count, out);
+        closest_one(ring, points, count, guesses, out);
 #else
     (void)width;
-    closest_one(ring, points, count, out);
+    closest_one(ring, points, count, guesses, out);
 #endif
 }
 

@@ -52,10 +52,12 @@ private:
 // found first wins, searching each time the block that held the previous
 // point's closest first (block 0 for the first point) and then every other
 // block in order: consecutive points of a ring have their closest points
-// near each other, and the search order is part of the result.
-// `width` chooses the lanes (all give the same bits; the widest this
-// processor runs unless told).
+// near each other, and the search order is part of the result. With
+// `guesses`, `out` holds on entry what a search of nearly the same points
+// on nearly the same ring found (the previous round's), which makes the
+// searches faster and changes no result. `width` chooses the lanes (all
+// give the same bits; the widest this processor runs unless told).
 void closest_points(const ring_segments& ring, const std::complex<double>* points, std::size_t count,
-                    closest_point* out, lane_width width = widest_lanes());
+                    bool guesses, closest_point* out, lane_width width = widest_lanes());
 
 }  // namespace fdmatch

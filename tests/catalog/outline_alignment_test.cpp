@@ -264,12 +264,21 @@ TEST_P(closest_points_against_literal, finds_the_segment_the_plain_search_finds_
     for (lane_width width : {lane_width::one, lane_width::two, lane_width::four}) {
         if (!fdmatch::runs_lane_width(width)) continue;
         std::vector<fdmatch::closest_point> found(c.points.size());
-        fdmatch::closest_points(segments, c.points.data(), c.points.size(), found.data(), width);
-        for (std::size_t i = 0; i < c.points.size(); ++i) {
-            EXPECT_EQ(found[i].segment, expected[i].segment) << static_cast<int>(width) << " " << i;
-            EXPECT_TRUE(same_bits(found[i].along, expected[i].along)) << static_cast<int>(width) << " " << i;
-            EXPECT_TRUE(same_bits(found[i].distance, expected[i].distance)) << static_cast<int>(width) << " " << i;
-        }
+        fdmatch::closest_points(segments, c.points.data(), c.points.size(), false, found.data(), width);
+        // Searches started from guesses, good (what this search found)
+        // and bad (segments anywhere), find the same.
+        std::vector<fdmatch::closest_point> again = found, misled = found;
+        std::mt19937 random(9);
+        for (fdmatch::closest_point& c_ : misled) c_.segment = random() % (c.ring.size() + 20);
+        fdmatch::closest_points(segments, c.points.data(), c.points.size(), true, again.data(), width);
+        fdmatch::closest_points(segments, c.points.data(), c.points.size(), true, misled.data(), width);
+        for (const auto* run : {&found, &again, &misled})
+            for (std::size_t i = 0; i < c.points.size(); ++i) {
+                const fdmatch::closest_point& f = (*run)[i];
+                EXPECT_EQ(f.segment, expected[i].segment) << static_cast<int>(width) << " " << i;
+                EXPECT_TRUE(same_bits(f.along, expected[i].along)) << static_cast<int>(width) << " " << i;
+                EXPECT_TRUE(same_bits(f.distance, expected[i].distance)) << static_cast<int>(width) << " " << i;
+            }
     }
 }
 
