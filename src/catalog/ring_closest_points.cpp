@@ -23,7 +23,7 @@
 
 #if !defined(FDMATCH_PORTABLE) && defined(__x86_64__)
 #define FDMATCH_VECTOR_LANES 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace fdmatch {
@@ -41,11 +41,6 @@ constexpr double BLOCK_TEST_MARGIN = 1 + 1e-9;
 template <typename V>
 __attribute__((always_inline)) inline void load(V& v, const double* from) {
     __builtin_memcpy(&v, from, sizeof v);
-}
-
-template <typename V>
-__attribute__((always_inline)) inline void store(double* to, const V& v) {
-    __builtin_memcpy(to, &v, sizeof v);
 }
 
 template <typename V>
@@ -76,11 +71,19 @@ __attribute__((always_inline)) inline unsigned lane_bits(bool held) { return hel
 typedef double lanes2 __attribute__((vector_size(16)));
 typedef double lanes4 __attribute__((vector_size(32)));
 
-// SSE2's sign-bit mask, which every x86-64 processor has; four lanes as
-// two halves.
+// The lanes' sign bits. GCC expands the AVX builtin where this is inlined,
+// which for four lanes is only into code built for AVX2; elsewhere SSE2's,
+// which every x86-64 processor has, takes four lanes as two halves.
 template <typename M>
 __attribute__((always_inline)) inline unsigned lane_bits(const M& held) {
     static_assert(sizeof(M) == sizeof(lanes2) || sizeof(M) == sizeof(lanes4), "two or four lanes");
+#if defined(__GNUC__) && !defined(__clang__)
+    if constexpr (sizeof(M) == sizeof(lanes4)) {
+        lanes4 as;
+        __builtin_memcpy(&as, &held, sizeof as);
+        return static_cast<unsigned>(__builtin_ia32_movmskpd256(as));
+    }
+#endif
     lanes2 halves[sizeof(M) / sizeof(lanes2)];
     __builtin_memcpy(halves, &held, sizeof halves);
     unsigned bits = 0;
@@ -129,7 +132,7 @@ __attribute__((always_inline)) inline void scan_block(double px, double py, cons
         const V ry = wy - u * dy;
         const V square = rx * rx + ry * ry;
         squares[k] = square == square ? square : infinite;
-        store(alongs + k * W, u);
+        __builtin_memcpy(alongs + k * W, &u, sizeof u);
     }
     V least = squares[0];
     for (std::size_t k = 1; k < RUNS; ++k) least = squares[k] < least ? squares[k] : least;
@@ -144,10 +147,10 @@ __attribute__((always_inline)) inline void scan_block(double px, double py, cons
     broadcast(least, lowest);
     unsigned at = 0;
     for (std::size_t k = 0; k < RUNS; ++k) at |= lane_bits(squares[k] == least) << (k * W);
-    const std::size_t k = static_cast<std::size_t>(__builtin_ctz(at));
+    const std::size_t j = first + static_cast<std::size_t>(__builtin_ctz(at));
     best_square = lowest;
-    best.segment = first + k;
-    best.along = alongs[k];
+    best.segment = j;
+    best.along = alongs[j - first];
     tied = (at & (at - 1)) != 0;
 }
 
