@@ -1,10 +1,10 @@
 #include "catalog/outline_alignment.h"
 
-#include "catalog/ring_closest_points.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "catalog/ring_closest_points.h"
 
 namespace fdmatch {
 namespace {

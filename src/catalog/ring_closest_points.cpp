@@ -2,9 +2,9 @@
 // block's circle is tested against the best so far in lanes too, before
 // any is searched. A lane does IEEE arithmetic exactly as a scalar register
 // does, and the build contracts no multiply and add into one, so each
-// segment's distance has the bits the plain doubles give it; the segments
-// are then compared one by one in the order a plain search meets them, so
-// the same one wins.
+// segment's distance has the bits the plain doubles give it; the least,
+// and the first in order among equals, wins, as in a plain search that
+// compares them one by one.
 //
 // A block is skipped only when its circle lies farther than the best
 // distance so far, with margins (the radius's and the test's) far wider
