@@ -7,7 +7,10 @@
 // built) and match (the candidates described, searched and measured, and
 // the catalogue freed), each with the cores it kept busy on average
 // (processor time over wall time).
-// The shape-only match of the same small scene is there to compare with.
+// The shape-only match of the same small scene is there to compare with,
+// and the closest-point search the alignment spends most of its time in, on
+// a footprint's ring, in each lane width this processor runs: searched in
+// the plain order, and from the previous round's closest points.
 //
 // FDMATCH_CONFLATION_SIDES lists the block sides to run (default
 // "100,316": 10,000 and 100,000 footprints a side); a side of 1000 is a
@@ -17,12 +20,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <ctime>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "catalog/ring_closest_points.h"
 #include "conflation_scene.h"
 #include "fdmatch/catalogue.h"
 #include "fdmatch/match.h"
@@ -130,6 +136,43 @@ void run(benchmark::State& state, bool same_frame) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+// A footprint's ring as the catalogue keeps it (128 samples round a 16 by
+// 9 rectangle, normalised), and a survey of it a little turned and moved,
+// as an alignment round meets it.
+void closest_points_on_a_footprint(benchmark::State& state) {
+    const lane_width width = static_cast<lane_width>(state.range(0));
+    const bool guesses = state.range(1) != 0;
+    if (!runs_lane_width(width)) {
+        state.SkipWithError("lane width not run on this processor");
+        return;
+    }
+    const auto rectangle = [](double turn, double dx, double wobble) {
+        std::vector<std::complex<double>> out;
+        const double w = 0.8, h = 0.45, perimeter = 4 * (w + h);
+        for (int k = 0; k < 128; ++k) {
+            const double s = perimeter * k / 128;
+            std::complex<double> p = s < 2 * w             ? std::complex<double>(-w + s, -h)
+                                     : s < 2 * w + 2 * h   ? std::complex<double>(w, -h + (s - 2 * w))
+                                     : s < 4 * w + 2 * h   ? std::complex<double>(w - (s - 2 * w - 2 * h), h)
+                                                           : std::complex<double>(-w, h - (s - 4 * w - 2 * h));
+            p += wobble * std::sin(7.0 * k);
+            out.push_back(std::polar(1.0, turn) * p + dx);
+        }
+        return out;
+    };
+    const std::vector<std::complex<double>> map = rectangle(0, 0, 0);
+    const std::vector<std::complex<double>> survey = rectangle(0.03, 0.02, 0.01);
+    ring_segments segments;
+    segments.assign(map);
+    std::vector<closest_point> found(survey.size());
+    closest_points(segments, survey.data(), survey.size(), false, found.data(), width);
+    for (auto _ : state) {
+        closest_points(segments, survey.data(), survey.size(), guesses, found.data(), width);
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(survey.size()));
+}
+
 std::vector<long> sides() {
     const char* listed = std::getenv("FDMATCH_CONFLATION_SIDES");
     std::stringstream text(listed != nullptr ? listed : "100,316");
@@ -151,6 +194,11 @@ const bool registered = [] {
         ->Arg(20)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    for (long width : {0L, 1L, 2L})
+        for (long guesses : {0L, 1L})
+            benchmark::RegisterBenchmark("closest_points_on_a_footprint", closest_points_on_a_footprint)
+                ->Args({width, guesses})
+                ->ArgNames({"lanes_log2", "guesses"});
     benchmark::RegisterBenchmark("same_frame_match_small", [](benchmark::State& s) { run(s, true); })
         ->Arg(20)
         ->Unit(benchmark::kMillisecond)

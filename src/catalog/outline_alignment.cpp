@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <utility>
+
+#include "catalog/ring_closest_points.h"
 
 namespace fdmatch {
 namespace {
@@ -12,95 +14,6 @@ using cplx = std::complex<double>;
 // The point-to-point share of the sliding fit.
 constexpr double POINT_WEIGHT = 0.05;
 
-struct closest {
-    double distance;
-    std::size_t segment;  // the closest point lies on segment..segment+1
-    double along;         // at this fraction of it
-};
-
-// Runs of BLOCK consecutive segments, each in a bounding circle, so that a
-// closest-point search skips every run that cannot beat the best so far.
-constexpr std::size_t BLOCK = 8;
-
-struct ring_blocks {
-    std::vector<cplx> centres;
-    std::vector<double> radii;
-    // Each segment's vector and its squared length, taken once per ring
-    // instead of once per query (the same operations, so the same bits).
-    std::vector<cplx> edges;
-    std::vector<double> edge_squares;
-};
-
-void bound_blocks(const std::vector<cplx>& ring, ring_blocks& blocks) {
-    const std::size_t n = ring.size();
-    const std::size_t count = (n + BLOCK - 1) / BLOCK;
-    blocks.centres.resize(count);
-    blocks.radii.resize(count);
-    for (std::size_t b = 0; b < count; ++b) {
-        const std::size_t first = b * BLOCK;
-        const std::size_t last = std::min(first + BLOCK, n);  // segments first..last-1
-        cplx centre(0, 0);
-        for (std::size_t j = first; j <= last; ++j) centre += ring[j == n ? 0 : j];
-        centre /= static_cast<double>(last - first + 1);
-        double radius = 0;
-        for (std::size_t j = first; j <= last; ++j) radius = std::max(radius, std::norm(ring[j == n ? 0 : j] - centre));
-        blocks.centres[b] = centre;
-        blocks.radii[b] = std::sqrt(radius) * (1 + 1e-12);
-    }
-    blocks.edges.resize(n);
-    blocks.edge_squares.resize(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        blocks.edges[j] = ring[j + 1 == n ? 0 : j + 1] - ring[j];
-        blocks.edge_squares[j] = std::norm(blocks.edges[j]);
-    }
-}
-
-void scan_block(cplx p, const std::vector<cplx>& ring, const ring_blocks& blocks, std::size_t block,
-                double& best_square, closest& best) {
-    const std::size_t n = ring.size();
-    const std::size_t last = std::min((block + 1) * BLOCK, n);
-    for (std::size_t j = block * BLOCK; j < last; ++j) {
-        const cplx a = ring[j];
-        const cplx d = blocks.edges[j];
-        const cplx w = p - a;
-        const double dd = blocks.edge_squares[j];
-        double u = dd > 0 ? (w.real() * d.real() + w.imag() * d.imag()) / dd : 0;
-        u = std::clamp(u, 0.0, 1.0);
-        const double square = std::norm(w - u * d);
-        if (square < best_square) {
-            best_square = square;
-            best.segment = j;
-            best.along = u;
-        }
-    }
-}
-
-// The closest point to p on the closed polyline `ring`; `hint` is a block
-// likely to hold it (the previous query's), searched first.
-closest closest_on_ring(cplx p, const std::vector<cplx>& ring, const ring_blocks& blocks,
-                        std::size_t& hint) {
-    closest best{0, 0, 0};
-    double best_square = std::numeric_limits<double>::infinity();
-    const std::size_t count = blocks.centres.size();
-    scan_block(p, ring, blocks, hint, best_square, best);
-    // A block is skipped when its circle lies farther than the best
-    // distance so far: |p - centre| - radius > best, tested as
-    // |p - centre|^2 > (radius + best)^2 with a margin, so that a square
-    // root is taken only when the best improves rather than per block.
-    double best_distance = std::sqrt(best_square);
-    for (std::size_t b = 0; b < count; ++b) {
-        if (b == hint) continue;
-        const double bound = blocks.radii[b] + best_distance;
-        if (std::norm(p - blocks.centres[b]) > bound * bound * (1 + 1e-9)) continue;
-        const double before = best_square;
-        scan_block(p, ring, blocks, b, best_square, best);
-        if (best_square != before) best_distance = std::sqrt(best_square);
-    }
-    hint = best.segment / BLOCK;
-    best.distance = std::sqrt(best_square);
-    return best;
-}
-
 struct pair_match {
     cplx source;  // in the candidate's frame
     cplx target;  // in the map's frame
@@ -108,20 +21,35 @@ struct pair_match {
     cplx tangent;  // of the segment the closest point lies on, in the map's frame
 };
 
-// The mean of the smallest (1 - ALIGNMENT_TRIM) share of the distances; the
-// matches themselves are reordered so that those come first.
-double trimmed_mean(std::vector<pair_match>& matches, std::size_t& kept) {
-    kept = std::max<std::size_t>(1, static_cast<std::size_t>(
-                                        std::ceil((1.0 - ALIGNMENT_TRIM) * matches.size())));
-    kept = std::min(kept, matches.size());
-    std::nth_element(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(kept - 1),
-                     matches.end(), [](const pair_match& a, const pair_match& b) {
-                         return a.distance < b.distance;
-                     });
-    double sum = 0;
-    for (std::size_t j = 0; j < kept; ++j) sum += matches[j].distance;
-    return sum / static_cast<double>(kept);
-}
+// One direction's closest points, and the share of them kept for the fit.
+struct direction {
+    std::vector<closest_point> found;
+    // (distance, point) for each point, put in the order std::nth_element
+    // leaves the matches in when it sorts them by distance: its moves
+    // depend only on the comparisons, so sorting these moves the points
+    // alike, and less is moved.
+    std::vector<std::pair<double, std::size_t>> order;
+    std::vector<pair_match> kept;
+
+    // The mean of the smallest (1 - ALIGNMENT_TRIM) share of the
+    // distances; `order` begins with those points.
+    double trimmed_mean() {
+        const std::size_t count = found.size();
+        order.resize(count);
+        for (std::size_t j = 0; j < count; ++j) order[j] = {found[j].distance, j};
+        std::size_t share = std::max<std::size_t>(1, static_cast<std::size_t>(
+                                                         std::ceil((1.0 - ALIGNMENT_TRIM) * count)));
+        share = std::min(share, count);
+        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(share - 1), order.end(),
+                         [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
+                             return a.first < b.first;
+                         });
+        order.resize(share);
+        double sum = 0;
+        for (std::size_t j = 0; j < share; ++j) sum += order[j].first;
+        return sum / static_cast<double>(share);
+    }
+};
 
 struct evaluation {
     double distance;
@@ -131,36 +59,49 @@ struct evaluation {
 // Closest points both ways under map ~ ratio * candidate + shift; fills the
 // kept pairs for the next fit.
 evaluation evaluate(const std::vector<cplx>& candidate, const std::vector<cplx>& map,
-                    const ring_blocks& map_blocks, ring_blocks& moved_blocks,
+                    const ring_segments& map_segments, ring_segments& moved_segments,
                     cplx ratio, cplx shift, std::vector<cplx>& moved,
-                    std::vector<pair_match>& forward, std::vector<pair_match>& backward,
-                    std::size_t& forward_kept, std::size_t& backward_kept) {
+                    direction& forward, direction& backward) {
     const std::size_t n = candidate.size();
     for (std::size_t j = 0; j < n; ++j) moved[j] = ratio * candidate[j] + shift;
-    bound_blocks(moved, moved_blocks);
+    moved_segments.assign(moved);
+    // A later round's searches start from where the round before found
+    // each point's closest.
+    const bool guesses = forward.found.size() == n && backward.found.size() == map.size();
+    forward.found.resize(n);
+    closest_points(map_segments, moved.data(), n, guesses, forward.found.data());
+    backward.found.resize(map.size());
+    closest_points(moved_segments, map.data(), map.size(), guesses, backward.found.data());
     double squares = 0;
-    forward.clear();
-    std::size_t hint = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const closest c = closest_on_ring(moved[j], map, map_blocks, hint);
+    for (const closest_point& c : forward.found) squares += c.distance * c.distance;
+    for (const closest_point& c : backward.found) squares += c.distance * c.distance;
+    const double there = forward.trimmed_mean();
+    const double back = backward.trimmed_mean();
+    forward.kept.resize(forward.order.size());
+    for (std::size_t k = 0; k < forward.order.size(); ++k) {
+        const std::size_t j = forward.order[k].second;
+        const closest_point& c = forward.found[j];
         const cplx a = map[c.segment];
         const cplx b = map[c.segment + 1 == map.size() ? 0 : c.segment + 1];
-        forward.push_back({candidate[j], a + c.along * (b - a), c.distance, b - a});
-        squares += c.distance * c.distance;
+        pair_match& m = forward.kept[k];
+        m.source = candidate[j];
+        m.target = a + c.along * (b - a);
+        m.distance = c.distance;
+        m.tangent = b - a;
     }
-    backward.clear();
-    hint = 0;
-    for (const cplx& q : map) {
-        const closest c = closest_on_ring(q, moved, moved_blocks, hint);
+    backward.kept.resize(backward.order.size());
+    for (std::size_t k = 0; k < backward.order.size(); ++k) {
+        const std::size_t j = backward.order[k].second;
+        const closest_point& c = backward.found[j];
         const cplx a = candidate[c.segment];
         const cplx b = candidate[c.segment + 1 == n ? 0 : c.segment + 1];
-        const cplx tangent = moved[c.segment + 1 == n ? 0 : c.segment + 1] - moved[c.segment];
-        backward.push_back({a + c.along * (b - a), q, c.distance, tangent});
-        squares += c.distance * c.distance;
+        pair_match& m = backward.kept[k];
+        m.source = a + c.along * (b - a);
+        m.target = map[j];
+        m.distance = c.distance;
+        m.tangent = moved[c.segment + 1 == n ? 0 : c.segment + 1] - moved[c.segment];
     }
-    const double there = trimmed_mean(forward, forward_kept);
-    const double back = trimmed_mean(backward, backward_kept);
-    const double rms = std::sqrt(squares / static_cast<double>(forward.size() + backward.size()));
+    const double rms = std::sqrt(squares / static_cast<double>(n + map.size()));
     return {(there + back) / 2, rms};
 }
 
@@ -270,24 +211,21 @@ struct alignment_state {
                     const std::vector<std::complex<float>>& map_ring, bool mirrored, std::size_t stride)
         : candidate(widened(candidate_ring, mirrored, stride)), map(widened(map_ring, false, stride)),
           moved(candidate.size()) {
-        forward.reserve(candidate.size());
-        backward.reserve(map.size());
-        bound_blocks(map, map_blocks);
+        map_segments.assign(map);
     }
     evaluation evaluate_at(cplx ratio, cplx shift) {
-        return evaluate(candidate, map, map_blocks, moved_blocks, ratio, shift, moved, forward, backward,
-                        forward_kept, backward_kept);
+        return evaluate(candidate, map, map_segments, moved_segments, ratio, shift, moved, forward, backward);
     }
     bool fit(cplx& ratio, cplx& shift) const {
-        return fit_similarity(forward, forward_kept, backward, backward_kept, ratio, shift);
+        return fit_similarity(forward.kept, forward.kept.size(), backward.kept, backward.kept.size(), ratio, shift);
     }
     bool fit_sliding(cplx& ratio, cplx& shift) const {
-        return fit_along_normals(forward, forward_kept, backward, backward_kept, ratio, shift);
+        return fit_along_normals(forward.kept, forward.kept.size(), backward.kept, backward.kept.size(), ratio,
+                                 shift);
     }
     std::vector<cplx> candidate, map, moved;
-    std::vector<pair_match> forward, backward;
-    std::size_t forward_kept = 0, backward_kept = 0;
-    ring_blocks map_blocks, moved_blocks;
+    direction forward, backward;
+    ring_segments map_segments, moved_segments;
 };
 
 }  // namespace

@@ -11,9 +11,13 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "catalog/ring_closest_points.h"
 #include "literal_alignment.h"
 
 namespace {
@@ -192,5 +196,127 @@ TEST(refinement, leaves_a_converged_alignment_as_the_rounds_measured_it) {
     EXPECT_TRUE(same_bits(refined.ratio.real(), first.ratio.real()));
     EXPECT_TRUE(same_bits(refined.shift.imag(), first.shift.imag()));
 }
+
+namespace closest_search {
+
+using fdmatch::lane_width;
+
+// A closed ring of `vertices` corners, each side cut into `per_side`
+// equal segments: corners where two segments end at one point, and so
+// points whose closest point the two reach alike.
+std::vector<cplx> polygon_samples(const std::vector<cplx>& vertices, int per_side) {
+    std::vector<cplx> out;
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+        const cplx a = vertices[v], b = vertices[(v + 1) % vertices.size()];
+        for (int k = 0; k < per_side; ++k) out.push_back(a + (b - a) * (static_cast<double>(k) / per_side));
+    }
+    return out;
+}
+
+struct closest_case {
+    const char* name;
+    std::vector<cplx> ring;
+    std::vector<cplx> points;
+};
+
+std::vector<cplx> lumpy_points(std::mt19937& random, std::size_t count, double noise, double scale) {
+    std::vector<cplx> out;
+    for (const auto& p : lumpy(random, count, 3, 0.3, noise)) out.emplace_back(scale * p.real(), scale * p.imag());
+    return out;
+}
+
+std::vector<closest_case> closest_cases() {
+    std::mt19937 random(5);
+    const std::vector<cplx> rectangle = polygon_samples({{-0.8, -0.45}, {0.8, -0.45}, {0.8, 0.45}, {-0.8, 0.45}}, 32);
+    std::vector<cplx> on_rectangle = rectangle;  // every vertex exactly: ties at each corner
+    for (const cplx& p : polygon_samples({{-0.9, -0.5}, {0.9, -0.5}, {0.9, 0.5}, {-0.9, 0.5}}, 40))
+        on_rectangle.push_back(p);
+    std::vector<cplx> repeated = lumpy_points(random, 40, 0.0, 1.0);
+    repeated.insert(repeated.begin() + 10, 3, repeated[10]);  // segments of no length
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<cplx> odd = lumpy_points(random, 64, 0.02, 1.0);
+    odd.insert(odd.begin() + 7, {cplx(nan, 0), cplx(0.3, inf), cplx(1e300, -1e300), cplx(0, 0)});
+    return {{"lumpy_ring_of_the_catalogue_size", lumpy_points(random, 128, 0.0, 1.0), lumpy_points(random, 128, 0.03, 1.1)},
+            {"rectangle_and_points_on_its_corners", rectangle, on_rectangle},
+            {"ring_shorter_than_a_block", lumpy_points(random, 5, 0.0, 1.0), lumpy_points(random, 30, 0.1, 1.0)},
+            {"ring_of_two_points", {cplx(-1, 0), cplx(1, 0)}, lumpy_points(random, 20, 0.1, 1.0)},
+            {"ring_of_one_point", {cplx(0.25, -0.5)}, lumpy_points(random, 9, 0.1, 1.0)},
+            {"last_block_part_full", lumpy_points(random, 131, 0.0, 1.0), lumpy_points(random, 97, 0.05, 0.7)},
+            {"more_blocks_than_a_word_of_bits", lumpy_points(random, 700, 0.0, 1.0), lumpy_points(random, 300, 0.02, 1.0)},
+            {"segments_of_no_length", repeated, lumpy_points(random, 50, 0.05, 1.0)},
+            {"points_far_off_and_not_numbers", lumpy_points(random, 64, 0.0, 1.0), odd}};
+}
+
+void PrintTo(const closest_case& c, std::ostream* out) { *out << c.name; }
+
+class closest_points_against_literal : public testing::TestWithParam<closest_case> {};
+
+TEST_P(closest_points_against_literal, finds_the_segment_the_plain_search_finds_in_every_lane_width) {
+    const closest_case& c = GetParam();
+    literal_alignment::ring_blocks blocks;
+    literal_alignment::bound_blocks(c.ring, blocks);
+    std::vector<literal_alignment::closest> expected;
+    std::size_t hint = 0;
+    for (const cplx& p : c.points) expected.push_back(literal_alignment::closest_on_ring(p, c.ring, blocks, hint));
+    fdmatch::ring_segments segments;
+    segments.assign(c.ring);
+    for (lane_width width : {lane_width::one, lane_width::two, lane_width::four}) {
+        if (!fdmatch::runs_lane_width(width)) continue;
+        std::vector<fdmatch::closest_point> found(c.points.size());
+        fdmatch::closest_points(segments, c.points.data(), c.points.size(), false, found.data(), width);
+        // Searches started from guesses, good (what this search found)
+        // and bad (segments anywhere), find the same.
+        std::vector<fdmatch::closest_point> again = found, misled = found;
+        std::mt19937 random(9);
+        for (fdmatch::closest_point& c_ : misled) c_.segment = random() % (c.ring.size() + 20);
+        fdmatch::closest_points(segments, c.points.data(), c.points.size(), true, again.data(), width);
+        fdmatch::closest_points(segments, c.points.data(), c.points.size(), true, misled.data(), width);
+        for (const auto* run : {&found, &again, &misled})
+            for (std::size_t i = 0; i < c.points.size(); ++i) {
+                const fdmatch::closest_point& f = (*run)[i];
+                EXPECT_EQ(f.segment, expected[i].segment) << static_cast<int>(width) << " " << i;
+                EXPECT_TRUE(same_bits(f.along, expected[i].along)) << static_cast<int>(width) << " " << i;
+                EXPECT_TRUE(same_bits(f.distance, expected[i].distance)) << static_cast<int>(width) << " " << i;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(rings, closest_points_against_literal, testing::ValuesIn(closest_cases()),
+                         [](const testing::TestParamInfo<closest_case>& param) { return std::string(param.param.name); });
+
+// Rectangles sampled as the catalogue samples them, aligned as the
+// same-frame search aligns them: many closest points on a corner, reached
+// alike from the segments either side.
+TEST(alignment_against_literal, gives_the_same_bits_on_near_identical_rectangles) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const auto rectangle = [&](double width, double height, double noise) {
+        ring out;
+        for (const cplx& p : polygon_samples({{-width, -height}, {width, -height}, {width, height}, {-width, height}}, 32))
+            out.emplace_back(static_cast<float>(p.real() + noise * unit(random)),
+                             static_cast<float>(p.imag() + noise * unit(random)));
+        return out;
+    };
+    for (int trial = 0; trial < 30; ++trial) {
+        const ring map = rectangle(0.8, 0.45, 0.0);
+        const ring candidate = rectangle(0.8 + 0.02 * unit(random), 0.45 + 0.02 * unit(random), trial % 3 == 0 ? 0.0 : 0.01);
+        const cplx start = std::polar(1 + 0.02 * unit(random), 0.03 * unit(random));
+        for (std::size_t stride : {1u, 2u}) {
+            const int rounds = stride == 1 ? fdmatch::ALIGNMENT_ROUNDS : 0;
+            const fdmatch::ring_alignment fast = fdmatch::align_rings(candidate, map, start, false, rounds, stride);
+            const fdmatch::ring_alignment literal =
+                literal_alignment::align_rings(candidate, map, start, false, rounds, stride);
+            EXPECT_TRUE(same_bits(fast.ratio.real(), literal.ratio.real())) << trial;
+            EXPECT_TRUE(same_bits(fast.ratio.imag(), literal.ratio.imag())) << trial;
+            EXPECT_TRUE(same_bits(fast.shift.real(), literal.shift.real())) << trial;
+            EXPECT_TRUE(same_bits(fast.shift.imag(), literal.shift.imag())) << trial;
+            EXPECT_TRUE(same_bits(fast.distance, literal.distance)) << trial;
+            EXPECT_TRUE(same_bits(fast.rms, literal.rms)) << trial;
+        }
+    }
+}
+
+}  // namespace closest_search
 
 }  // namespace
