@@ -15,12 +15,15 @@
 // keeps its 2K double coefficients and its RING_SAMPLES samples in double
 // (what a match's rms distance is measured on; the single-precision ring
 // the alignment uses is those samples rounded, made again when asked for);
-// each distinct simplified level keeps its 2K coefficients in single
-// precision and its ring as its own 8 to 64 vertices, resampled when it is
-// aligned, which only the shortlist's few are; every description adds a
-// row of 2K float magnitudes for the bound's scan and its frame (centroid,
-// size, energy). A level that is the outline itself (an outline of no more
-// vertices than the level) is no row of its own.
+// each distinct simplified level keeps its ring as its own 8 to 64
+// vertices, resampled when it is aligned, which only the shortlist's few
+// are, and its 2K coefficients in single precision; a level of a few
+// vertices keeps those vertices as read instead, fewer bytes than its
+// coefficients, which are fitted again from them exactly when asked for.
+// Every description adds a row of 2K float magnitudes for the bound's scan
+// and its frame (centroid, size, energy). A level that is the outline
+// itself (an outline of no more vertices than the level), or that both
+// ways of simplifying keep alike, is no row of its own.
 #pragma once
 
 #include <array>
@@ -44,6 +47,9 @@ class executor;
 // level 1 + DETAIL_LEVELS.size() + j the area.
 constexpr std::array<std::size_t, 4> DETAIL_LEVELS = {8, 16, 32, 64};
 constexpr std::size_t LEVEL_COUNT = 2 * DETAIL_LEVELS.size() + 1;
+// A simplified level of at most this many vertices keeps them as read, in
+// double precision, rather than its coefficients.
+constexpr std::size_t REFITTED_VERTICES = 16;
 
 // The levels a candidate of `vertices` vertices is compared at: the two of
 // the smallest count holding at least as many, else level 0 alone.
@@ -80,9 +86,10 @@ struct map_description {
     std::array<std::uint8_t, LEVEL_COUNT> slots{};  // level -> shapes
     std::vector<std::complex<double>> coefficients;  // the outline's 2K
     std::vector<std::complex<double>> samples;       // RING_SAMPLES, or none when unusable
-    std::vector<std::complex<float>> narrow;         // 2K per simplified level
+    std::vector<std::complex<float>> narrow;         // 2K per simplified level of more vertices
+    std::vector<std::complex<double>> vertices;      // as read, per level of REFITTED_VERTICES or fewer
     std::vector<float> magnitudes;                   // 2K per shape
-    std::vector<std::complex<float>> rings;          // the simplified levels' vertices
+    std::vector<std::complex<float>> rings;          // the simplified levels' vertices, normalised
     std::vector<std::uint32_t> ring_sizes;           // per simplified level
 };
 // `simplified` false describes the outline as read alone, for a match that
@@ -114,7 +121,8 @@ public:
         return shapes_[slots_[level][index]];
     }
     // Its 2K coefficients: the outline as read's in place; a simplified
-    // level keeps them in single precision, widened into `scratch`.
+    // level's in single precision, widened into `scratch` (fitted again
+    // from its vertices, to the same values, for a level of a few).
     const std::complex<double>* coefficients(std::size_t level, std::size_t index,
                                              std::vector<std::complex<double>>& scratch) const;
     // Its ring of RING_SAMPLES points for the alignment, made in `scratch`:
@@ -168,6 +176,13 @@ private:
     // number slot - index - 1, counting every outline's simplified levels
     // in order, as each outline's descriptions are added together.
     bool simplified(std::size_t slot, std::size_t index) const { return slot != slots_[0][index]; }
+    // Whether a simplified level of `vertices` keeps them rather than its
+    // coefficients.
+    static bool refitted(std::size_t vertices) { return vertices <= REFITTED_VERTICES; }
+    // Where the rows of the simplified levels from level_rows_.size() on
+    // start, from their vertex counts; false when narrow_ and vertices_
+    // do not hold exactly those rows.
+    bool add_level_rows();
     static map_catalogue read(const unsigned char* bytes, std::size_t size, bool viewed);
     // The scan rows of the outlines from `outline` on, from their magnitudes.
     void add_scan_rows(std::size_t outline);
@@ -180,9 +195,14 @@ private:
     packed_array<float> scan_rows_;                               // SCAN_ROW per map outline
     packed_array<std::complex<double>> coefficients_;             // 2K per map outline
     packed_array<std::complex<double>> samples_;                  // RING_SAMPLES per map outline
-    packed_array<std::complex<float>> narrow_;                    // 2K per simplified level
+    packed_array<std::complex<float>> narrow_;                    // 2K per simplified level of more vertices
     packed_array<std::complex<float>> rings_;                     // simplified levels' vertices
     packed_array<std::uint64_t> ring_starts_;                     // per simplified level, and the end
+    packed_array<std::complex<double>> vertices_;                 // per level of REFITTED_VERTICES or fewer
+    // Per simplified level, where its row starts: in narrow_ (counting
+    // rows) for a level of more vertices than REFITTED_VERTICES, else in
+    // vertices_. Made from the vertex counts, so never saved.
+    packed_array<std::uint64_t> level_rows_;
     std::shared_ptr<const void> bytes_;  // what holds the bytes the arrays view, if any
 };
 
