@@ -15,7 +15,7 @@
 // keeps its 2K double coefficients and its RING_SAMPLES samples in double
 // (what a match's rms distance is measured on; the single-precision ring
 // the alignment uses is those samples rounded, made again when asked for);
-// each distinct simplified level keeps its ring as its own 8 to 64
+// each distinct simplified level keeps its ring as its own 8 to 32
 // vertices, resampled when it is aligned, which only the shortlist's few
 // are, and its 2K coefficients in single precision; a level of a few
 // vertices keeps those vertices as read instead, fewer bytes than its
@@ -44,8 +44,12 @@ class executor;
 
 // Vertex counts of the simplified levels. Level 0 is the outline as read;
 // level 1 + j keeps the farthest points down to DETAIL_LEVELS[j] vertices,
-// level 1 + DETAIL_LEVELS.size() + j the area.
-constexpr std::array<std::size_t, 4> DETAIL_LEVELS = {8, 16, 32, 64};
+// level 1 + DETAIL_LEVELS.size() + j the area. A candidate of more than
+// the last count is compared with the outline as read: at a few dozen
+// vertices it keeps enough of the arc length that a level of its own
+// names no other answer, and such a level would cost a detailed map
+// outline more bytes than any other.
+constexpr std::array<std::size_t, 3> DETAIL_LEVELS = {8, 16, 32};
 constexpr std::size_t LEVEL_COUNT = 2 * DETAIL_LEVELS.size() + 1;
 // A simplified level of at most this many vertices keeps them as read, in
 // double precision, rather than its coefficients.

@@ -17,7 +17,7 @@
 
 namespace {
 
-// A few outlines, one of more than 64 vertices: it has simplified levels,
+// A few outlines, one of more than 32 vertices: it has simplified levels,
 // whose coefficients the catalogue keeps in single precision.
 std::vector<unsigned char> saved_catalogue() {
     api_shapes::shape_set s = api_shapes::shapes(3, 0);

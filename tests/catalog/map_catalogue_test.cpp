@@ -64,8 +64,8 @@ TEST_P(simplified_level, gives_back_the_simplified_outlines_coefficients_and_rin
 INSTANTIATE_TEST_SUITE_P(
     levels, simplified_level,
     ::testing::Values(level_case{"farthest_8", 1, true, 8}, level_case{"farthest_16", 2, true, 16},
-                      level_case{"farthest_64", 4, true, 64}, level_case{"area_8", 5, false, 8},
-                      level_case{"area_16", 6, false, 16}, level_case{"area_32", 7, false, 32}),
+                      level_case{"farthest_32", 3, true, 32}, level_case{"area_8", 4, false, 8},
+                      level_case{"area_16", 5, false, 16}, level_case{"area_32", 6, false, 32}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
@@ -81,13 +81,13 @@ TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
     EXPECT_EQ(maps.ring(0, 0, ring_scratch), want.ring);
 }
 
-TEST(map_catalogue, holds_under_twelve_kilobytes_per_detailed_outline) {
+TEST(map_catalogue, holds_under_8500_bytes_per_detailed_outline) {
     std::mt19937 random(5);
     constexpr std::size_t count = 50;
     map_catalogue maps(32);
     maps.reserve(count);
     for (std::size_t m = 0; m < count; ++m) maps.add(catalog_shapes::random_blob(random, 100));
-    EXPECT_LT(maps.memory_bytes() / count, 12000u);
+    EXPECT_LT(maps.memory_bytes() / count, 8500u);
 }
 
 // What memory_bytes reports is every row kept, and nothing else: per
@@ -104,8 +104,8 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
         std::size_t level_vertices;  // over the simplified levels
         std::size_t narrow_rows;     // levels of more than REFITTED_VERTICES
     } cases[] = {{"coarse_outline_alone", 8, 1, 0, 0},
-                 {"forty_vertices_with_six_levels", 40, 7, 2 * (8 + 16 + 32), 2},
-                 {"detailed_outline_with_eight_levels", 150, 9, 2 * (8 + 16 + 32 + 64), 4}};
+                 {"twenty_vertices_with_four_levels", 20, 5, 2 * (8 + 16), 0},
+                 {"detailed_outline_with_six_levels", 150, 7, 2 * (8 + 16 + 32), 2}};
     static_assert(REFITTED_VERTICES == 16, "the cases keep the vertices of the levels of 8 and 16");
     constexpr std::size_t width = 2 * 32;
     for (const auto& c : cases) {
