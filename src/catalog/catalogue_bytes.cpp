@@ -3,8 +3,9 @@
 //   magic "FDMCATLG", u32 format version, u32 byte-order mark, i32 K,
 //   the descriptions' frames, per level its slots, the magnitude rows, the
 //   outlines' coefficients and samples, the simplified levels'
-//   single-precision coefficients, their vertices, the vertices as read of
-//   the levels that keep them, and where each level's vertices start,
+//   single-precision coefficients and normalised vertices, the vertices as
+//   read of the levels of a few that keep them instead, and where each
+//   level's vertices start,
 // every array a u64 count, then zero bytes up to the next multiple of
 // ARRAY_ALIGNMENT from the start, then its values, in the saving machine's
 // byte order (the mark refuses another's). The padding lets a catalogue be
@@ -224,12 +225,13 @@ map_catalogue map_catalogue::read(const unsigned char* bytes, std::size_t size, 
             whole = c.slots_[l][i] >= first && c.slots_[l][i] < end;
     }
     if (whole && !c.ring_starts_.empty()) {
-        whole = c.ring_starts_[0] == 0 && c.ring_starts_.back() == c.rings_.size();
+        whole = c.ring_starts_[0] == 0;
         for (std::size_t j = 1; whole && j < c.ring_starts_.size(); ++j)
             whole = c.ring_starts_[j] > c.ring_starts_[j - 1];
     }
-    // Each simplified level has either its coefficients or its vertices
-    // as read, by its count, and nothing else is there.
+    // Each simplified level has either its coefficients and normalised
+    // vertices or its vertices as read, by its count, and nothing else is
+    // there.
     whole = whole && m.add_level_rows();
     if (!whole) refuse("the arrays do not hold the same outlines (inconsistent)");
     m.add_scan_rows(0);

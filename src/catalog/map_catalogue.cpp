@@ -41,6 +41,12 @@ void add_magnitudes(map_description& out, const shape_descriptor& d) {
     unit_magnitudes(d, out.magnitudes.data() + at);
 }
 
+// A vertex of a simplified level in the level's own frame, as its ring
+// keeps it.
+std::complex<float> normalised(const point2& p, const point2& centroid, double size) {
+    return {static_cast<float>((p.x - centroid.x) / size), static_cast<float>((p.y - centroid.y) / size)};
+}
+
 bool same_points(const std::vector<point2>& a, const std::vector<point2>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const point2& p, const point2& q) { return p.x == q.x && p.y == q.y; });
@@ -86,13 +92,12 @@ map_description describe_map_points(const ring_points& points, int harmonics, bo
             coarse.energy += std::norm(c);
             if (kept.size() > REFITTED_VERTICES) out.narrow.emplace_back(c);
         }
-        if (kept.size() <= REFITTED_VERTICES)
-            for (const point2& p : kept) out.vertices.emplace_back(p.x, p.y);
         // A few vertices hold the simplified ring exactly; its resampling
         // is made again for the few alignments that need it.
-        for (const point2& p : kept)
-            out.rings.emplace_back(static_cast<float>((p.x - coarse.centroid.x) / coarse.size),
-                                   static_cast<float>((p.y - coarse.centroid.y) / coarse.size));
+        if (kept.size() <= REFITTED_VERTICES)
+            for (const point2& p : kept) out.vertices.emplace_back(p.x, p.y);
+        else
+            for (const point2& p : kept) out.rings.push_back(normalised(p, coarse.centroid, coarse.size));
         out.ring_sizes.push_back(static_cast<std::uint32_t>(kept.size()));
         out.slots[l + 1] = static_cast<std::uint8_t>(out.shapes.size());
         out.shapes.push_back(frame_of(coarse));
@@ -117,8 +122,19 @@ const std::vector<std::complex<float>>& map_catalogue::ring(
     const std::size_t slot = slots_[level][index];
     if (simplified(slot, index)) {
         const std::size_t j = slot - index - 1;
-        const std::vector<std::complex<float>> vertices(rings_.data() + ring_starts_[j],
-                                                        rings_.data() + ring_starts_[j + 1]);
+        const std::size_t count = ring_starts_[j + 1] - ring_starts_[j];
+        const level_row& at = level_rows_[j];
+        std::vector<std::complex<float>> vertices;
+        if (refitted(count)) {
+            const map_shape& frame = shapes_[slot];
+            vertices.reserve(count);
+            for (std::size_t v = 0; v < count; ++v) {
+                const std::complex<double> p = vertices_[at.row + v];
+                vertices.push_back(normalised({p.real(), p.imag()}, frame.centroid, frame.size));
+            }
+        } else {
+            vertices.assign(rings_.data() + at.ring, rings_.data() + at.ring + count);
+        }
         resample_ring(vertices, scratch);
         return scratch;
     }
@@ -173,7 +189,7 @@ void map_catalogue::reserve(std::size_t outlines) {
     }
     narrow_.reserve(outlines * narrow_rows * width);
     vertices_.reserve(outlines * kept_vertices);
-    rings_.reserve(outlines * vertices);
+    rings_.reserve(outlines * (vertices - kept_vertices));
     ring_starts_.reserve(simplified + 1);
     level_rows_.reserve(simplified);
     for (std::size_t l = 0; l < LEVEL_COUNT; ++l) slots_[l].reserve(outlines);
@@ -213,16 +229,19 @@ void map_catalogue::add(const map_description& described) {
     const std::size_t count = described.shapes.size();
     bool whole = count >= 1 && described.magnitudes.size() == count * width &&
                  described.ring_sizes.size() == count - 1;
-    std::size_t narrow_rows = 0, kept_vertices = 0;
+    std::size_t narrow_rows = 0, kept_vertices = 0, ring_vertices = 0;
     for (std::size_t j = 0; whole && j + 1 < count; ++j) {
         const std::uint32_t vertices = described.ring_sizes[j];
         whole = vertices > 0;
-        if (refitted(vertices))
+        if (refitted(vertices)) {
             kept_vertices += vertices;
-        else
+        } else {
             ++narrow_rows;
+            ring_vertices += vertices;
+        }
     }
-    whole = whole && described.narrow.size() == narrow_rows * width && described.vertices.size() == kept_vertices;
+    whole = whole && described.narrow.size() == narrow_rows * width &&
+            described.vertices.size() == kept_vertices && described.rings.size() == ring_vertices;
     for (std::uint8_t slot : described.slots) whole = whole && slot < count;
     if (!whole) throw std::invalid_argument("map_catalogue: a map description's rows do not agree");
     const std::size_t base = shapes_.size();
@@ -254,19 +273,20 @@ bool map_catalogue::add_level_rows() {
     if (levels < first || narrow_.size() % width != 0) return false;
     level_rows_.resize(levels);
     // Back from where the rows end, as each level's are appended in turn.
-    std::uint64_t narrow_end = narrow_.size() / width, vertices_end = vertices_.size();
+    std::uint64_t narrow_end = narrow_.size() / width, vertices_end = vertices_.size(), rings_end = rings_.size();
     for (std::size_t j = levels; j-- > first;) {
         const std::uint64_t vertices = starts[j + 1] - starts[j];
         if (refitted(vertices)) {
             if (vertices > vertices_end) return false;
             vertices_end -= vertices;
-            level_rows_[j] = vertices_end;
+            level_rows_[j] = {vertices_end, 0};
         } else {
-            if (narrow_end == 0) return false;
-            level_rows_[j] = --narrow_end;
+            if (narrow_end == 0 || vertices > rings_end) return false;
+            rings_end -= vertices;
+            level_rows_[j] = {--narrow_end, rings_end};
         }
     }
-    return first > 0 || (narrow_end == 0 && vertices_end == 0);
+    return first > 0 || (narrow_end == 0 && vertices_end == 0 && rings_end == 0);
 }
 
 void map_catalogue::add_scan_rows(std::size_t outline) {
@@ -297,7 +317,7 @@ const std::complex<double>* map_catalogue::coefficients(
         // value stored in single precision and read back, as a kept row
         // is (a loop that only rounds and widens in place, GCC 12's
         // vectoriser drops whole at -O2).
-        ring_coefficients(vertices_.data() + level_rows_[j], vertices, harmonics_, scratch);
+        ring_coefficients(vertices_.data() + level_rows_[j].row, vertices, harmonics_, scratch);
         std::complex<float> rounded[64];
         for (std::size_t at = 0; at < width; at += 64) {
             const std::size_t run = std::min<std::size_t>(64, width - at);
@@ -307,7 +327,7 @@ const std::complex<double>* map_catalogue::coefficients(
         return scratch.data();
     }
     scratch.resize(width);
-    const std::complex<float>* from = narrow_.data() + level_rows_[j] * width;
+    const std::complex<float>* from = narrow_.data() + level_rows_[j].row * width;
     for (std::size_t k = 0; k < width; ++k) scratch[k] = std::complex<double>(from[k]);
     return scratch.data();
 }

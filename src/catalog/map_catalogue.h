@@ -19,7 +19,8 @@
 // vertices, resampled when it is aligned, which only the shortlist's few
 // are, and its 2K coefficients in single precision; a level of a few
 // vertices keeps those vertices as read instead, fewer bytes than its
-// coefficients, which are fitted again from them exactly when asked for.
+// coefficients, which are fitted again from them exactly when asked for,
+// as its ring is made from them.
 // Every description adds a row of 2K float magnitudes for the bound's scan
 // and its frame (centroid, size, energy). A level that is the outline
 // itself (an outline of no more vertices than the level), or that both
@@ -93,7 +94,7 @@ struct map_description {
     std::vector<std::complex<float>> narrow;         // 2K per simplified level of more vertices
     std::vector<std::complex<double>> vertices;      // as read, per level of REFITTED_VERTICES or fewer
     std::vector<float> magnitudes;                   // 2K per shape
-    std::vector<std::complex<float>> rings;          // the simplified levels' vertices, normalised
+    std::vector<std::complex<float>> rings;          // normalised, per level of more vertices
     std::vector<std::uint32_t> ring_sizes;           // per simplified level
 };
 // `simplified` false describes the outline as read alone, for a match that
@@ -200,13 +201,20 @@ private:
     packed_array<std::complex<double>> coefficients_;             // 2K per map outline
     packed_array<std::complex<double>> samples_;                  // RING_SAMPLES per map outline
     packed_array<std::complex<float>> narrow_;                    // 2K per simplified level of more vertices
-    packed_array<std::complex<float>> rings_;                     // simplified levels' vertices
-    packed_array<std::uint64_t> ring_starts_;                     // per simplified level, and the end
-    packed_array<std::complex<double>> vertices_;                 // per level of REFITTED_VERTICES or fewer
-    // Per simplified level, where its row starts: in narrow_ (counting
-    // rows) for a level of more vertices than REFITTED_VERTICES, else in
-    // vertices_. Made from the vertex counts, so never saved.
-    packed_array<std::uint64_t> level_rows_;
+    packed_array<std::complex<float>> rings_;                     // per level of more vertices, normalised
+    packed_array<std::complex<double>> vertices_;                 // as read, per level of REFITTED_VERTICES or fewer
+    // Per simplified level, where its vertices start counting every
+    // level's, whether in rings_ or vertices_, and the end.
+    packed_array<std::uint64_t> ring_starts_;
+    // Per simplified level, where its rows start: for a level of more
+    // vertices than REFITTED_VERTICES its row of narrow_ and its vertices
+    // in rings_, else its vertices in vertices_. Made from the vertex
+    // counts, so never saved.
+    struct level_row {
+        std::uint64_t row;
+        std::uint64_t ring;
+    };
+    packed_array<level_row> level_rows_;
     std::shared_ptr<const void> bytes_;  // what holds the bytes the arrays view, if any
 };
 

@@ -58,6 +58,14 @@ TEST_P(simplified_level, gives_back_the_simplified_outlines_coefficients_and_rin
     ASSERT_EQ(ring.size(), want.ring.size());
     for (std::size_t j = 0; j < ring.size(); ++j)
         EXPECT_NEAR(std::abs(ring[j] - want.ring[j]), 0, 1e-5) << "sample " << j;
+    // The resampling of its vertices in its own frame in single precision,
+    // whether kept so or made from them as read: bit for bit either way.
+    std::vector<std::complex<float>> normalised, resampled;
+    for (const point2& p : kept)
+        normalised.emplace_back(static_cast<float>((p.x - want.centroid.x) / want.size),
+                                static_cast<float>((p.y - want.centroid.y) / want.size));
+    resample_ring(normalised, resampled);
+    EXPECT_EQ(ring, resampled);
     EXPECT_EQ(maps.shape(c.level, 0).vertices, c.vertices) << "described at its level's count";
 }
 
@@ -81,31 +89,31 @@ TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
     EXPECT_EQ(maps.ring(0, 0, ring_scratch), want.ring);
 }
 
-TEST(map_catalogue, holds_under_8500_bytes_per_detailed_outline) {
+TEST(map_catalogue, holds_under_8200_bytes_per_detailed_outline) {
     std::mt19937 random(5);
     constexpr std::size_t count = 50;
     map_catalogue maps(32);
     maps.reserve(count);
     for (std::size_t m = 0; m < count; ++m) maps.add(catalog_shapes::random_blob(random, 100));
-    EXPECT_LT(maps.memory_bytes() / count, 8500u);
+    EXPECT_LT(maps.memory_bytes() / count, 8200u);
 }
 
 // What memory_bytes reports is every row kept, and nothing else: per
 // outline its frames, level slots, magnitude rows, its scan row,
-// coefficients in double and samples, and per simplified level its
-// vertices, where they start and where its row starts, and its
-// single-precision coefficients or, for a level of a few vertices, those
-// vertices as read.
+// coefficients in double and samples, and per simplified level where its
+// vertices and rows start, and its single-precision coefficients and
+// normalised vertices or, for a level of a few vertices, those vertices as
+// read.
 TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
     const struct {
         const char* name;
         std::size_t vertices;
         std::size_t descriptions;
-        std::size_t level_vertices;  // over the simplified levels
-        std::size_t narrow_rows;     // levels of more than REFITTED_VERTICES
+        std::size_t level_vertices;  // over the simplified levels of more than REFITTED_VERTICES
+        std::size_t narrow_rows;     // those levels
     } cases[] = {{"coarse_outline_alone", 8, 1, 0, 0},
-                 {"twenty_vertices_with_four_levels", 20, 5, 2 * (8 + 16), 0},
-                 {"detailed_outline_with_six_levels", 150, 7, 2 * (8 + 16 + 32), 2}};
+                 {"twenty_vertices_with_four_levels", 20, 5, 0, 0},
+                 {"detailed_outline_with_six_levels", 150, 7, 2 * 32, 2}};
     static_assert(REFITTED_VERTICES == 16, "the cases keep the vertices of the levels of 8 and 16");
     constexpr std::size_t width = 2 * 32;
     for (const auto& c : cases) {
@@ -121,7 +129,7 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
                                  c.narrow_rows * width * sizeof(std::complex<float>) +
                                  c.level_vertices * sizeof(std::complex<float>) +
                                  (c.descriptions == 1 ? 0 : 2 * (8 + 16)) * sizeof(std::complex<double>) +
-                                 (2 * simplified + 1) * sizeof(std::uint64_t);
+                                 (3 * simplified + 1) * sizeof(std::uint64_t);
         EXPECT_EQ(maps.memory_bytes(), want);
     }
 }
