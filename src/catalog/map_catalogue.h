@@ -132,8 +132,8 @@ public:
                                              std::vector<std::complex<double>>& scratch) const;
     // Its ring of RING_SAMPLES points for the alignment, made in `scratch`:
     // the outline's samples rounded to single precision, or a simplified
-    // level's vertices (kept in the normalised frame) resampled. Empty for
-    // an unusable outline.
+    // level's vertices in its normalised frame, in single precision,
+    // resampled. Empty for an unusable outline.
     const std::vector<std::complex<float>>& ring(std::size_t level, std::size_t index,
                                                  std::vector<std::complex<float>>& scratch) const;
     // The outline as read as a description: its frame, coefficients,
