@@ -3,7 +3,9 @@
 //   magic "FDMCATLG", u32 format version, u32 byte-order mark, i32 K,
 //   the descriptions' frames, per level its slots, the magnitude rows, the
 //   outlines' coefficients and samples, the simplified levels'
-//   single-precision coefficients, their vertices and where each starts,
+//   single-precision coefficients and normalised vertices, the vertices as
+//   read of the levels of a few that keep them instead, and where each
+//   level's vertices start,
 // every array a u64 count, then zero bytes up to the next multiple of
 // ARRAY_ALIGNMENT from the start, then its values, in the saving machine's
 // byte order (the mark refuses another's). The padding lets a catalogue be
@@ -24,7 +26,7 @@ namespace {
 
 constexpr char MAGIC[8] = {'F', 'D', 'M', 'C', 'A', 'T', 'L', 'G'};
 // Raised whenever the layout or what a description holds changes.
-constexpr std::uint32_t FORMAT_VERSION = 3;
+constexpr std::uint32_t FORMAT_VERSION = 4;
 // A cache line: more than any value's alignment.
 constexpr std::size_t ARRAY_ALIGNMENT = 64;
 constexpr std::uint32_t BYTE_ORDER_MARK = 0x01020304;
@@ -139,6 +141,7 @@ void map_catalogue::save(std::vector<unsigned char>& out) const {
     w.put_all(samples_);
     w.put_all(narrow_);
     w.put_all(rings_);
+    w.put_all(vertices_);
     w.put_all(ring_starts_);
 }
 
@@ -197,6 +200,7 @@ map_catalogue map_catalogue::read(const unsigned char* bytes, std::size_t size, 
     r.get_all(m.samples_, "the outlines' samples");
     r.get_all(m.narrow_, "the single-precision coefficients");
     r.get_all(m.rings_, "the simplified levels' vertices");
+    r.get_all(m.vertices_, "the simplified levels' vertices as read");
     r.get_all(m.ring_starts_, "where the simplified levels' vertices start");
     if (r.left() != 0) refuse("bytes follow the saved map catalogue");
 
@@ -211,7 +215,6 @@ map_catalogue map_catalogue::read(const unsigned char* bytes, std::size_t size, 
     bool whole = c.shapes_.size() >= outlines && c.magnitudes_.size() == c.shapes_.size() * width &&
                  c.coefficients_.size() == outlines * width &&
                  c.samples_.size() == outlines * static_cast<std::size_t>(RING_SAMPLES) &&
-                 c.narrow_.size() == simplified * width &&
                  c.ring_starts_.size() == (c.shapes_.empty() ? 0 : simplified + 1);
     for (std::size_t l = 1; whole && l < LEVEL_COUNT; ++l) whole = c.slots_[l].size() == outlines;
     for (std::size_t i = 0; whole && i < outlines; ++i) {
@@ -222,10 +225,14 @@ map_catalogue map_catalogue::read(const unsigned char* bytes, std::size_t size, 
             whole = c.slots_[l][i] >= first && c.slots_[l][i] < end;
     }
     if (whole && !c.ring_starts_.empty()) {
-        whole = c.ring_starts_[0] == 0 && c.ring_starts_.back() == c.rings_.size();
+        whole = c.ring_starts_[0] == 0;
         for (std::size_t j = 1; whole && j < c.ring_starts_.size(); ++j)
             whole = c.ring_starts_[j] > c.ring_starts_[j - 1];
     }
+    // Each simplified level has either its coefficients and normalised
+    // vertices or its vertices as read, by its count, and nothing else is
+    // there.
+    whole = whole && m.add_level_rows();
     if (!whole) refuse("the arrays do not hold the same outlines (inconsistent)");
     m.add_scan_rows(0);
     return m;

@@ -15,12 +15,16 @@
 // keeps its 2K double coefficients and its RING_SAMPLES samples in double
 // (what a match's rms distance is measured on; the single-precision ring
 // the alignment uses is those samples rounded, made again when asked for);
-// each distinct simplified level keeps its 2K coefficients in single
-// precision and its ring as its own 8 to 64 vertices, resampled when it is
-// aligned, which only the shortlist's few are; every description adds a
-// row of 2K float magnitudes for the bound's scan and its frame (centroid,
-// size, energy). A level that is the outline itself (an outline of no more
-// vertices than the level) is no row of its own.
+// each distinct simplified level keeps its ring as its own 8 to 32
+// vertices, resampled when it is aligned, which only the shortlist's few
+// are, and its 2K coefficients in single precision; a level of a few
+// vertices keeps those vertices as read instead, fewer bytes than its
+// coefficients, which are fitted again from them exactly when asked for,
+// as its ring is made from them.
+// Every description adds a row of 2K float magnitudes for the bound's scan
+// and its frame (centroid, size, energy). A level that is the outline
+// itself (an outline of no more vertices than the level), or that both
+// ways of simplifying keep alike, is no row of its own.
 #pragma once
 
 #include <array>
@@ -41,9 +45,16 @@ class executor;
 
 // Vertex counts of the simplified levels. Level 0 is the outline as read;
 // level 1 + j keeps the farthest points down to DETAIL_LEVELS[j] vertices,
-// level 1 + DETAIL_LEVELS.size() + j the area.
-constexpr std::array<std::size_t, 4> DETAIL_LEVELS = {8, 16, 32, 64};
+// level 1 + DETAIL_LEVELS.size() + j the area. A candidate of more than
+// the last count is compared with the outline as read: at a few dozen
+// vertices it keeps enough of the arc length that a level of its own
+// names no other answer, and such a level would cost a detailed map
+// outline more bytes than any other.
+constexpr std::array<std::size_t, 3> DETAIL_LEVELS = {8, 16, 32};
 constexpr std::size_t LEVEL_COUNT = 2 * DETAIL_LEVELS.size() + 1;
+// A simplified level of at most this many vertices keeps them as read, in
+// double precision, rather than its coefficients.
+constexpr std::size_t REFITTED_VERTICES = 16;
 
 // The levels a candidate of `vertices` vertices is compared at: the two of
 // the smallest count holding at least as many, else level 0 alone.
@@ -80,9 +91,10 @@ struct map_description {
     std::array<std::uint8_t, LEVEL_COUNT> slots{};  // level -> shapes
     std::vector<std::complex<double>> coefficients;  // the outline's 2K
     std::vector<std::complex<double>> samples;       // RING_SAMPLES, or none when unusable
-    std::vector<std::complex<float>> narrow;         // 2K per simplified level
+    std::vector<std::complex<float>> narrow;         // 2K per simplified level of more vertices
+    std::vector<std::complex<double>> vertices;      // as read, per level of REFITTED_VERTICES or fewer
     std::vector<float> magnitudes;                   // 2K per shape
-    std::vector<std::complex<float>> rings;          // the simplified levels' vertices
+    std::vector<std::complex<float>> rings;          // normalised, per level of more vertices
     std::vector<std::uint32_t> ring_sizes;           // per simplified level
 };
 // `simplified` false describes the outline as read alone, for a match that
@@ -114,13 +126,14 @@ public:
         return shapes_[slots_[level][index]];
     }
     // Its 2K coefficients: the outline as read's in place; a simplified
-    // level keeps them in single precision, widened into `scratch`.
+    // level's in single precision, widened into `scratch` (fitted again
+    // from its vertices, to the same values, for a level of a few).
     const std::complex<double>* coefficients(std::size_t level, std::size_t index,
                                              std::vector<std::complex<double>>& scratch) const;
     // Its ring of RING_SAMPLES points for the alignment, made in `scratch`:
     // the outline's samples rounded to single precision, or a simplified
-    // level's vertices (kept in the normalised frame) resampled. Empty for
-    // an unusable outline.
+    // level's vertices in its normalised frame, in single precision,
+    // resampled. Empty for an unusable outline.
     const std::vector<std::complex<float>>& ring(std::size_t level, std::size_t index,
                                                  std::vector<std::complex<float>>& scratch) const;
     // The outline as read as a description: its frame, coefficients,
@@ -168,6 +181,13 @@ private:
     // number slot - index - 1, counting every outline's simplified levels
     // in order, as each outline's descriptions are added together.
     bool simplified(std::size_t slot, std::size_t index) const { return slot != slots_[0][index]; }
+    // Whether a simplified level of `vertices` keeps them rather than its
+    // coefficients.
+    static bool refitted(std::size_t vertices) { return vertices <= REFITTED_VERTICES; }
+    // Where the rows of the simplified levels from level_rows_.size() on
+    // start, from their vertex counts; false when narrow_ and vertices_
+    // do not hold exactly those rows.
+    bool add_level_rows();
     static map_catalogue read(const unsigned char* bytes, std::size_t size, bool viewed);
     // The scan rows of the outlines from `outline` on, from their magnitudes.
     void add_scan_rows(std::size_t outline);
@@ -180,9 +200,21 @@ private:
     packed_array<float> scan_rows_;                               // SCAN_ROW per map outline
     packed_array<std::complex<double>> coefficients_;             // 2K per map outline
     packed_array<std::complex<double>> samples_;                  // RING_SAMPLES per map outline
-    packed_array<std::complex<float>> narrow_;                    // 2K per simplified level
-    packed_array<std::complex<float>> rings_;                     // simplified levels' vertices
-    packed_array<std::uint64_t> ring_starts_;                     // per simplified level, and the end
+    packed_array<std::complex<float>> narrow_;                    // 2K per simplified level of more vertices
+    packed_array<std::complex<float>> rings_;                     // per level of more vertices, normalised
+    packed_array<std::complex<double>> vertices_;                 // as read, per level of REFITTED_VERTICES or fewer
+    // Per simplified level, where its vertices start counting every
+    // level's, whether in rings_ or vertices_, and the end.
+    packed_array<std::uint64_t> ring_starts_;
+    // Per simplified level, where its rows start: for a level of more
+    // vertices than REFITTED_VERTICES its row of narrow_ and its vertices
+    // in rings_, else its vertices in vertices_. Made from the vertex
+    // counts, so never saved.
+    struct level_row {
+        std::uint64_t row;
+        std::uint64_t ring;
+    };
+    packed_array<level_row> level_rows_;
     std::shared_ptr<const void> bytes_;  // what holds the bytes the arrays view, if any
 };
 

@@ -151,12 +151,74 @@ shape_descriptor describe_outline(const outline_view& points, int harmonics) {
 namespace {
 
 // The power of two that brings the largest coordinate of `ring` to [0.5, 1).
-int magnitude_exponent(const std::vector<cplx>& ring) {
+int magnitude_exponent(const cplx* ring, std::size_t n) {
     double largest = 0;
-    for (const cplx& z : ring) largest = std::max({largest, std::abs(z.real()), std::abs(z.imag())});
+    for (std::size_t j = 0; j < n; ++j)
+        largest = std::max({largest, std::abs(ring[j].real()), std::abs(ring[j].imag())});
     int exponent = 0;
     std::frexp(largest, &exponent);
     return exponent;
+}
+
+// The arc length at each vertex of `ring` (n points, scaled as
+// describe_ring scales them), the unit tangent of the edge leaving it, the
+// length, centroid and size; false when the length or size is zero or not
+// finite.
+bool ring_frame(const cplx* ring, std::size_t n, double* starts, cplx* tangents, double& length,
+                cplx& centroid, double& size) {
+    length = 0;
+    cplx moment(0, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const cplx a = ring[j];
+        const cplx b = ring[(j + 1) % n];
+        const double l = std::abs(b - a);
+        starts[j] = length;
+        tangents[j] = (b - a) / l;
+        moment += l * (a + b) / 2.0;
+        length += l;
+    }
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    centroid = moment / length;
+
+    // The mean square distance from the centroid, exact over each edge.
+    double spread = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const cplx a = ring[j] - centroid;
+        const cplx b = ring[(j + 1) % n] - centroid;
+        const double l = std::abs(ring[(j + 1) % n] - ring[j]);
+        spread += l * (std::norm(a) + (a * std::conj(b)).real() + std::norm(b)) / 3.0;
+    }
+    size = std::sqrt(spread / length);
+    return size > 0 && std::isfinite(size);
+}
+
+// The 2K coefficients of the normalised ring into `out` (`sums` room for
+// 2K values), from ring_frame's measures; returns their energy.
+double ring_harmonics(const double* starts, const cplx* tangents, std::size_t n, double length, double size,
+                      std::size_t count, cplx* sums, cplx* out) {
+    cplx* positive = sums;
+    cplx* negative = sums + count;
+    std::fill(sums, sums + 2 * count, cplx(0, 0));
+    for (std::size_t j = 0; j < n; ++j) {
+        const cplx turn = tangents[j] - tangents[(j + n - 1) % n];
+        const double phi = 2 * pi * starts[j] / length;
+        const cplx step(std::cos(phi), -std::sin(phi));  // e^{-i phi}
+        cplx power = step;
+        for (std::size_t k = 0; k < count; ++k) {
+            positive[k] += times(power, turn);
+            negative[k] += conj_times(power, turn);
+            power = times(power, step);
+        }
+    }
+    double energy = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double kk = static_cast<double>(k + 1);
+        const double factor = -length / (4 * pi * pi * kk * kk) / size;
+        out[k] = positive[k] * factor;
+        out[count + k] = negative[k] * factor;
+        energy += std::norm(out[k]) + std::norm(out[count + k]);
+    }
+    return energy;
 }
 
 shape_descriptor describe_ring(const std::vector<cplx>& given, int harmonics) {
@@ -176,7 +238,7 @@ shape_descriptor describe_ring(const std::vector<cplx>& given, int harmonics) {
     // power of two to unit size they do neither, and the scaling is exact,
     // so the normalised outline is the one the coordinates as given define,
     // bit for bit, and only the centroid and size are scaled back.
-    const int exponent = magnitude_exponent(given);
+    const int exponent = magnitude_exponent(given.data(), given.size());
     std::vector<cplx> ring;
     ring.reserve(given.size());
     for (const cplx& z : given)
@@ -185,53 +247,14 @@ shape_descriptor describe_ring(const std::vector<cplx>& given, int harmonics) {
     const std::size_t n = ring.size();
     std::vector<double> starts(n);  // arc length at each vertex
     std::vector<cplx> tangents(n);  // unit tangent of the edge leaving it
-    double length = 0;
-    cplx moment(0, 0);
-    for (std::size_t j = 0; j < n; ++j) {
-        const cplx a = ring[j];
-        const cplx b = ring[(j + 1) % n];
-        const double l = std::abs(b - a);
-        starts[j] = length;
-        tangents[j] = (b - a) / l;
-        moment += l * (a + b) / 2.0;
-        length += l;
-    }
-    if (!(length > 0) || !std::isfinite(length)) return d;
-    const cplx centroid = moment / length;
-
-    // The mean square distance from the centroid, exact over each edge.
-    double spread = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const cplx a = ring[j] - centroid;
-        const cplx b = ring[(j + 1) % n] - centroid;
-        const double l = std::abs(ring[(j + 1) % n] - ring[j]);
-        spread += l * (std::norm(a) + (a * std::conj(b)).real() + std::norm(b)) / 3.0;
-    }
-    const double size = std::sqrt(spread / length);
-    if (!(size > 0) || !std::isfinite(size)) return d;
+    double length = 0, size = 0;
+    cplx centroid(0, 0);
+    if (!ring_frame(ring.data(), n, starts.data(), tangents.data(), length, centroid, size)) return d;
 
     const std::size_t count = static_cast<std::size_t>(harmonics);
-    std::vector<cplx> positive(count, cplx(0, 0));
-    std::vector<cplx> negative(count, cplx(0, 0));
-    for (std::size_t j = 0; j < n; ++j) {
-        const cplx turn = tangents[j] - tangents[(j + n - 1) % n];
-        const double phi = 2 * pi * starts[j] / length;
-        const cplx step(std::cos(phi), -std::sin(phi));  // e^{-i phi}
-        cplx power = step;
-        for (std::size_t k = 0; k < count; ++k) {
-            positive[k] += times(power, turn);
-            negative[k] += conj_times(power, turn);
-            power = times(power, step);
-        }
-    }
-    double energy = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double kk = static_cast<double>(k + 1);
-        const double factor = -length / (4 * pi * pi * kk * kk) / size;
-        d.coefficients[k] = positive[k] * factor;
-        d.coefficients[count + k] = negative[k] * factor;
-        energy += std::norm(d.coefficients[k]) + std::norm(d.coefficients[count + k]);
-    }
+    std::vector<cplx> sums(2 * count);
+    const double energy = ring_harmonics(starts.data(), tangents.data(), n, length, size, count, sums.data(),
+                                         d.coefficients.data());
     d.usable = energy > 0 && std::isfinite(energy);
     if (!d.usable) {
         d.coefficients.assign(2 * count, cplx(0, 0));
@@ -249,5 +272,25 @@ shape_descriptor describe_ring(const std::vector<cplx>& given, int harmonics) {
 }
 
 }  // namespace
+
+void ring_coefficients(const std::complex<double>* ring, std::size_t n, int harmonics,
+                       std::vector<std::complex<double>>& out) {
+    // One block: the coefficients, then the scaled ring, its tangents, the
+    // sums and the arc lengths (a complex value's storage is two doubles).
+    const std::size_t count = static_cast<std::size_t>(harmonics);
+    out.resize(2 * count + 2 * n + 2 * count + (n + 1) / 2);
+    cplx* scaled = out.data() + 2 * count;
+    cplx* tangents = scaled + n;
+    cplx* sums = tangents + n;
+    double* starts = reinterpret_cast<double*>(sums + 2 * count);
+    const int exponent = magnitude_exponent(ring, n);
+    for (std::size_t j = 0; j < n; ++j)
+        scaled[j] = cplx(std::ldexp(ring[j].real(), -exponent), std::ldexp(ring[j].imag(), -exponent));
+    double length = 0, size = 0;
+    cplx centroid(0, 0);
+    ring_frame(scaled, n, starts, tangents, length, centroid, size);
+    ring_harmonics(starts, tangents, n, length, size, count, sums, out.data());
+    out.resize(2 * count);
+}
 
 }  // namespace fdmatch

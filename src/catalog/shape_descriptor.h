@@ -4,6 +4,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "common/outline.h"
@@ -67,6 +68,14 @@ std::vector<point2> cleaned_ring(const outline_view& points);
 // points, so they do not depend on where the vertices fall along an edge.
 shape_descriptor describe_outline(const std::vector<point2>& points, int harmonics);
 shape_descriptor describe_outline(const outline_view& points, int harmonics);
+
+// The 2K coefficients describe_outline gives a ring of `n` points that
+// cleaned_ring leaves as they are and that can be described, bit for bit,
+// into `out` (resized to 2K; used as room while they are made): what a
+// simplified level kept as its few vertices is turned back into when it is
+// fitted.
+void ring_coefficients(const std::complex<double>* ring, std::size_t n, int harmonics,
+                       std::vector<std::complex<double>>& out);
 
 // `vertices` (a closed ring, last point not repeated, at least one point)
 // resampled into `out` as describe_outline resamples a ring: RING_SAMPLES

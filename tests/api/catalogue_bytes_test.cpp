@@ -17,7 +17,7 @@
 
 namespace {
 
-// A few outlines, one of more than 64 vertices: it has simplified levels,
+// A few outlines, one of more than 32 vertices: it has simplified levels,
 // whose coefficients the catalogue keeps in single precision.
 std::vector<unsigned char> saved_catalogue() {
     api_shapes::shape_set s = api_shapes::shapes(3, 0);
@@ -66,13 +66,16 @@ struct refusal {
 const refusal refusals[] = {
     {"no_bytes", [](std::vector<unsigned char>& b) { b.clear(); }, "too few"},
     {"another_magic", [](std::vector<unsigned char>& b) { b[0] = 'X'; }, "not a saved map catalogue"},
-    {"a_later_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 4); },
-     "format version 4"},
+    {"a_later_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 5); },
+     "format version 5"},
     {"the_first_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 1); },
-     "format version 1, where this library reads version 3"},
+     "format version 1, where this library reads version 4"},
     // Its arrays were not padded to lie aligned.
     {"the_second_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 2); },
-     "format version 2, where this library reads version 3"},
+     "format version 2, where this library reads version 4"},
+    // Every simplified level kept its coefficients, none its vertices as read.
+    {"the_third_format_version", [](std::vector<unsigned char>& b) { put_u32(b, 8, 3); },
+     "format version 3, where this library reads version 4"},
     {"another_byte_order", [](std::vector<unsigned char>& b) { put_u32(b, 12, 0x04030201); },
      "byte order"},
     {"the_header_alone", [](std::vector<unsigned char>& b) { b.resize(16); }, "truncated"},

@@ -45,23 +45,35 @@ TEST_P(simplified_level, gives_back_the_simplified_outlines_coefficients_and_rin
     const shape_descriptor want = describe_outline(kept, 32);
     ASSERT_TRUE(want.usable);
 
+    // Rounded to single precision, whether kept so or fitted again from
+    // the level's vertices: bit for bit either way.
+    const std::vector<std::complex<float>> rounded(want.coefficients.begin(), want.coefficients.end());
     std::vector<std::complex<double>> coefficient_scratch;
     const std::complex<double>* got = maps.coefficients(c.level, 0, coefficient_scratch);
     for (std::size_t k = 0; k < want.coefficients.size(); ++k)
-        EXPECT_NEAR(std::abs(got[k] - want.coefficients[k]), 0, 1e-7) << "harmonic slot " << k;
+        EXPECT_EQ(got[k], std::complex<double>(rounded[k])) << "harmonic slot " << k;
 
     std::vector<std::complex<float>> ring_scratch;
     const std::vector<std::complex<float>>& ring = maps.ring(c.level, 0, ring_scratch);
     ASSERT_EQ(ring.size(), want.ring.size());
     for (std::size_t j = 0; j < ring.size(); ++j)
         EXPECT_NEAR(std::abs(ring[j] - want.ring[j]), 0, 1e-5) << "sample " << j;
+    // The resampling of its vertices in its own frame in single precision,
+    // whether kept so or made from them as read: bit for bit either way.
+    std::vector<std::complex<float>> normalised, resampled;
+    for (const point2& p : kept)
+        normalised.emplace_back(static_cast<float>((p.x - want.centroid.x) / want.size),
+                                static_cast<float>((p.y - want.centroid.y) / want.size));
+    resample_ring(normalised, resampled);
+    EXPECT_EQ(ring, resampled);
     EXPECT_EQ(maps.shape(c.level, 0).vertices, c.vertices) << "described at its level's count";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     levels, simplified_level,
-    ::testing::Values(level_case{"farthest_8", 1, true, 8}, level_case{"farthest_64", 4, true, 64},
-                      level_case{"area_16", 6, false, 16}, level_case{"area_32", 7, false, 32}),
+    ::testing::Values(level_case{"farthest_8", 1, true, 8}, level_case{"farthest_16", 2, true, 16},
+                      level_case{"farthest_32", 3, true, 32}, level_case{"area_8", 4, false, 8},
+                      level_case{"area_16", 5, false, 16}, level_case{"area_32", 6, false, 32}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
@@ -77,28 +89,32 @@ TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
     EXPECT_EQ(maps.ring(0, 0, ring_scratch), want.ring);
 }
 
-TEST(map_catalogue, holds_under_twelve_kilobytes_per_detailed_outline) {
+TEST(map_catalogue, holds_under_8200_bytes_per_detailed_outline) {
     std::mt19937 random(5);
     constexpr std::size_t count = 50;
     map_catalogue maps(32);
     maps.reserve(count);
     for (std::size_t m = 0; m < count; ++m) maps.add(catalog_shapes::random_blob(random, 100));
-    EXPECT_LT(maps.memory_bytes() / count, 12000u);
+    EXPECT_LT(maps.memory_bytes() / count, 8200u);
 }
 
 // What memory_bytes reports is every row kept, and nothing else: per
 // outline its frames, level slots, magnitude rows, its scan row,
-// coefficients in double and samples, and per simplified level its single-precision coefficients,
-// its vertices and where they start.
+// coefficients in double and samples, and per simplified level where its
+// vertices and rows start, and its single-precision coefficients and
+// normalised vertices or, for a level of a few vertices, those vertices as
+// read.
 TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
     const struct {
         const char* name;
         std::size_t vertices;
         std::size_t descriptions;
-        std::size_t level_vertices;  // over the simplified levels
-    } cases[] = {{"coarse_outline_alone", 8, 1, 0},
-                 {"forty_vertices_with_six_levels", 40, 7, 2 * (8 + 16 + 32)},
-                 {"detailed_outline_with_eight_levels", 150, 9, 2 * (8 + 16 + 32 + 64)}};
+        std::size_t level_vertices;  // over the simplified levels of more than REFITTED_VERTICES
+        std::size_t narrow_rows;     // those levels
+    } cases[] = {{"coarse_outline_alone", 8, 1, 0, 0},
+                 {"twenty_vertices_with_four_levels", 20, 5, 0, 0},
+                 {"detailed_outline_with_six_levels", 150, 7, 2 * 32, 2}};
+    static_assert(REFITTED_VERTICES == 16, "the cases keep the vertices of the levels of 8 and 16");
     constexpr std::size_t width = 2 * 32;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,11 +126,31 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
                                  LEVEL_COUNT * sizeof(std::uint32_t) + SCAN_WIDTH * sizeof(float) +
                                  width * sizeof(std::complex<double>) +
                                  RING_SAMPLES * sizeof(std::complex<double>) +
-                                 simplified * width * sizeof(std::complex<float>) +
+                                 c.narrow_rows * width * sizeof(std::complex<float>) +
                                  c.level_vertices * sizeof(std::complex<float>) +
-                                 (simplified + 1) * sizeof(std::uint64_t);
+                                 (c.descriptions == 1 ? 0 : 2 * (8 + 16)) * sizeof(std::complex<double>) +
+                                 (3 * simplified + 1) * sizeof(std::uint64_t);
         EXPECT_EQ(maps.memory_bytes(), want);
     }
+}
+
+// A ring of nine vertices, one of them a slight bump on an edge: both
+// ways of simplifying it to eight drop the bump, and keep one description.
+TEST(map_catalogue, a_level_both_ways_of_simplifying_keep_alike_is_one_description) {
+    const std::vector<point2> ring = {{0, 0}, {2, 0}, {4, 0.01}, {6, 0}, {8, 1},
+                                      {9, 4}, {7, 8}, {3, 9},     {0, 5}};
+    map_catalogue maps(16);
+    maps.add(ring);
+    const std::vector<point2> farthest = farthest_point_ring(cleaned_ring(ring), 8);
+    const std::vector<point2> by_area = simplified_ring(cleaned_ring(ring), 8);
+    ASSERT_EQ(farthest.size(), by_area.size());
+    for (std::size_t j = 0; j < farthest.size(); ++j)
+        ASSERT_TRUE(farthest[j].x == by_area[j].x && farthest[j].y == by_area[j].y) << j;
+    EXPECT_EQ(&maps.shape(1, 0), &maps.shape(1 + DETAIL_LEVELS.size(), 0));
+    EXPECT_NE(&maps.shape(1, 0), &maps.shape(0, 0));
+    EXPECT_EQ(maps.shape(1, 0).vertices, 8u);
+    map_description described = describe_map_outline(ring, 16);
+    EXPECT_EQ(described.shapes.size(), 2u) << "the outline as read and the one level of eight";
 }
 
 }  // namespace
