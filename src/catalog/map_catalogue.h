@@ -53,8 +53,11 @@ class executor;
 constexpr std::array<std::size_t, 3> DETAIL_LEVELS = {8, 16, 32};
 constexpr std::size_t LEVEL_COUNT = 2 * DETAIL_LEVELS.size() + 1;
 // A simplified level of at most this many vertices keeps them as read, in
-// double precision, rather than its coefficients.
-constexpr std::size_t REFITTED_VERTICES = 16;
+// double precision, rather than its coefficients. A coarse candidate fits
+// many map outlines at its level, each fitted again from the vertices, so
+// only the smallest level is kept this way: it saves the most bytes for
+// the least fitting.
+constexpr std::size_t REFITTED_VERTICES = 8;
 
 // The levels a candidate of `vertices` vertices is compared at: the two of
 // the smallest count holding at least as many, else level 0 alone.

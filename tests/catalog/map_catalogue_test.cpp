@@ -89,13 +89,13 @@ TEST(map_catalogue, keeps_the_outline_as_read_exactly) {
     EXPECT_EQ(maps.ring(0, 0, ring_scratch), want.ring);
 }
 
-TEST(map_catalogue, holds_under_8200_bytes_per_detailed_outline) {
+TEST(map_catalogue, holds_under_8600_bytes_per_detailed_outline) {
     std::mt19937 random(5);
     constexpr std::size_t count = 50;
     map_catalogue maps(32);
     maps.reserve(count);
     for (std::size_t m = 0; m < count; ++m) maps.add(catalog_shapes::random_blob(random, 100));
-    EXPECT_LT(maps.memory_bytes() / count, 8200u);
+    EXPECT_LT(maps.memory_bytes() / count, 8600u);
 }
 
 // What memory_bytes reports is every row kept, and nothing else: per
@@ -112,9 +112,9 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
         std::size_t level_vertices;  // over the simplified levels of more than REFITTED_VERTICES
         std::size_t narrow_rows;     // those levels
     } cases[] = {{"coarse_outline_alone", 8, 1, 0, 0},
-                 {"twenty_vertices_with_four_levels", 20, 5, 0, 0},
-                 {"detailed_outline_with_six_levels", 150, 7, 2 * 32, 2}};
-    static_assert(REFITTED_VERTICES == 16, "the cases keep the vertices of the levels of 8 and 16");
+                 {"twenty_vertices_with_four_levels", 20, 5, 2 * 16, 2},
+                 {"detailed_outline_with_six_levels", 150, 7, 2 * (16 + 32), 4}};
+    static_assert(REFITTED_VERTICES == 8, "the cases keep the vertices of the levels of 8");
     constexpr std::size_t width = 2 * 32;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +128,7 @@ TEST(map_catalogue, memory_bytes_counts_every_row_kept) {
                                  RING_SAMPLES * sizeof(std::complex<double>) +
                                  c.narrow_rows * width * sizeof(std::complex<float>) +
                                  c.level_vertices * sizeof(std::complex<float>) +
-                                 (c.descriptions == 1 ? 0 : 2 * (8 + 16)) * sizeof(std::complex<double>) +
+                                 (c.descriptions == 1 ? 0 : 2 * 8) * sizeof(std::complex<double>) +
                                  (3 * simplified + 1) * sizeof(std::uint64_t);
         EXPECT_EQ(maps.memory_bytes(), want);
     }
