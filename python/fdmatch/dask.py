@@ -89,12 +89,22 @@ def _assigned_rows(partition, cat, geometry, parts, searched, chosen, min_confid
     return rows_frame(columns, ids, cat._ids)
 
 
+def _map_count(cat):
+    if not isinstance(cat, Catalogue):
+        raise ValueError(f"needs an fdmatch.Catalogue, not a {type(cat).__name__}")
+    return len(cat)
+
+
 def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None,
           orientation="any", mirror=False, shortlist=None, parts="largest", threads=1,
           client=None, min_confidence=None):
     """The rows of cat.match over every candidate of the dask DataFrame (or
     Series) `candidates`, as a dask DataFrame of one partition per
     candidate partition, in order; ids from each partition's index.
+
+    cat: a Catalogue, or the Future of one already scattered (to every
+    worker, client.scatter([cat], broadcast=True)), to be matched against
+    many sets of candidates while shipped once.
 
     geometry: the partitions' column of shapely geometries (ignored for a
     Series). threads: each task's threads (default 1, one per Dask worker
@@ -103,7 +113,8 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
     assignment (this call then runs the search). The other options are
     Catalogue.match's.
     """
-    if not isinstance(cat, Catalogue):
+    from distributed import Future
+    if not isinstance(cat, (Catalogue, Future)):
         raise ValueError(f"needs an fdmatch.Catalogue, not a {type(cat).__name__}")
     if not isinstance(candidates, (dd.DataFrame, dd.Series)):
         raise ValueError(f"needs a dask DataFrame of candidates, not a {type(candidates).__name__}")
@@ -112,7 +123,12 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
     if client is None:
         from distributed import get_client
         client = get_client()
-    [shipped] = client.scatter([cat], broadcast=True, hash=False)
+    if isinstance(cat, Future):
+        shipped = cat
+        map_count = client.submit(_map_count, shipped, pure=False).result()
+    else:
+        [shipped] = client.scatter([cat], broadcast=True, hash=False)
+        map_count = len(cat)
     pieces = candidates.to_delayed()
     meta = empty_rows()
     if not options["one_to_one"]:
@@ -127,7 +143,7 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
     held = client.persist(pieces + searched)
     pieces, searched = held[:len(pieces)], held[len(pieces):]
     gathered = client.gather(client.compute([dask.delayed(_assignment_columns)(s) for s in searched]))
-    chosen = _assign(gathered, len(cat), options["max_score"])
+    chosen = _assign(gathered, map_count, options["max_score"])
     del gathered
     rows = [dask.delayed(_assigned_rows)(p, shipped, geometry, parts, s, c,
                                          options["min_confidence"])
