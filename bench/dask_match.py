@@ -37,8 +37,10 @@ time counts scattering it and shipping the candidates.
 import argparse
 import concurrent.futures
 import multiprocessing
+import os
 import resource
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -109,13 +111,13 @@ def partition_bytes(partition):
     return len(pickle.dumps(partition, protocol=pickle.HIGHEST_PROTOCOL))
 
 
-def loaded_in_place(frame):
-    """What a catalogue read in place in `frame` (pickled bytes, copied into
-    a writable buffer as Dask's receiver allocates one) adds to a fresh
-    process's resident set: what loading builds beside the bytes."""
-    buffer = np.empty(len(frame), dtype=np.uint8)
-    buffer[:] = np.frombuffer(frame, dtype=np.uint8)
-    del frame
+def loaded_in_place(path):
+    """What a catalogue read in place in the frame saved at `path` (read
+    into a writable buffer, as Dask's receiver allocates one) adds to a
+    fresh process's resident set, and how much of that its ids are."""
+    buffer = np.empty(os.path.getsize(path), dtype=np.uint8)
+    with open(path, "rb") as saved:
+        saved.readinto(memoryview(buffer))
     before = current_rss()
     cat = fdmatch.Catalogue._from_frame(memoryview(buffer))
     after = current_rss()
@@ -125,10 +127,14 @@ def loaded_in_place(frame):
 
 def load_cost(cat):
     """(bytes, of which ids) that loading the catalogue adds beside its
-    frame, measured in a fresh process."""
+    frame, measured in a fresh process that has held nothing else."""
     context = multiprocessing.get_context("spawn")
-    with concurrent.futures.ProcessPoolExecutor(1, mp_context=context) as pool:
-        return pool.submit(loaded_in_place, cat.to_bytes()).result()
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "catalogue")
+        with open(path, "wb") as out:
+            out.write(cat.to_bytes())
+        with concurrent.futures.ProcessPoolExecutor(1, mp_context=context) as pool:
+            return pool.submit(loaded_in_place, path).result()
 
 
 def mib(size):
