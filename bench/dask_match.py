@@ -48,7 +48,7 @@ import pandas as pd
 from shapely.geometry import Polygon
 
 import dask.dataframe as dd
-from distributed import Client, LocalCluster
+from distributed import Client, LocalCluster, get_task_stream
 
 import fdmatch
 import fdmatch.dask
@@ -156,15 +156,21 @@ def on_cluster(cat, sharded, assign, args):
         [shipped] = client.scatter([cat], broadcast=True, hash=False)
         arrived = client.run(peak_rss)
         client.run(reset_peak)
-        matched = fdmatch.dask.match(shipped, sharded, assign=assign, threads=1, client=client)
-        parts = client.gather(client.compute(matched.to_delayed()))
+        with get_task_stream(client=client) as stream:
+            matched = fdmatch.dask.match(shipped, sharded, assign=assign, threads=1, client=client)
+            parts = client.gather(client.compute(matched.to_delayed()))
         seconds = time.perf_counter() - start
+        # The partitions each worker searched: Dask may give one worker more.
+        searched = {}
+        for task in stream.data:
+            if str(task["key"]).startswith(("_best_rows-", "_shortlists-")):
+                searched[task["worker"]] = searched.get(task["worker"], 0) + 1
         peak = client.run(peak_rss)
         held = client.run(current_rss)
         holders = {worker for worker, keys in client.has_what().items() if shipped.key in keys}
         del matched, shipped
     return {"rows": pd.concat(parts), "seconds": seconds, "idle": idle, "arrived": arrived,
-            "peak": peak, "held": held, "holders": holders}
+            "peak": peak, "held": held, "holders": holders, "searched": searched}
 
 
 def growth(run, phase):
@@ -218,7 +224,8 @@ def run_mode(cat, frame, sharded, assign, args):
         within["net"] &= net <= budget
         within["catalogue"] &= share <= catalogue + added
         holds = "holds" if address in measured["holders"] else "has let go of"
-        print(f"worker {address}: idle {mib(measured['idle'][address])}\n"
+        print(f"worker {address}: idle {mib(measured['idle'][address])}, "
+              f"{measured['searched'].get(address, 0)} partitions searched\n"
               f"  catalogue arriving: peak {mib(arrived[address])} above idle "
               f"({arrived[address] / catalogue:.3f}x catalogue, "
               f"{arrived[address] / (catalogue + added):.3f}x catalogue as loaded)\n"
