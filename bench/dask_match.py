@@ -24,10 +24,15 @@ on one worker).
 
     PYTHONPATH=build/python/site /usr/bin/python3 bench/dask_match.py \
         [--maps 5000] [--candidates 20000] [--workers 3] \
-        [--assign best|one-to-one|both] [--memory-only]
+        [--assign best|one-to-one|both] [--memory-only] [--keep-replicas]
 
 --memory-only skips the one-process match (and so the times and the
-comparison of rows) for the memory figures alone.
+comparison of rows) for the memory figures alone. Dask's active memory
+manager drops a worker's copy of the scattered catalogue whenever no task
+waiting for it is there (between a one-to-one match's search and its
+rows, and as a match ends), and the worker fetches it again for its next
+task, which can leave it holding two copies for a while.
+--keep-replicas turns it off on the clusters to show the figures without.
 
 Each worker is a process of one thread, each task matches on one thread.
 The catalogue is built once, before either clock starts; the cluster's
@@ -47,6 +52,7 @@ import numpy as np
 import pandas as pd
 from shapely.geometry import Polygon
 
+import dask
 import dask.dataframe as dd
 from distributed import Client, LocalCluster, get_task_stream
 
@@ -256,7 +262,12 @@ def main():
     parser.add_argument("--assign", choices=["best", "one-to-one", "both"], default="both")
     parser.add_argument("--memory-only", action="store_true",
                         help="no one-process match: the workers' memory alone")
+    parser.add_argument("--keep-replicas", action="store_true",
+                        help="the clusters' active memory manager off, so that no worker's copy "
+                             "of the catalogue is dropped between tasks and fetched again")
     args = parser.parse_args()
+    if args.keep_replicas:
+        dask.config.set({"distributed.scheduler.active-memory-manager.start": False})
 
     maps, candidates = synthetic(args.maps, args.candidates)
     cat = fdmatch.Catalogue(maps)
