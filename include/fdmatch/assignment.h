@@ -61,6 +61,21 @@ std::vector<std::size_t> assign_one_to_one(std::size_t candidate_count, std::siz
 std::vector<std::size_t> assign_shortlists(const std::vector<shortlist>& lists, std::size_t map_count,
                                            double max_score);
 
+// The same assignment over shortlists laid out as columns, one value per
+// entry, as a caller that gathers them from other processes holds them:
+// entry k is of the shortlist of candidate candidates[k], for map outline
+// maps[k], scoring scores[k]; a candidate's shortlist is its entries in
+// the order of k, wherever they lie. Nothing else of an entry is read.
+// Returns, per candidate, the k of the entry whose map outline it is given
+// (of duplicates, the first), or entry_count for none.
+//
+// Throws std::invalid_argument for a NaN max_score, a candidate at or past
+// candidate_count or a map at or past map_count. Reentrant.
+std::vector<std::size_t> assign_shortlist_columns(std::size_t candidate_count, std::size_t map_count,
+                                                  std::size_t entry_count, const std::size_t* candidates,
+                                                  const std::size_t* maps, const double* scores,
+                                                  double max_score);
+
 constexpr double ASSIGNMENT_SCORE_FLOOR = 1e-12;
 
 }  // namespace fdmatch

@@ -9,10 +9,14 @@ once.
     rows = fdmatch.dask.match(cat, candidates_ddf, assign="one-to-one").compute()
 
 "best" matches each partition where it lies. "one-to-one" searches each
-partition's shortlists where it lies, gathers only each entry's map and
-score to solve the assignment once over every candidate, and makes
-each candidate's row from its chosen entry on the partition's worker: no
-map shape is given twice, and the rows are those of one process.
+partition's shortlists where it lies, gathers only each entry's
+candidate, map and score to the client, which solves the assignment once
+over every candidate, and makes each candidate's row from its chosen
+entry on the partition's worker: no map shape is given twice, the rows
+are those of one process, and no worker holds more than the catalogue,
+its own partitions and their shortlists. The assignment needs every
+shortlist, so a one-to-one match searches when it is called and returns
+once the assignment is solved; its rows are made when computed.
 Partitions in longitude and latitude (GeoDataFrames) are projected where
 they lie, as in one process.
 """
@@ -55,38 +59,40 @@ def _shortlists(partition, cat, geometry, parts, options):
     return len(arrays), entries
 
 
-# What the assignment reads of each entry; the rest of a partition's
-# shortlists stays on the worker that searched it, for its rows.
-_ASSIGNMENT_COLUMNS = ("candidate", "map", "score")
-
-
 def _assignment_columns(searched):
+    """What the assignment reads of a partition's shortlists: its candidate
+    count, and each entry's candidate, map and score. The rest stays on the
+    worker that searched it, for its rows."""
     count, entries = searched
-    return count, {name: entries[name] for name in _ASSIGNMENT_COLUMNS}
+    return count, entries["candidate"], entries["map"], entries["score"]
 
 
-def _assign(searched, map_count, max_score):
+def _assign(gathered, map_count, max_score):
     """Each partition's chosen entries, the assignment solved once over the
     shortlists of every candidate in partition order, as one process
     numbers them."""
-    counts = [count for count, _ in searched]
+    counts = [count for count, *_ in gathered]
     firsts = np.concatenate([[0], np.cumsum(counts)]).astype(np.int64)
-    names = list(searched[0][1].keys()) if searched else []
-    together = {}
-    for name in names:
-        parts = [entries[name] for _, entries in searched]
-        if name == "candidate":
-            parts = [p + first for p, first in zip(parts, firsts)]
-        together[name] = np.concatenate(parts) if parts else np.empty(0)
-    chosen = _core.assign_entries(int(firsts[-1]), map_count, together, max_score)
+    candidate = np.concatenate([np.empty(0, np.int64)] +
+                               [c + first for (_, c, _, _), first in zip(gathered, firsts)])
+    maps = np.concatenate([np.empty(0, np.int64)] + [m for _, _, m, _ in gathered])
+    scores = np.concatenate([np.empty(0, np.float64)] + [s for _, _, _, s in gathered])
+    del gathered
+    chosen = _core.assign_entries(int(firsts[-1]), map_count, candidate, maps, scores, max_score)
     return [chosen[firsts[i]:firsts[i + 1]] for i in range(len(counts))]
 
 
-def _assigned_rows(partition, cat, geometry, parts, searched, chosen, index, min_confidence):
+def _assigned_rows(partition, cat, geometry, parts, searched, chosen, min_confidence):
     arrays, ids, frames = _partition_outlines(cat, partition, geometry, parts)
-    columns = cat._core.rows_of_entries(arrays, ids, 0, searched[1], chosen[index],
+    columns = cat._core.rows_of_entries(arrays, ids, 0, searched[1], chosen,
                                         min_confidence=min_confidence, frames=frames)
     return rows_frame(columns, ids, cat._ids)
+
+
+def _map_count(cat):
+    if not isinstance(cat, Catalogue):
+        raise ValueError(f"needs an fdmatch.Catalogue, not a {type(cat).__name__}")
+    return len(cat)
 
 
 def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None,
@@ -96,13 +102,19 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
     Series) `candidates`, as a dask DataFrame of one partition per
     candidate partition, in order; ids from each partition's index.
 
+    cat: a Catalogue, or the Future of one already scattered (to every
+    worker, client.scatter([cat], broadcast=True)), to be matched against
+    many sets of candidates while shipped once.
+
     geometry: the partitions' column of shapely geometries (ignored for a
     Series). threads: each task's threads (default 1, one per Dask worker
     thread). client: the distributed Client (default: the current one), to
-    which the catalogue is scattered once. The other options are
+    which the catalogue is scattered once, and which solves a one-to-one
+    assignment (this call then runs the search). The other options are
     Catalogue.match's.
     """
-    if not isinstance(cat, Catalogue):
+    from distributed import Future
+    if not isinstance(cat, (Catalogue, Future)):
         raise ValueError(f"needs an fdmatch.Catalogue, not a {type(cat).__name__}")
     if not isinstance(candidates, (dd.DataFrame, dd.Series)):
         raise ValueError(f"needs a dask DataFrame of candidates, not a {type(candidates).__name__}")
@@ -111,17 +123,29 @@ def match(cat, candidates, *, assign="best", geometry="geometry", max_score=None
     if client is None:
         from distributed import get_client
         client = get_client()
-    [shipped] = client.scatter([cat], broadcast=True, hash=False)
+    if isinstance(cat, Future):
+        shipped = cat
+        map_count = client.submit(_map_count, shipped, pure=False).result()
+    else:
+        [shipped] = client.scatter([cat], broadcast=True, hash=False)
+        map_count = len(cat)
     pieces = candidates.to_delayed()
     meta = empty_rows()
     if not options["one_to_one"]:
         rows = [dask.delayed(_best_rows)(p, shipped, geometry, parts, options) for p in pieces]
         return dd.from_delayed(rows, meta=meta, verify_meta=False)
+    # The partitions and their shortlists stay where they were searched
+    # until their rows are made; only each entry's candidate, map and score
+    # come to this process, which solves the assignment, so that no worker
+    # holds more than its own partitions and the catalogue.
     searched = [dask.delayed(_shortlists, nout=2)(p, shipped, geometry, parts, options)
                 for p in pieces]
-    edges = [dask.delayed(_assignment_columns)(s) for s in searched]
-    chosen = dask.delayed(_assign)(edges, len(cat), options["max_score"])
-    rows = [dask.delayed(_assigned_rows)(p, shipped, geometry, parts, s, chosen, i,
+    held = client.persist(pieces + searched)
+    pieces, searched = held[:len(pieces)], held[len(pieces):]
+    gathered = client.gather(client.compute([dask.delayed(_assignment_columns)(s) for s in searched]))
+    chosen = _assign(gathered, map_count, options["max_score"])
+    del gathered
+    rows = [dask.delayed(_assigned_rows)(p, shipped, geometry, parts, s, c,
                                          options["min_confidence"])
-            for i, (p, s) in enumerate(zip(pieces, searched))]
+            for p, s, c in zip(pieces, searched, chosen)]
     return dd.from_delayed(rows, meta=meta, verify_meta=False)

@@ -138,20 +138,45 @@ py::dict rows_of_entries(const fdmatch::catalogue& maps, const py::sequence& arr
     return row_columns(rows);
 }
 
-// The one-to-one assignment over the shortlists of every candidate, and
-// for each the entry of its shortlist that holds the map it was given (-1:
-// none), as the library's one-to-one match chooses it.
+using index_column = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>;
+using score_column = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// The one-to-one assignment over the shortlists of every candidate, given
+// as the columns candidate, map and score of their entries (each
+// candidate's entries together, in its shortlist's order), and for each
+// candidate the entry of its shortlist that holds the map it was given
+// (-1: none), as the library's one-to-one match chooses it.
 py::array_t<std::int64_t> assign_entries(std::size_t candidate_count, std::size_t map_count,
-                                         const py::dict& entries, double max_score) {
-    const std::vector<fdmatch::shortlist> lists = shortlists_of(entries, 0, candidate_count, false);
-    std::vector<std::int64_t> chosen(candidate_count, -1);
+                                         const index_column& candidate, const index_column& map,
+                                         const score_column& score, double max_score) {
+    if (candidate.ndim() != 1 || map.ndim() != 1 || score.ndim() != 1 || map.shape(0) != candidate.shape(0) ||
+        score.shape(0) != candidate.shape(0))
+        throw py::value_error("assign_entries: the columns are not one value per entry");
+    const auto c = candidate.unchecked<1>();
+    const auto m = map.unchecked<1>();
+    const auto n = static_cast<std::size_t>(candidate.shape(0));
+    std::vector<std::size_t> candidates(n), maps(n);
+    std::vector<std::size_t> first(candidate_count, n);  // each candidate's first entry
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto at = static_cast<py::ssize_t>(k);
+        if (c(at) < 0 || static_cast<std::uint64_t>(c(at)) >= candidate_count || (k > 0 && c(at) < c(at - 1)))
+            throw py::value_error("assign_entries: entry " + std::to_string(k) +
+                                  " is of a candidate out of order or out of range");
+        if (m(at) < 0) throw py::value_error("assign_entries: entry " + std::to_string(k) + " has a negative index");
+        candidates[k] = static_cast<std::size_t>(c(at));
+        maps[k] = static_cast<std::size_t>(m(at));
+        if (first[candidates[k]] == n) first[candidates[k]] = k;
+    }
+    py::array_t<std::int64_t> chosen(static_cast<py::ssize_t>(candidate_count));
+    auto out = chosen.mutable_unchecked<1>();
     {
         py::gil_scoped_release unlocked;
-        const std::vector<std::size_t> assigned = fdmatch::assign_shortlists(lists, map_count, max_score);
-        for (std::size_t c = 0; c < candidate_count; ++c)
-            if (assigned[c] < lists[c].size()) chosen[c] = static_cast<std::int64_t>(assigned[c]);
+        const std::vector<std::size_t> at = fdmatch::assign_shortlist_columns(
+            candidate_count, map_count, n, candidates.data(), maps.data(), score.data(), max_score);
+        for (std::size_t k = 0; k < candidate_count; ++k)
+            out(static_cast<py::ssize_t>(k)) = at[k] == n ? -1 : static_cast<std::int64_t>(at[k] - first[k]);
     }
-    return py::array_t<std::int64_t>(static_cast<py::ssize_t>(chosen.size()), chosen.data());
+    return chosen;
 }
 
 }  // namespace
@@ -263,7 +288,7 @@ PYBIND11_MODULE(_core, m) {
 
     m.attr("FRAME_SLACK") = FRAME_SLACK;
     m.def("assign_entries", &assign_entries, py::arg("candidate_count"), py::arg("map_count"),
-          py::arg("entries"), py::arg("max_score"));
+          py::arg("candidate"), py::arg("map"), py::arg("score"), py::arg("max_score"));
     m.def("row_column_kinds", &row_column_kinds);
     m.def("projects_geographic", &projects_geographic);
     m.def(

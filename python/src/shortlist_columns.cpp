@@ -71,25 +71,19 @@ py::dict shortlist_columns(const std::vector<fdmatch::shortlist>& lists, std::si
 }
 
 std::vector<fdmatch::shortlist> shortlists_of(const py::dict& columns, std::size_t first,
-                                              std::size_t candidate_count, bool whole) {
+                                              std::size_t candidate_count) {
     const auto candidate = column_of<std::int64_t>(columns, "candidate", -1);
     const py::ssize_t n = candidate.shape(0);
     const auto map = column_of<std::int64_t>(columns, "map", n);
     const auto score = column_of<double>(columns, "score", n);
-    // The rest: read in full, or zero for the assignment's (map, score).
-    const py::ssize_t rest = whole ? n : 0;
-    const auto optional = [&](const char* name, auto zero) {
-        using value = decltype(zero);
-        return whole ? column_of<value>(columns, name, n) : py::array_t<value>(rest);
-    };
-    const auto level = optional("level", std::int64_t{0});
-    const auto fourier = optional("fourier_score", 0.0);
-    const auto ratio_re = optional("ratio_real", 0.0);
-    const auto ratio_im = optional("ratio_imag", 0.0);
-    const auto shift_re = optional("shift_real", 0.0);
-    const auto shift_im = optional("shift_imag", 0.0);
-    const auto reversed = optional("reversed", false);
-    const auto mirrored = optional("mirrored", false);
+    const auto level = column_of<std::int64_t>(columns, "level", n);
+    const auto fourier = column_of<double>(columns, "fourier_score", n);
+    const auto ratio_re = column_of<double>(columns, "ratio_real", n);
+    const auto ratio_im = column_of<double>(columns, "ratio_imag", n);
+    const auto shift_re = column_of<double>(columns, "shift_real", n);
+    const auto shift_im = column_of<double>(columns, "shift_imag", n);
+    const auto reversed = column_of<bool>(columns, "reversed", n);
+    const auto mirrored = column_of<bool>(columns, "mirrored", n);
     const auto c = candidate.unchecked<1>();
     std::vector<fdmatch::shortlist> lists(candidate_count);
     std::int64_t previous = -1;
@@ -99,20 +93,18 @@ std::vector<fdmatch::shortlist> shortlists_of(const py::dict& columns, std::size
             at - static_cast<std::int64_t>(first) >= static_cast<std::int64_t>(candidate_count))
             throw py::value_error("shortlists: entry " + std::to_string(k) +
                                   " is of a candidate out of order or out of range");
-        if (map.at(k) < 0 || (whole && level.at(k) < 0))
+        if (map.at(k) < 0 || level.at(k) < 0)
             throw py::value_error("shortlists: entry " + std::to_string(k) + " has a negative index");
         previous = at;
         fdmatch::shortlist_entry e;
         e.map = static_cast<std::size_t>(map.at(k));
         e.score = score.at(k);
-        if (whole) {
-            e.level = static_cast<std::size_t>(level.at(k));
-            e.fourier_score = fourier.at(k);
-            e.ratio = {ratio_re.at(k), ratio_im.at(k)};
-            e.shift = {shift_re.at(k), shift_im.at(k)};
-            e.reversed = reversed.at(k);
-            e.mirrored = mirrored.at(k);
-        }
+        e.level = static_cast<std::size_t>(level.at(k));
+        e.fourier_score = fourier.at(k);
+        e.ratio = {ratio_re.at(k), ratio_im.at(k)};
+        e.shift = {shift_re.at(k), shift_im.at(k)};
+        e.reversed = reversed.at(k);
+        e.mirrored = mirrored.at(k);
         lists[static_cast<std::size_t>(at) - first].push_back(e);
     }
     return lists;

@@ -20,10 +20,8 @@ pybind11::dict shortlist_columns(const std::vector<fdmatch::shortlist>& lists, s
 
 // The shortlists of `candidate_count` candidates numbered from `first`, back
 // from such columns. Throws pybind11::value_error when the columns differ in
-// length or a candidate is out of order or out of range. With `whole`
-// false only candidate, map and score are read, all the assignment needs:
-// the other fields of each entry are left at their defaults.
+// length or a candidate is out of order or out of range.
 std::vector<fdmatch::shortlist> shortlists_of(const pybind11::dict& columns, std::size_t first,
-                                              std::size_t candidate_count, bool whole = true);
+                                              std::size_t candidate_count);
 
 }  // namespace fdmatch_python

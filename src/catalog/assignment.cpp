@@ -263,39 +263,65 @@ bool weighable(double score) { return std::isfinite(score); }
 
 }  // namespace
 
-void append_shortlist_edges(std::size_t candidate, const shortlist& entries, double max_score,
-                            std::vector<assignment_edge>& edges) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const shortlist_entry& e : entries)
-        if (weighable(e.score)) best = std::min(best, std::max(e.score, ASSIGNMENT_SCORE_FLOOR));
-    if (!std::isfinite(best)) return;
-    double total = 0.0;
-    for (const shortlist_entry& e : entries)
-        if (weighable(e.score)) total += weight(e.score, best);
-    for (const shortlist_entry& e : entries)
-        if (weighable(e.score) && e.score < max_score)
-            edges.push_back({candidate, e.map, -(weight(e.score, best) / total)});
-}
+std::vector<std::size_t> assign_shortlist_columns(std::size_t candidate_count, std::size_t map_count,
+                                                  std::size_t entry_count, const std::size_t* candidates,
+                                                  const std::size_t* maps, const double* scores,
+                                                  double max_score) {
+    if (std::isnan(max_score)) throw std::invalid_argument("assignment score limit is NaN");
+    for (std::size_t k = 0; k < entry_count; ++k)
+        if (candidates[k] >= candidate_count || maps[k] >= map_count)
+            throw std::invalid_argument("assignment edge index out of range");
 
-std::size_t entry_of(const shortlist& entries, std::size_t assigned) {
-    for (std::size_t j = 0; j < entries.size(); ++j)
-        if (entries[j].map == assigned) return j;
-    return entries.size();
+    // Each candidate's best score and total weight, its entries taken in
+    // the order of k: the total is summed in its shortlist's order. Scoped
+    // so that they are gone before the solver sets up.
+    std::vector<assignment_edge> edges;
+    {
+        std::vector<double> best(candidate_count, std::numeric_limits<double>::infinity());
+        for (std::size_t k = 0; k < entry_count; ++k)
+            if (weighable(scores[k]))
+                best[candidates[k]] = std::min(best[candidates[k]], std::max(scores[k], ASSIGNMENT_SCORE_FLOOR));
+        std::vector<double> total(candidate_count, 0.0);
+        for (std::size_t k = 0; k < entry_count; ++k)
+            if (weighable(scores[k])) total[candidates[k]] += weight(scores[k], best[candidates[k]]);
+        for (std::size_t k = 0; k < entry_count; ++k) {
+            const std::size_t c = candidates[k];
+            if (weighable(scores[k]) && scores[k] < max_score)
+                edges.push_back({c, maps[k], -(weight(scores[k], best[c]) / total[c])});
+        }
+    }
+    const std::vector<std::size_t> assigned =
+        assign_one_to_one(candidate_count, map_count, edges, SHORTLIST_UNMATCHED_COST);
+
+    std::vector<std::size_t> chosen(candidate_count, entry_count);
+    for (std::size_t k = 0; k < entry_count; ++k) {
+        const std::size_t c = candidates[k];
+        if (chosen[c] == entry_count && maps[k] == assigned[c]) chosen[c] = k;
+    }
+    return chosen;
 }
 
 std::vector<std::size_t> assign_shortlists(const std::vector<shortlist>& lists, std::size_t map_count,
                                            double max_score) {
-    if (std::isnan(max_score)) throw std::invalid_argument("assignment score limit is NaN");
-    std::vector<assignment_edge> edges;
-    for (std::size_t c = 0; c < lists.size(); ++c) {
-        for (const shortlist_entry& e : lists[c])
-            if (e.map >= map_count) throw std::invalid_argument("assignment edge index out of range");
-        append_shortlist_edges(c, lists[c], max_score, edges);
-    }
-    const std::vector<std::size_t> assigned =
-        assign_one_to_one(lists.size(), map_count, edges, SHORTLIST_UNMATCHED_COST);
+    std::vector<std::size_t> candidates;
+    std::vector<std::size_t> maps;
+    std::vector<double> scores;
+    for (std::size_t c = 0; c < lists.size(); ++c)
+        for (const shortlist_entry& e : lists[c]) {
+            candidates.push_back(c);
+            maps.push_back(e.map);
+            scores.push_back(e.score);
+        }
+    const std::vector<std::size_t> at = assign_shortlist_columns(
+        lists.size(), map_count, candidates.size(), candidates.data(), maps.data(), scores.data(), max_score);
+    // A candidate's entries lie together from `first`: its chosen entry's
+    // place in its own shortlist.
     std::vector<std::size_t> chosen(lists.size());
-    for (std::size_t c = 0; c < lists.size(); ++c) chosen[c] = entry_of(lists[c], assigned[c]);
+    std::size_t first = 0;
+    for (std::size_t c = 0; c < lists.size(); ++c) {
+        chosen[c] = at[c] == candidates.size() ? lists[c].size() : at[c] - first;
+        first += lists[c].size();
+    }
     return chosen;
 }
 

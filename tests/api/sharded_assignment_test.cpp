@@ -5,6 +5,15 @@
 // the one-to-one match in one call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "api/api_shapes.h"
 #include "api/rows_equal.h"
 #include "fdmatch/fdmatch.h"
@@ -60,6 +69,29 @@ TEST_P(sharded_assignment, gives_the_rows_of_one_process) {
         rows.push_back(fdmatch::row_of_entry(maps, all[c], c, shortlists[c], chosen[c]));
     rows_equal::expect_same_rows(expected, rows);
     EXPECT_NE(rows[0].map, rows[1].map);
+
+    // The same assignment over columns gathered shard by shard, the second
+    // shard's first, as a caller may receive them.
+    std::vector<std::size_t> candidate_of, map_of;
+    std::vector<double> score_of;
+    std::vector<std::size_t> first_entry(all.size());
+    for (const auto& [from, to] : {std::pair{split, all.size()}, std::pair{std::size_t{0}, split}})
+        for (std::size_t c = from; c < to; ++c) {
+            first_entry[c] = candidate_of.size();
+            for (const fdmatch::shortlist_entry& e : shortlists[c]) {
+                candidate_of.push_back(c);
+                map_of.push_back(e.map);
+                score_of.push_back(e.score);
+            }
+        }
+    const std::vector<std::size_t> at =
+        fdmatch::assign_shortlist_columns(all.size(), maps.size(), candidate_of.size(), candidate_of.data(),
+                                          map_of.data(), score_of.data(), options.max_score);
+    ASSERT_EQ(at.size(), all.size());
+    for (std::size_t c = 0; c < all.size(); ++c) {
+        const std::size_t entry = at[c] == candidate_of.size() ? shortlists[c].size() : at[c] - first_entry[c];
+        EXPECT_EQ(entry, chosen[c]) << "candidate " << c;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(shards, sharded_assignment, ::testing::ValuesIn(cases),
@@ -108,6 +140,98 @@ TEST(row_of_entry, past_the_end_is_the_unmatched_row_and_another_catalogues_entr
     foreign[0].map = maps.size();
     EXPECT_THROW(fdmatch::row_of_entry(maps, candidates.views[0], 0, foreign, 0),
                  std::invalid_argument);
+}
+
+// Shortlists of a few candidates over a few map outlines, with repeated maps
+// and scores that are not numbers or are infinite among them.
+std::vector<fdmatch::shortlist> random_shortlists(std::mt19937& random, std::size_t candidate_count,
+                                                  std::size_t map_count) {
+    std::uniform_int_distribution<std::size_t> length(0, 4), map(0, map_count - 1), odd(0, 19);
+    std::uniform_real_distribution<double> score(0.0, 0.2);
+    std::vector<fdmatch::shortlist> lists(candidate_count);
+    for (fdmatch::shortlist& entries : lists)
+        for (std::size_t n = length(random); n > 0; --n) {
+            fdmatch::shortlist_entry e;
+            e.map = map(random);
+            const std::size_t kind = odd(random);
+            e.score = kind == 0   ? std::numeric_limits<double>::quiet_NaN()
+                      : kind == 1 ? std::numeric_limits<double>::infinity()
+                      : kind == 2 ? 0.0
+                                  : score(random);
+            entries.push_back(e);
+        }
+    return lists;
+}
+
+TEST(assign_shortlist_columns, gives_the_entries_of_the_shortlists_wherever_their_columns_lie) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::size_t candidate_count = 1 + static_cast<std::size_t>(trial % 7);
+        const std::size_t map_count = 1 + static_cast<std::size_t>(trial % 5);
+        const std::vector<fdmatch::shortlist> lists = random_shortlists(random, candidate_count, map_count);
+        const double max_score = trial % 3 == 0 ? 0.1 : std::numeric_limits<double>::infinity();
+        const std::vector<std::size_t> expected = fdmatch::assign_shortlists(lists, map_count, max_score);
+
+        // Every entry once, the candidates interleaved at random, each
+        // candidate's entries kept in its shortlist's order.
+        std::vector<std::size_t> owners;
+        for (std::size_t c = 0; c < lists.size(); ++c) owners.insert(owners.end(), lists[c].size(), c);
+        std::shuffle(owners.begin(), owners.end(), random);
+        std::vector<std::size_t> next(lists.size(), 0), candidate_of, map_of, entry_of;
+        std::vector<double> score_of;
+        for (std::size_t c : owners) {
+            const fdmatch::shortlist_entry& e = lists[c][next[c]];
+            candidate_of.push_back(c);
+            map_of.push_back(e.map);
+            score_of.push_back(e.score);
+            entry_of.push_back(next[c]++);
+        }
+        const std::vector<std::size_t> at =
+            fdmatch::assign_shortlist_columns(candidate_count, map_count, owners.size(), candidate_of.data(),
+                                              map_of.data(), score_of.data(), max_score);
+        ASSERT_EQ(at.size(), candidate_count);
+        for (std::size_t c = 0; c < candidate_count; ++c) {
+            if (at[c] == owners.size()) {
+                EXPECT_EQ(expected[c], lists[c].size()) << "trial " << trial << ", candidate " << c;
+                continue;
+            }
+            ASSERT_LT(at[c], owners.size());
+            EXPECT_EQ(candidate_of[at[c]], c) << "trial " << trial;
+            EXPECT_EQ(entry_of[at[c]], expected[c]) << "trial " << trial << ", candidate " << c;
+        }
+    }
+}
+
+struct refused_columns_case {
+    const char* name;
+    std::size_t candidate;
+    std::size_t map;
+    double max_score;
+};
+
+const refused_columns_case refused_columns[] = {
+    {"a_candidate_past_the_count", 2, 0, 1.0},
+    {"a_map_past_the_catalogue", 0, 3, 1.0},
+    {"a_limit_that_is_not_a_number", 0, 0, std::numeric_limits<double>::quiet_NaN()},
+};
+
+class refused_shortlist_columns : public ::testing::TestWithParam<refused_columns_case> {};
+
+TEST_P(refused_shortlist_columns, are_refused) {
+    const refused_columns_case& c = GetParam();
+    const std::size_t candidates[] = {0, c.candidate};
+    const std::size_t maps[] = {1, c.map};
+    const double scores[] = {0.01, 0.02};
+    EXPECT_THROW(fdmatch::assign_shortlist_columns(2, 3, 2, candidates, maps, scores, c.max_score),
+                 std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(columns, refused_shortlist_columns, ::testing::ValuesIn(refused_columns),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(assign_shortlist_columns, of_no_entries_leaves_every_candidate_unmatched) {
+    EXPECT_EQ(fdmatch::assign_shortlist_columns(3, 2, 0, nullptr, nullptr, nullptr, 1.0),
+              (std::vector<std::size_t>{0, 0, 0}));
 }
 
 }  // namespace

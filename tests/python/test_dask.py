@@ -87,6 +87,25 @@ def test_sharded_rows_equal_one_process(client, shapes, assign, options, partiti
         assert not taken.duplicated().any()
 
 
+@pytest.mark.parametrize("assign", ["best", "one-to-one"])
+def test_a_catalogue_scattered_once_matches_each_set_of_candidates_as_one_process(client, shapes,
+                                                                                 assign):
+    cat, frame = shapes
+    with time_limit(TIME_LIMIT):
+        [shipped] = client.scatter([cat], broadcast=True, hash=False)
+        for part in (frame.iloc[:40], frame.iloc[40:]):
+            rows = fdmatch_dask.match(shipped, _sharded(part, 3), assign=assign).compute()
+            pd.testing.assert_frame_equal(rows.reset_index(drop=True), cat.match(part, assign=assign))
+
+
+def test_a_scattered_object_that_is_no_catalogue_is_refused(client, shapes):
+    _, frame = shapes
+    with time_limit(TIME_LIMIT):
+        [shipped] = client.scatter([[1, 2]], hash=False)
+        with pytest.raises(ValueError, match="needs an fdmatch.Catalogue, not a list"):
+            fdmatch_dask.match(shipped, _sharded(frame, 2), assign="one-to-one")
+
+
 def test_partitions_assigned_alone_would_give_a_map_twice(shapes):
     # What the single assignment over every shortlist prevents.
     cat, frame = shapes
