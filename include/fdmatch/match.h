@@ -109,7 +109,7 @@ struct match_options {
     // most this many fits; a cut or simplified candidate's map outline,
     // far down the Fourier order, stays in view. 0: a fixed pool of
     // 8 * shortlist fits.
-    std::size_t shortlist_reach = 512;
+    std::size_t shortlist_reach = 2048;
     unsigned threads = 0;               // 0: every core
     assign_mode assign = assign_mode::best;
     // Catalogues of more map outlines than this are searched through a

@@ -445,6 +445,16 @@ double coarse_distance(const map_catalogue& maps, const shape_descriptor& candid
     return align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, rounds, COARSE_STRIDE).distance;
 }
 
+// The distance a cheap sliding fit (refine_alignment at SLIDE_STRIDE, at
+// most SLIDE_ROUNDS rounds, after one point-to-point round) leaves `e` at.
+double slid_distance(const map_catalogue& maps, const shape_descriptor& candidate, const shortlist_entry& e,
+                     search_workspace& workspace) {
+    const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
+    const ring_alignment a = align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, 1, SLIDE_STRIDE);
+    return refine_alignment(candidate.ring, map_ring, a.ratio, a.shift, e.mirrored, SLIDE_ROUNDS, SLIDE_STRIDE)
+        .distance;
+}
+
 // The adaptive pool: first the fixed pool, measured as a fixed pool is, so
 // that a candidate it proves enough for gets a fixed pool's rows; then
 // doubled, every fit measured with ADAPTIVE_COARSE_ROUNDS, until its worst
@@ -527,9 +537,11 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
     std::vector<shortlist_entry> entries =
         adaptive ? grown_pool(maps, candidate, options, workspace, exhaustive, index, wanted, distances)
                  : fourier_shortlist(maps, candidate, options, workspace, exhaustive, index);
-    // The pool's entries past those chosen, in coarse order: a candidate
-    // that turns out to have lost a part draws on them (below).
+    // The pool's first entries in coarse order, past those chosen: a
+    // candidate that turns out to have lost a part draws on them (below).
     std::vector<shortlist_entry> passed_over;
+    std::vector<double> passed_over_coarse;
+    double least_coarse = 0;
     if (options.shortlist > 0 && entries.size() > wanted) {
         std::vector<std::pair<double, std::size_t>> coarse;
         for (std::size_t j = 0; j < entries.size(); ++j)
@@ -539,8 +551,11 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<shortlist_entry> chosen;
         for (std::size_t j = 0; j < wanted; ++j) chosen.push_back(entries[coarse[j].second]);
-        for (std::size_t j = wanted; j < std::min(entries.size(), (1 + REFINE_MORE) * wanted); ++j)
+        least_coarse = coarse[0].first;
+        for (std::size_t j = wanted; j < std::min(entries.size(), SLIDE_PER_ENTRY * wanted); ++j) {
             passed_over.push_back(entries[coarse[j].second]);
+            passed_over_coarse.push_back(coarse[j].first);
+        }
         entries = std::move(chosen);
     }
     const int rounds = options.shortlist > 0 ? ALIGNMENT_ROUNDS : 0;
@@ -565,11 +580,25 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
     };
     if (rounds > 0 && worth_refining(candidate, least)) {
         // The coarse choice misjudges a partial outline most: its true map
-        // outline may be among those passed over.
-        for (shortlist_entry& e : passed_over) {
-            align(e);
-            least = std::min(least, e.score);
-            entries.push_back(e);
+        // outline may be among those passed over, placed too far off for
+        // the coarse rounds to show it. A cheap sliding fit of each says
+        // which of them to align in full.
+        const std::size_t more = std::min(passed_over.size(), REFINE_MORE * wanted);
+        if (more > 0) {
+            std::vector<std::pair<double, std::size_t>> slid;
+            for (std::size_t j = 0; j < passed_over.size(); ++j) {
+                if (j >= more && !(passed_over_coarse[j] <= SLIDE_WITHIN * least_coarse)) break;
+                slid.emplace_back(slid_distance(maps, candidate, passed_over[j], workspace), j);
+            }
+            // Ties keep the coarse order.
+            std::stable_sort(slid.begin(), slid.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t j = 0; j < std::min(more, slid.size()); ++j) {
+                shortlist_entry e = passed_over[slid[j].second];
+                align(e);
+                least = std::min(least, e.score);
+                entries.push_back(e);
+            }
         }
         for (shortlist_entry& e : entries) {
             if (!(e.score < REFINE_WITHIN * least)) continue;

@@ -121,10 +121,23 @@ constexpr double REACH_PER_SQUARED_DISTANCE = 50;
 // keep their alignments as they are.
 constexpr double REFINE_ABOVE = 0.01;
 constexpr double REFINE_WITHIN = 4;
-// Such a candidate also aligns the next REFINE_MORE * shortlist entries of
-// its pool in coarse order, and keeps the shortlist best of all after
-// refining.
+// Such a candidate also aligns REFINE_MORE * shortlist more entries of its
+// pool, and keeps the shortlist best of all after refining: those that a
+// cheap sliding fit (one point-to-point round, then refine_alignment for
+// at most SLIDE_ROUNDS rounds, both on every SLIDE_STRIDE-th point) brings
+// closest among the next SLIDE_PER_ENTRY * shortlist (less the shortlist)
+// in coarse order, of which it slides the first REFINE_MORE * shortlist
+// and after them only those whose coarse distance is within SLIDE_WITHIN
+// times the least. The coarse distance misjudges a partial outline most,
+// since the Fourier fit it starts from leaves the true map outline far
+// from place; the sliding fit gets it there at a fraction of the cost of
+// a full alignment, and an entry that coarse rounds leave much farther off
+// than the closest is seldom the one.
 constexpr std::size_t REFINE_MORE = 1;
+constexpr std::size_t SLIDE_PER_ENTRY = 16;
+constexpr std::size_t SLIDE_STRIDE = 4;
+constexpr int SLIDE_ROUNDS = 4;
+constexpr double SLIDE_WITHIN = 1.6;
 
 // Whether `candidate`, whose closest alignment over its shortlist is
 // `closest`, has its alignments refined.

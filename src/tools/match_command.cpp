@@ -83,7 +83,7 @@ constexpr char help[] =
     "  --shortlist auto[:CAP]|N  map shapes re-ranked per candidate: auto (the\n"
     "                          default) re-ranks 8 chosen from a pool of Fourier\n"
     "                          fits that grows until no map shape outside it could\n"
-    "                          align closer, at most CAP fits (default 512); N,\n"
+    "                          align closer, at most CAP fits (default 2048); N,\n"
     "                          1 to 1000, re-ranks N chosen from a fixed pool of\n"
     "                          8 N fits\n"
     "  --same-frame            conflation: MAP and CANDIDATES lie in one planar\n"
