@@ -43,7 +43,7 @@ MAX_SHORTLIST = 1000
 MAX_THREADS = 1024
 DEFAULT_SHORTLIST = 8
 # The adaptive pool's default reach and its largest cap, in Fourier fits.
-DEFAULT_REACH = 2048
+DEFAULT_REACH = 512
 MAX_REACH = 100000
 
 # A saved catalogue's ids travel after the library's bytes, in a frame:

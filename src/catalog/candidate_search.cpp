@@ -440,9 +440,10 @@ bool same_fit(const shortlist_entry& a, const shortlist_entry& b) {
 }
 
 double coarse_distance(const map_catalogue& maps, const shape_descriptor& candidate,
-                       const shortlist_entry& e, search_workspace& workspace, int rounds) {
+                       const shortlist_entry& e, search_workspace& workspace, int rounds,
+                       std::size_t stride = COARSE_STRIDE) {
     const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
-    return align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, rounds, COARSE_STRIDE).distance;
+    return align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, rounds, stride).distance;
 }
 
 // The distance a cheap sliding fit (refine_alignment at SLIDE_STRIDE, at
@@ -459,17 +460,22 @@ double slid_distance(const map_catalogue& maps, const shape_descriptor& candidat
 // that a candidate it proves enough for gets a fixed pool's rows; then
 // doubled, every fit measured with ADAPTIVE_COARSE_ROUNDS, until its worst
 // Fourier score passes the reach of its best alignment (or it holds every
-// fit, or options.shortlist_reach entries). `coarse` gets each entry's
-// coarse distance. Each pool is the exact best of its size, so a larger one
-// begins with the smaller: the distances already measured are kept.
+// fit, or options.shortlist_reach entries; PARTIAL_REACH times as many,
+// the fits past the first options.shortlist_reach measured on every
+// PARTIAL_COARSE_STRIDE-th point, for a candidate that has lost a part).
+// `coarse` gets each entry's coarse distance. Each pool is the exact best
+// of its size, so a larger one begins with the smaller: the distances
+// already measured are kept.
 std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_descriptor& candidate,
                                         const match_options& options, search_workspace& workspace,
                                         bool exhaustive, const magnitude_index* index, std::size_t wanted,
                                         std::vector<double>& coarse) {
     const std::size_t fixed = std::max<std::size_t>(POOL_PER_ENTRY * wanted, 2);
-    const std::size_t cap = std::max(options.shortlist_reach, wanted);
+    const std::size_t reach = std::max(options.shortlist_reach, wanted);
+    std::size_t cap = reach;
     std::size_t keep = std::min(cap, fixed);
     int rounds = COARSE_ROUNDS;
+    std::size_t stride = COARSE_STRIDE;
     std::vector<shortlist_entry> pool;
     coarse.clear();
     // A larger pool walks the same order again: the scan of every map
@@ -481,7 +487,7 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
         while (reused < pool.size() && reused < next.size() && same_fit(pool[reused], next[reused])) ++reused;
         coarse.resize(reused);
         for (std::size_t j = reused; j < next.size(); ++j)
-            coarse.push_back(coarse_distance(maps, candidate, next[j], workspace, rounds));
+            coarse.push_back(coarse_distance(maps, candidate, next[j], workspace, rounds, stride));
         pool = std::move(next);
         if (pool.empty()) return pool;
         // The best coarse fit aligned in full: a closer distance, so a
@@ -496,7 +502,12 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
                 .distance);
         const bool proven = pool.size() < keep ||
                             pool.back().fourier_score > REACH_PER_SQUARED_DISTANCE * best * best;
-        if (proven || keep >= cap) return pool;
+        if (proven) return pool;
+        if (keep >= cap) {
+            if (cap > reach || !worth_refining(candidate, best)) return pool;
+            cap = PARTIAL_REACH * reach;
+            stride = PARTIAL_COARSE_STRIDE;
+        }
         keep = std::min(cap, 2 * keep);
         if (rounds != ADAPTIVE_COARSE_ROUNDS) {
             rounds = ADAPTIVE_COARSE_ROUNDS;

@@ -106,6 +106,16 @@ constexpr std::size_t POOL_PER_ENTRY = 8;
 // there the coarse choice of the pool, not its reach, is what loses the
 // rest, so a larger factor buys time and little else.
 constexpr double REACH_PER_SQUARED_DISTANCE = 50;
+// A candidate that has lost a part (worth_refining, below, of its best
+// alignment so far) and still is not proven by options.shortlist_reach fits
+// reaches PARTIAL_REACH times as many: its Fourier score is inflated most,
+// so its true map outline lies farthest down the Fourier order, while the
+// coarse distance, started from the same fit, still ranks it near the top.
+// The fits past the usual reach are measured on every
+// PARTIAL_COARSE_STRIDE-th point, so the longer pool costs little more;
+// the sliding fit below re-measures those it passes on.
+constexpr std::size_t PARTIAL_REACH = 4;
+constexpr std::size_t PARTIAL_COARSE_STRIDE = 4;
 
 // A candidate in full detail (more vertices than a simplified level) that
 // aligns no closer than REFINE_ABOVE (in units of the map outline's size)

@@ -267,6 +267,31 @@ TEST(refined_shortlist, finds_a_cut_outline_whose_map_the_coarse_order_passes_ov
     EXPECT_GT(found, 0u) << "of " << passed_over << " true map outlines past the entries next in coarse order";
 }
 
+// A candidate that has lost a part reaches past options.shortlist_reach:
+// its Fourier score is inflated most, and its true map outline may lie
+// beyond the reach that ends every other candidate's pool.
+TEST(adaptive_shortlist, reaches_past_its_cap_for_a_cut_outline) {
+    // In full detail, so that a cut candidate is one that has lost a part.
+    const cut_catalogue c = look_alikes(300, 0.8, 200);
+    match_options options;
+    options.shortlist_reach = 16;
+    match_options every = options;
+    every.shortlist = c.maps.size();
+    search_workspace workspace(32);
+    std::size_t beyond = 0, found_beyond = 0;
+    for (std::size_t k = 0; k < 100; ++k) {
+        const std::size_t truth = (k * 3) % c.shapes.size();
+        const std::vector<point2> points = catalog_shapes::moved(
+            cut(c.shapes[truth], 5 * k, 0.2), {0.7, 0.2 * static_cast<double>(k), 3, 1, false}, k, k % 3 == 0);
+        const shape_descriptor candidate = describe_outline(points, 32);
+        const std::vector<shortlist_entry> all = fourier_shortlist(c.maps, candidate, every, workspace, true);
+        if (fourier_rank(all, truth) < options.shortlist_reach) continue;
+        ++beyond;
+        found_beyond += ranked_shortlist(c.maps, candidate, options, workspace)[0].map == truth;
+    }
+    EXPECT_GT(found_beyond, 0u) << "of " << beyond << " true map outlines past the reach";
+}
+
 // A cut candidate's pool grows past the fixed one, each larger pool walking
 // the scan the first began and offering again what the earlier walks
 // settled: still the shortlist of the exhaustive search.
