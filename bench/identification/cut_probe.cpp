@@ -65,9 +65,9 @@ const std::vector<selection> SELECTIONS = {{16, 2, 0, 16}, {32, 2, 4, 16}, {64, 
 using fdmatch::shortlist_entry;
 
 double coarse_of(const fdmatch::map_catalogue& maps, const fdmatch::shape_descriptor& candidate,
-                 const shortlist_entry& e, fdmatch::search_workspace& w, int rounds) {
+                 const shortlist_entry& e, fdmatch::search_workspace& w, int rounds, std::size_t stride) {
     return fdmatch::align_rings(candidate.ring, maps.ring(e.level, e.map, w.map_ring), e.ratio, e.mirrored, rounds,
-                                fdmatch::COARSE_STRIDE)
+                                stride)
         .distance;
 }
 
@@ -93,19 +93,21 @@ verdict probe(const fdmatch::map_catalogue& maps, const fdmatch::shape_descripto
         v.where = v.answer == truth ? RIGHT : NOISY;
         return v;
     }
-    const std::vector<shortlist_entry> all = fdmatch::fourier_shortlist(maps, candidate, options, w, false, nullptr,
-                                                                        std::max<std::size_t>(cap, 1024));
+    const std::vector<shortlist_entry> all = fdmatch::fourier_shortlist(
+        maps, candidate, options, w, false, nullptr, std::max<std::size_t>(fdmatch::PARTIAL_REACH * cap, 1024));
     v.fourier_rank = all.size();
     for (std::size_t j = 0; j < all.size(); ++j)
         if (all[j].map == truth) v.fourier_rank = j;
     // The adaptive pool, grown as grown_pool grows it.
-    std::size_t keep = std::min(cap, std::max<std::size_t>(fdmatch::POOL_PER_ENTRY * wanted, 2));
+    std::size_t reach = cap, keep = std::min(reach, std::max<std::size_t>(fdmatch::POOL_PER_ENTRY * wanted, 2));
     int rounds = fdmatch::COARSE_ROUNDS;
+    std::size_t stride = fdmatch::COARSE_STRIDE;
     std::vector<double> coarse;
     for (;;) {
         const std::size_t size = std::min(keep, all.size());
         coarse.resize(std::min(coarse.size(), size));
-        for (std::size_t j = coarse.size(); j < size; ++j) coarse.push_back(coarse_of(maps, candidate, all[j], w, rounds));
+        for (std::size_t j = coarse.size(); j < size; ++j)
+            coarse.push_back(coarse_of(maps, candidate, all[j], w, rounds, stride));
         std::size_t closest = 0;
         for (std::size_t j = 1; j < size; ++j)
             if (coarse[j] < coarse[closest]) closest = j;
@@ -116,8 +118,13 @@ verdict probe(const fdmatch::map_catalogue& maps, const fdmatch::shape_descripto
                                           .distance);
         const bool proven = size < keep || all[size - 1].fourier_score > fdmatch::REACH_PER_SQUARED_DISTANCE * best * best;
         v.pool_size = size;
-        if (proven || keep >= cap) break;
-        keep = std::min(cap, 2 * keep);
+        if (proven) break;
+        if (keep >= reach) {
+            if (reach > cap || !fdmatch::worth_refining(candidate, best)) break;
+            reach = fdmatch::PARTIAL_REACH * cap;
+            stride = fdmatch::PARTIAL_COARSE_STRIDE;
+        }
+        keep = std::min(reach, 2 * keep);
         if (rounds != fdmatch::ADAPTIVE_COARSE_ROUNDS) {
             rounds = fdmatch::ADAPTIVE_COARSE_ROUNDS;
             coarse.clear();
@@ -133,39 +140,57 @@ verdict probe(const fdmatch::map_catalogue& maps, const fdmatch::shape_descripto
             v.coarse_rank = r;
             v.truth_coarse = order[r].first;
         }
-    // Full alignment of the chosen, then (when worth it) of those passed over.
+    // Full alignment of the chosen, then (when worth it) of those the
+    // sliding fit picks among the ones passed over, as the re-ranking does.
     const std::size_t chosen = std::min(wanted, order.size());
-    const std::size_t aligned_end = std::min(order.size(), (1 + fdmatch::REFINE_MORE) * wanted);
-    std::vector<fdmatch::ring_alignment> fits(aligned_end);
+    std::vector<std::size_t> picked;  // positions in `order`
+    std::vector<fdmatch::ring_alignment> fits;
     double least = std::numeric_limits<double>::infinity();
-    for (std::size_t r = 0; r < chosen; ++r) {
+    const auto align_at = [&](std::size_t r) {
         const auto& e = all[order[r].second];
-        fits[r] = fdmatch::align_rings(candidate.ring, maps.ring(e.level, e.map, w.map_ring), e.ratio, e.mirrored);
-        least = std::min(least, fits[r].distance);
-    }
+        picked.push_back(r);
+        fits.push_back(fdmatch::align_rings(candidate.ring, maps.ring(e.level, e.map, w.map_ring), e.ratio, e.mirrored));
+        least = std::min(least, fits.back().distance);
+    };
+    for (std::size_t r = 0; r < chosen; ++r) align_at(r);
     const bool refining = fdmatch::worth_refining(candidate, least);
-    const std::size_t end = refining ? aligned_end : chosen;
-    for (std::size_t r = chosen; r < end; ++r) {
-        const auto& e = all[order[r].second];
-        fits[r] = fdmatch::align_rings(candidate.ring, maps.ring(e.level, e.map, w.map_ring), e.ratio, e.mirrored);
-        least = std::min(least, fits[r].distance);
+    const std::size_t passed_end = std::min(order.size(), fdmatch::SLIDE_PER_ENTRY * wanted);
+    const std::size_t more = passed_end > chosen ? std::min(passed_end - chosen, fdmatch::REFINE_MORE * wanted) : 0;
+    if (refining && more > 0) {
+        std::vector<std::pair<double, std::size_t>> slid;
+        for (std::size_t r = chosen; r < passed_end; ++r) {
+            if (r - chosen >= more && !(order[r].first <= fdmatch::SLIDE_WITHIN * order[0].first)) break;
+            const auto& e = all[order[r].second];
+            const auto& ring = maps.ring(e.level, e.map, w.map_ring);
+            const fdmatch::ring_alignment a =
+                fdmatch::align_rings(candidate.ring, ring, e.ratio, e.mirrored, 1, fdmatch::SLIDE_STRIDE);
+            slid.emplace_back(fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, w.map_ring), a.ratio,
+                                                        a.shift, e.mirrored, fdmatch::SLIDE_ROUNDS, fdmatch::SLIDE_STRIDE)
+                                  .distance,
+                              r);
+        }
+        std::stable_sort(slid.begin(), slid.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t j = 0; j < more; ++j) align_at(slid[j].second);
     }
+    const std::size_t end = picked.size();
     std::vector<double> d(end);
-    bool truth_refined = false;
-    for (std::size_t r = 0; r < end; ++r) {
-        d[r] = fits[r].distance;
-        const auto& e = all[order[r].second];
-        if (refining && fits[r].distance < fdmatch::REFINE_WITHIN * least) {
-            d[r] = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, w.map_ring), fits[r].ratio,
-                                             fits[r].shift, e.mirrored)
+    bool truth_refined = false, truth_aligned = false;
+    for (std::size_t i = 0; i < end; ++i) {
+        d[i] = fits[i].distance;
+        const auto& e = all[order[picked[i]].second];
+        if (e.map == truth) truth_aligned = true;
+        if (refining && fits[i].distance < fdmatch::REFINE_WITHIN * least) {
+            d[i] = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, w.map_ring), fits[i].ratio,
+                                             fits[i].shift, e.mirrored)
                        .distance;
             if (e.map == truth) truth_refined = true;
         }
     }
     std::size_t win = 0;
-    for (std::size_t r = 1; r < end; ++r)
-        if (d[r] < d[win] || (d[r] == d[win] && all[order[r].second].map < all[order[win].second].map)) win = r;
-    v.answer = all[order[win].second].map;
+    for (std::size_t i = 1; i < end; ++i)
+        if (d[i] < d[win] || (d[i] == d[win] && all[order[picked[i]].second].map < all[order[picked[win]].second].map))
+            win = i;
+    v.answer = all[order[picked[win]].second].map;
     for (const selection& sel : SELECTIONS) {
         const auto start = std::chrono::steady_clock::now();
         const std::size_t considered = std::min(sel.considered, order.size());
@@ -207,11 +232,11 @@ verdict probe(const fdmatch::map_catalogue& maps, const fdmatch::shape_descripto
         v.variant_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     v.answer_distance = d[win];
-    for (std::size_t r = 0; r < end; ++r)
-        if (all[order[r].second].map == truth) v.truth_distance = d[r];
+    for (std::size_t i = 0; i < end; ++i)
+        if (all[order[picked[i]].second].map == truth) v.truth_distance = d[i];
     if (v.answer == truth) return v;
     if (v.fourier_rank >= v.pool_size) v.where = POOL;
-    else if (v.coarse_rank >= end) v.where = COARSE;
+    else if (!truth_aligned) v.where = COARSE;
     else if (!truth_refined && refining) v.where = REFINE;
     else v.where = BEATEN;
     if (v.where != BEATEN && v.fourier_rank < all.size())
