@@ -180,9 +180,17 @@ verdict probe(const fdmatch::map_catalogue& maps, const fdmatch::shape_descripto
         const auto& e = all[order[picked[i]].second];
         if (e.map == truth) truth_aligned = true;
         if (refining && fits[i].distance < fdmatch::REFINE_WITHIN * least) {
-            d[i] = fdmatch::refine_alignment(candidate.ring, maps.ring(e.level, e.map, w.map_ring), fits[i].ratio,
-                                             fits[i].shift, e.mirrored)
-                       .distance;
+            const auto& ring = maps.ring(e.level, e.map, w.map_ring);
+            d[i] = fdmatch::refine_alignment(candidate.ring, ring, fits[i].ratio, fits[i].shift, e.mirrored).distance;
+            for (const double turn : {fdmatch::TURNED_START, -fdmatch::TURNED_START}) {
+                const fdmatch::ring_alignment a = fdmatch::align_rings(
+                    candidate.ring, ring, fits[i].ratio * std::polar(1.0, turn), e.mirrored, 1, fdmatch::SLIDE_STRIDE);
+                const fdmatch::ring_alignment cheap = fdmatch::refine_alignment(
+                    candidate.ring, ring, a.ratio, a.shift, e.mirrored, fdmatch::SLIDE_ROUNDS, fdmatch::SLIDE_STRIDE);
+                if (!(cheap.distance < d[i])) continue;
+                d[i] = std::min(
+                    d[i], fdmatch::refine_alignment(candidate.ring, ring, cheap.ratio, cheap.shift, e.mirrored).distance);
+            }
             if (e.map == truth) truth_refined = true;
         }
     }

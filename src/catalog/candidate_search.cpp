@@ -448,12 +448,15 @@ double coarse_distance(const map_catalogue& maps, const shape_descriptor& candid
 
 // The distance a cheap sliding fit (refine_alignment at SLIDE_STRIDE, at
 // most SLIDE_ROUNDS rounds, after one point-to-point round) leaves `e` at.
+ring_alignment slid(const std::vector<std::complex<float>>& candidate_ring,
+                    const std::vector<std::complex<float>>& map_ring, std::complex<double> ratio, bool mirrored) {
+    const ring_alignment a = align_rings(candidate_ring, map_ring, ratio, mirrored, 1, SLIDE_STRIDE);
+    return refine_alignment(candidate_ring, map_ring, a.ratio, a.shift, mirrored, SLIDE_ROUNDS, SLIDE_STRIDE);
+}
+
 double slid_distance(const map_catalogue& maps, const shape_descriptor& candidate, const shortlist_entry& e,
                      search_workspace& workspace) {
-    const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
-    const ring_alignment a = align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, 1, SLIDE_STRIDE);
-    return refine_alignment(candidate.ring, map_ring, a.ratio, a.shift, e.mirrored, SLIDE_ROUNDS, SLIDE_STRIDE)
-        .distance;
+    return slid(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio, e.mirrored).distance;
 }
 
 // The adaptive pool: first the fixed pool, measured as a fixed pool is, so
@@ -613,9 +616,17 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
         }
         for (shortlist_entry& e : entries) {
             if (!(e.score < REFINE_WITHIN * least)) continue;
-            const ring_alignment a =
-                refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
-                                 e.ratio, e.shift, e.mirrored);
+            // Also from starts turned either way, tried by the cheap sliding
+            // fit first: a cut can leave the Fourier fit's turn off by more
+            // than the rounds bring back.
+            const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
+            ring_alignment a = refine_alignment(candidate.ring, map_ring, e.ratio, e.shift, e.mirrored);
+            for (const double turn : {TURNED_START, -TURNED_START}) {
+                const ring_alignment cheap = slid(candidate.ring, map_ring, e.ratio * std::polar(1.0, turn), e.mirrored);
+                if (!(cheap.distance < a.distance)) continue;
+                const ring_alignment b = refine_alignment(candidate.ring, map_ring, cheap.ratio, cheap.shift, e.mirrored);
+                if (b.distance < a.distance) a = b;
+            }
             e.ratio = a.ratio;
             e.shift = a.shift;
             e.score = a.distance;

@@ -131,6 +131,14 @@ constexpr std::size_t PARTIAL_COARSE_STRIDE = 4;
 // keep their alignments as they are.
 constexpr double REFINE_ABOVE = 0.01;
 constexpr double REFINE_WITHIN = 4;
+// Each refined alignment is also tried from its turn plus and minus
+// TURNED_START (radians, a twelfth of a turn): the cheap sliding fit (below)
+// from each, and a full refinement from it only when it comes closer than
+// the refinement from the alignment itself. A cut can leave the Fourier
+// fit's turn off by that much where the missing part is what held it
+// (a glyph's stroke, a peninsula), and the rounds then settle on the
+// wrong side.
+constexpr double TURNED_START = 0.5235987755982988;
 // Such a candidate also aligns REFINE_MORE * shortlist more entries of its
 // pool, and keeps the shortlist best of all after refining: those that a
 // cheap sliding fit (one point-to-point round, then refine_alignment for
