@@ -9,7 +9,7 @@
 // time of the best match.
 //
 //   identification_bench [--candidates N] [--seed S] [--threads N]
-//                        [--harmonics K] [--shortlist N] [--only TEXT]
+//                        [--harmonics K] [--shortlist N] [--reach N] [--only TEXT]
 //                        [--misses] [--classic] [--procrustes] SET[:LIMIT]...
 //
 // SET is a polygon file written by bench/outlines/build_outline_sets.py
@@ -66,7 +66,7 @@ struct cell {
     std::fprintf(stderr,
                  "identification_bench: %s\n"
                  "usage: identification_bench [--candidates N] [--seed S] [--threads N] [--harmonics K]\n"
-                 "                            [--shortlist N] [--only TEXT] [--misses] [--classic] [--procrustes] SET[:LIMIT]...\n",
+                 "                            [--shortlist N] [--reach N] [--only TEXT] [--misses] [--classic] [--procrustes] SET[:LIMIT]...\n",
                  why);
     std::exit(2);
 }
@@ -89,6 +89,7 @@ bench_settings parse_arguments(int argc, char** argv) {
         else if (arg == "--threads") settings.options.threads = static_cast<unsigned>(number_argument(argc, argv, i));
         else if (arg == "--harmonics") settings.options.harmonics = static_cast<int>(number_argument(argc, argv, i));
         else if (arg == "--shortlist") settings.options.shortlist = number_argument(argc, argv, i);
+        else if (arg == "--reach") settings.options.shortlist_reach = number_argument(argc, argv, i);
         else if (arg == "--only") {
             if (i + 1 >= argc) usage("--only needs a text");
             settings.only = argv[++i];

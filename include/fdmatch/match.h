@@ -106,9 +106,10 @@ struct match_options {
     // alignment. Above 0 the pool is adaptive: it grows per candidate
     // until no map outline left outside could align closer than the best
     // within it (its Fourier score is too high for that distance), to at
-    // most this many fits; a cut or simplified candidate's map outline,
-    // far down the Fourier order, stays in view. 0: a fixed pool of
-    // 8 * shortlist fits.
+    // most this many fits (four times as many for a candidate that has
+    // lost a part); a cut or simplified candidate's map outline, far down
+    // the Fourier order, stays in view. 0: a fixed pool of 8 * shortlist
+    // fits.
     std::size_t shortlist_reach = 512;
     unsigned threads = 0;               // 0: every core
     assign_mode assign = assign_mode::best;

@@ -510,26 +510,45 @@ bool same_fit(const shortlist_entry& a, const shortlist_entry& b) {
 }
 
 double coarse_distance(const map_catalogue& maps, const shape_descriptor& candidate,
-                       const shortlist_entry& e, search_workspace& workspace, int rounds) {
+                       const shortlist_entry& e, search_workspace& workspace, int rounds,
+                       std::size_t stride = COARSE_STRIDE) {
     const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
-    return align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, rounds, COARSE_STRIDE).distance;
+    return align_rings(candidate.ring, map_ring, e.ratio, e.mirrored, rounds, stride).distance;
+}
+
+// The distance a cheap sliding fit (refine_alignment at SLIDE_STRIDE, at
+// most SLIDE_ROUNDS rounds, after one point-to-point round) leaves `e` at.
+ring_alignment slid(const std::vector<std::complex<float>>& candidate_ring,
+                    const std::vector<std::complex<float>>& map_ring, std::complex<double> ratio, bool mirrored) {
+    const ring_alignment a = align_rings(candidate_ring, map_ring, ratio, mirrored, 1, SLIDE_STRIDE);
+    return refine_alignment(candidate_ring, map_ring, a.ratio, a.shift, mirrored, SLIDE_ROUNDS, SLIDE_STRIDE);
+}
+
+double slid_distance(const map_catalogue& maps, const shape_descriptor& candidate, const shortlist_entry& e,
+                     search_workspace& workspace) {
+    return slid(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring), e.ratio, e.mirrored).distance;
 }
 
 // The adaptive pool: first the fixed pool, measured as a fixed pool is, so
 // that a candidate it proves enough for gets a fixed pool's rows; then
 // doubled, every fit measured with ADAPTIVE_COARSE_ROUNDS, until its worst
 // Fourier score passes the reach of its best alignment (or it holds every
-// fit, or options.shortlist_reach entries). `coarse` gets each entry's
-// coarse distance. Each pool is the exact best of its size, so a larger one
-// begins with the smaller: the distances already measured are kept.
+// fit, or options.shortlist_reach entries; PARTIAL_REACH times as many,
+// the fits past the first options.shortlist_reach measured on every
+// PARTIAL_COARSE_STRIDE-th point, for a candidate that has lost a part).
+// `coarse` gets each entry's coarse distance. Each pool is the exact best
+// of its size, so a larger one begins with the smaller: the distances
+// already measured are kept.
 std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_descriptor& candidate,
                                         const match_options& options, search_workspace& workspace,
                                         bool exhaustive, const magnitude_index* index, std::size_t wanted,
                                         std::vector<double>& coarse) {
     const std::size_t fixed = std::max<std::size_t>(POOL_PER_ENTRY * wanted, 2);
-    const std::size_t cap = std::max(options.shortlist_reach, wanted);
+    const std::size_t reach = std::max(options.shortlist_reach, wanted);
+    std::size_t cap = reach;
     std::size_t keep = std::min(cap, fixed);
     int rounds = COARSE_ROUNDS;
+    std::size_t stride = COARSE_STRIDE;
     std::vector<shortlist_entry> pool;
     coarse.clear();
     // A larger pool walks the same order again: the scan of every map
@@ -541,7 +560,7 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
         while (reused < pool.size() && reused < next.size() && same_fit(pool[reused], next[reused])) ++reused;
         coarse.resize(reused);
         for (std::size_t j = reused; j < next.size(); ++j)
-            coarse.push_back(coarse_distance(maps, candidate, next[j], workspace, rounds));
+            coarse.push_back(coarse_distance(maps, candidate, next[j], workspace, rounds, stride));
         pool = std::move(next);
         if (pool.empty()) return pool;
         // The best coarse fit aligned in full: a closer distance, so a
@@ -556,7 +575,12 @@ std::vector<shortlist_entry> grown_pool(const map_catalogue& maps, const shape_d
                 .distance);
         const bool proven = pool.size() < keep ||
                             pool.back().fourier_score > REACH_PER_SQUARED_DISTANCE * best * best;
-        if (proven || keep >= cap) return pool;
+        if (proven) return pool;
+        if (keep >= cap) {
+            if (cap > reach || !worth_refining(candidate, best)) return pool;
+            cap = PARTIAL_REACH * reach;
+            stride = PARTIAL_COARSE_STRIDE;
+        }
         keep = std::min(cap, 2 * keep);
         if (rounds != ADAPTIVE_COARSE_ROUNDS) {
             rounds = ADAPTIVE_COARSE_ROUNDS;
@@ -597,9 +621,11 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
     std::vector<shortlist_entry> entries =
         adaptive ? grown_pool(maps, candidate, options, workspace, exhaustive, index, wanted, distances)
                  : fourier_shortlist(maps, candidate, options, workspace, exhaustive, index);
-    // The pool's entries past those chosen, in coarse order: a candidate
-    // that turns out to have lost a part draws on them (below).
+    // The pool's first entries in coarse order, past those chosen: a
+    // candidate that turns out to have lost a part draws on them (below).
     std::vector<shortlist_entry> passed_over;
+    std::vector<double> passed_over_coarse;
+    double least_coarse = 0;
     if (options.shortlist > 0 && entries.size() > wanted) {
         std::vector<std::pair<double, std::size_t>> coarse;
         for (std::size_t j = 0; j < entries.size(); ++j)
@@ -609,8 +635,11 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<shortlist_entry> chosen;
         for (std::size_t j = 0; j < wanted; ++j) chosen.push_back(entries[coarse[j].second]);
-        for (std::size_t j = wanted; j < std::min(entries.size(), (1 + REFINE_MORE) * wanted); ++j)
+        least_coarse = coarse[0].first;
+        for (std::size_t j = wanted; j < std::min(entries.size(), SLIDE_PER_ENTRY * wanted); ++j) {
             passed_over.push_back(entries[coarse[j].second]);
+            passed_over_coarse.push_back(coarse[j].first);
+        }
         entries = std::move(chosen);
     }
     const int rounds = options.shortlist > 0 ? ALIGNMENT_ROUNDS : 0;
@@ -635,17 +664,39 @@ std::vector<shortlist_entry> ranked_shortlist(const map_catalogue& maps,
     };
     if (rounds > 0 && worth_refining(candidate, least)) {
         // The coarse choice misjudges a partial outline most: its true map
-        // outline may be among those passed over.
-        for (shortlist_entry& e : passed_over) {
-            align(e);
-            least = std::min(least, e.score);
-            entries.push_back(e);
+        // outline may be among those passed over, placed too far off for
+        // the coarse rounds to show it. A cheap sliding fit of each says
+        // which of them to align in full.
+        const std::size_t more = std::min(passed_over.size(), REFINE_MORE * wanted);
+        if (more > 0) {
+            std::vector<std::pair<double, std::size_t>> slid;
+            for (std::size_t j = 0; j < passed_over.size(); ++j) {
+                if (j >= more && !(passed_over_coarse[j] <= SLIDE_WITHIN * least_coarse)) break;
+                slid.emplace_back(slid_distance(maps, candidate, passed_over[j], workspace), j);
+            }
+            // Ties keep the coarse order.
+            std::stable_sort(slid.begin(), slid.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t j = 0; j < std::min(more, slid.size()); ++j) {
+                shortlist_entry e = passed_over[slid[j].second];
+                align(e);
+                least = std::min(least, e.score);
+                entries.push_back(e);
+            }
         }
         for (shortlist_entry& e : entries) {
             if (!(e.score < REFINE_WITHIN * least)) continue;
-            const ring_alignment a =
-                refine_alignment(candidate.ring, maps.ring(e.level, e.map, workspace.map_ring),
-                                 e.ratio, e.shift, e.mirrored);
+            // Also from starts turned either way, tried by the cheap sliding
+            // fit first: a cut can leave the Fourier fit's turn off by more
+            // than the rounds bring back.
+            const auto& map_ring = maps.ring(e.level, e.map, workspace.map_ring);
+            ring_alignment a = refine_alignment(candidate.ring, map_ring, e.ratio, e.shift, e.mirrored);
+            for (const double turn : {TURNED_START, -TURNED_START}) {
+                const ring_alignment cheap = slid(candidate.ring, map_ring, e.ratio * std::polar(1.0, turn), e.mirrored);
+                if (!(cheap.distance < a.distance)) continue;
+                const ring_alignment b = refine_alignment(candidate.ring, map_ring, cheap.ratio, cheap.shift, e.mirrored);
+                if (b.distance < a.distance) a = b;
+            }
             e.ratio = a.ratio;
             e.shift = a.shift;
             e.score = a.distance;

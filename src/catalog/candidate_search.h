@@ -115,6 +115,16 @@ constexpr std::size_t POOL_PER_ENTRY = 8;
 // there the coarse choice of the pool, not its reach, is what loses the
 // rest, so a larger factor buys time and little else.
 constexpr double REACH_PER_SQUARED_DISTANCE = 50;
+// A candidate that has lost a part (worth_refining, below, of its best
+// alignment so far) and still is not proven by options.shortlist_reach fits
+// reaches PARTIAL_REACH times as many: its Fourier score is inflated most,
+// so its true map outline lies farthest down the Fourier order, while the
+// coarse distance, started from the same fit, still ranks it near the top.
+// The fits past the usual reach are measured on every
+// PARTIAL_COARSE_STRIDE-th point, so the longer pool costs little more;
+// the sliding fit below re-measures those it passes on.
+constexpr std::size_t PARTIAL_REACH = 4;
+constexpr std::size_t PARTIAL_COARSE_STRIDE = 4;
 
 // A candidate in full detail (more vertices than a simplified level) that
 // aligns no closer than REFINE_ABOVE (in units of the map outline's size)
@@ -130,10 +140,31 @@ constexpr double REACH_PER_SQUARED_DISTANCE = 50;
 // keep their alignments as they are.
 constexpr double REFINE_ABOVE = 0.01;
 constexpr double REFINE_WITHIN = 4;
-// Such a candidate also aligns the next REFINE_MORE * shortlist entries of
-// its pool in coarse order, and keeps the shortlist best of all after
-// refining.
+// Each refined alignment is also tried from its turn plus and minus
+// TURNED_START (radians, a twelfth of a turn): the cheap sliding fit (below)
+// from each, and a full refinement from it only when it comes closer than
+// the refinement from the alignment itself. A cut can leave the Fourier
+// fit's turn off by that much where the missing part is what held it
+// (a glyph's stroke, a peninsula), and the rounds then settle on the
+// wrong side.
+constexpr double TURNED_START = 0.5235987755982988;
+// Such a candidate also aligns REFINE_MORE * shortlist more entries of its
+// pool, and keeps the shortlist best of all after refining: those that a
+// cheap sliding fit (one point-to-point round, then refine_alignment for
+// at most SLIDE_ROUNDS rounds, both on every SLIDE_STRIDE-th point) brings
+// closest among the next SLIDE_PER_ENTRY * shortlist (less the shortlist)
+// in coarse order, of which it slides the first REFINE_MORE * shortlist
+// and after them only those whose coarse distance is within SLIDE_WITHIN
+// times the least. The coarse distance misjudges a partial outline most,
+// since the Fourier fit it starts from leaves the true map outline far
+// from place; the sliding fit gets it there at a fraction of the cost of
+// a full alignment, and an entry that coarse rounds leave much farther off
+// than the closest is seldom the one.
 constexpr std::size_t REFINE_MORE = 1;
+constexpr std::size_t SLIDE_PER_ENTRY = 16;
+constexpr std::size_t SLIDE_STRIDE = 4;
+constexpr int SLIDE_ROUNDS = 4;
+constexpr double SLIDE_WITHIN = 1.6;
 
 // Whether `candidate`, whose closest alignment over its shortlist is
 // `closest`, has its alignments refined.

@@ -251,8 +251,8 @@ ring_alignment align_rings(const std::vector<std::complex<float>>& candidate_rin
 
 ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate_ring,
                                 const std::vector<std::complex<float>>& map_ring,
-                                cplx ratio, cplx shift, bool mirrored, int rounds) {
-    alignment_state state(candidate_ring, map_ring, mirrored, 1);
+                                cplx ratio, cplx shift, bool mirrored, int rounds, std::size_t stride) {
+    alignment_state state(candidate_ring, map_ring, mirrored, stride);
     evaluation at = state.evaluate_at(ratio, shift);
     ring_alignment best{ratio, shift, at.distance, at.rms};
     double last = at.distance;

@@ -61,6 +61,6 @@ ring_alignment align_rings(const std::vector<std::complex<float>>& candidate,
 ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate,
                                 const std::vector<std::complex<float>>& map,
                                 std::complex<double> ratio, std::complex<double> shift,
-                                bool mirrored, int rounds = REFINE_ROUNDS);
+                                bool mirrored, int rounds = REFINE_ROUNDS, std::size_t stride = 1);
 
 }  // namespace fdmatch

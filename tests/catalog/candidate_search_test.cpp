@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <random>
 #include <string>
 
 #include "catalog/catalogue_match.h"
+#include "catalog/outline_alignment.h"
 
 #include "catalog_shapes.h"
 
@@ -181,10 +184,10 @@ struct cut_catalogue {
     map_catalogue maps{32};
 };
 
-cut_catalogue look_alikes(std::size_t count, double roughness) {
+cut_catalogue look_alikes(std::size_t count, double roughness, std::size_t vertices = 60) {
     cut_catalogue c;
     std::mt19937 random(77);
-    for (std::size_t m = 0; m < count; ++m) c.shapes.push_back(catalog_shapes::random_blob(random, 60, roughness));
+    for (std::size_t m = 0; m < count; ++m) c.shapes.push_back(catalog_shapes::random_blob(random, vertices, roughness));
     for (const auto& s : c.shapes) c.maps.add(s);
     return c;
 }
@@ -219,6 +222,74 @@ TEST(adaptive_shortlist, finds_a_cut_outline_whose_map_is_outside_the_fixed_pool
     }
     EXPECT_GT(found_beyond, 0u) << "of " << beyond << " true map outlines outside the fixed pool";
     EXPECT_GE(adaptive_right, fixed_right);
+}
+
+// A fixed pool's entries in coarse order, as the re-ranking orders them:
+// the rank of `map` in it.
+std::size_t coarse_rank(const cut_catalogue& c, const shape_descriptor& candidate,
+                        const std::vector<shortlist_entry>& pool, std::size_t map) {
+    std::vector<std::pair<double, std::size_t>> order;
+    std::vector<std::complex<float>> ring;
+    for (std::size_t j = 0; j < pool.size(); ++j) {
+        const shortlist_entry& e = pool[j];
+        order.emplace_back(align_rings(candidate.ring, c.maps.ring(e.level, e.map, ring), e.ratio, e.mirrored,
+                                       COARSE_ROUNDS, COARSE_STRIDE)
+                               .distance,
+                           j);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t r = 0; r < order.size(); ++r)
+        if (pool[order[r].second].map == map) return r;
+    return order.size();
+}
+
+// The coarse distance misjudges a cut candidate most: its true map outline
+// may lie past the entries next in coarse order, where the sliding fit of
+// the pool's further entries still finds it.
+TEST(refined_shortlist, finds_a_cut_outline_whose_map_the_coarse_order_passes_over) {
+    // In full detail, so that a cut candidate is refined.
+    const cut_catalogue c = look_alikes(300, 0.8, 200);
+    match_options fixed;
+    fixed.shortlist_reach = 0;
+    search_workspace workspace(32);
+    std::size_t passed_over = 0, found = 0;
+    for (std::size_t k = 0; k < 150; ++k) {
+        const std::size_t truth = (k * 7) % c.shapes.size();
+        const std::vector<point2> points = catalog_shapes::moved(
+            cut(c.shapes[truth], 11 * k, 0.2), {1.1, 0.3 * static_cast<double>(k), -2, 5, false}, k, k % 2 == 0);
+        const shape_descriptor candidate = describe_outline(points, 32);
+        const std::vector<shortlist_entry> pool = fourier_shortlist(c.maps, candidate, fixed, workspace);
+        const std::size_t rank = coarse_rank(c, candidate, pool, truth);
+        if (rank < (1 + REFINE_MORE) * fixed.shortlist || rank >= pool.size()) continue;
+        ++passed_over;
+        found += ranked_shortlist(c.maps, candidate, fixed, workspace)[0].map == truth;
+    }
+    EXPECT_GT(found, 0u) << "of " << passed_over << " true map outlines past the entries next in coarse order";
+}
+
+// A candidate that has lost a part reaches past options.shortlist_reach:
+// its Fourier score is inflated most, and its true map outline may lie
+// beyond the reach that ends every other candidate's pool.
+TEST(adaptive_shortlist, reaches_past_its_cap_for_a_cut_outline) {
+    // In full detail, so that a cut candidate is one that has lost a part.
+    const cut_catalogue c = look_alikes(300, 0.8, 200);
+    match_options options;
+    options.shortlist_reach = 16;
+    match_options every = options;
+    every.shortlist = c.maps.size();
+    search_workspace workspace(32);
+    std::size_t beyond = 0, found_beyond = 0;
+    for (std::size_t k = 0; k < 100; ++k) {
+        const std::size_t truth = (k * 3) % c.shapes.size();
+        const std::vector<point2> points = catalog_shapes::moved(
+            cut(c.shapes[truth], 5 * k, 0.2), {0.7, 0.2 * static_cast<double>(k), 3, 1, false}, k, k % 3 == 0);
+        const shape_descriptor candidate = describe_outline(points, 32);
+        const std::vector<shortlist_entry> all = fourier_shortlist(c.maps, candidate, every, workspace, true);
+        if (fourier_rank(all, truth) < options.shortlist_reach) continue;
+        ++beyond;
+        found_beyond += ranked_shortlist(c.maps, candidate, options, workspace)[0].map == truth;
+    }
+    EXPECT_GT(found_beyond, 0u) << "of " << beyond << " true map outlines past the reach";
 }
 
 // A cut candidate's pool grows past the fixed one, each larger pool walking

@@ -287,9 +287,9 @@ inline ring_alignment align_rings(const std::vector<std::complex<float>>& candid
 
 inline ring_alignment refine_alignment(const std::vector<std::complex<float>>& candidate_ring,
                                        const std::vector<std::complex<float>>& map_ring, cplx ratio,
-                                       cplx shift, bool mirrored, int rounds) {
-    const std::vector<cplx> candidate = widened(candidate_ring, mirrored, 1);
-    const std::vector<cplx> map = widened(map_ring, false, 1);
+                                       cplx shift, bool mirrored, int rounds, std::size_t stride = 1) {
+    const std::vector<cplx> candidate = widened(candidate_ring, mirrored, stride);
+    const std::vector<cplx> map = widened(map_ring, false, stride);
     std::vector<cplx> moved(candidate.size());
     std::vector<pair_match> forward, backward;
     std::size_t forward_kept = 0, backward_kept = 0;

@@ -2,8 +2,8 @@
 // for bit: the faster block test, the segments taken once per ring and
 // the rounds that stop once a fit repeats itself must change no result.
 // And what the refinement is for: a cut candidate started off place is
-// brought onto its map outline, and a converged alignment is left as it
-// is.
+// brought onto its map outline, on every point or on every fourth, and a
+// converged alignment is left as it is.
 #include "catalog/outline_alignment.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,6 @@ TEST_P(alignment_against_literal, gives_the_same_bits) {
 
 TEST_P(alignment_against_literal, refines_to_the_same_bits) {
     const alignment_case& c = GetParam();
-    if (c.stride != 1) GTEST_SKIP() << "a refinement aligns every point";
     std::mt19937 random(11);
     std::uniform_real_distribution<double> turn(-0.5, 0.5), stretch(0.8, 1.25), move(-0.3, 0.3);
     for (int trial = 0; trial < 20; ++trial) {
@@ -96,11 +95,14 @@ TEST_P(alignment_against_literal, refines_to_the_same_bits) {
         const ring shape = lumpy(random, c.candidate_points, c.lobes, 0.3, c.noise);
         const ring candidate = carried(shape, std::polar(stretch(random), turn(random)), cplx(move(random), move(random)));
         const cplx start = std::polar(stretch(random), turn(random));
-        const fdmatch::ring_alignment first = fdmatch::align_rings(candidate, map, start, c.mirrored, c.rounds);
-        const fdmatch::ring_alignment fast =
-            fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, c.mirrored);
+        const fdmatch::ring_alignment first =
+            fdmatch::align_rings(candidate, map, start, c.mirrored, c.rounds, c.stride);
+        const fdmatch::ring_alignment fast = c.stride == 1
+            ? fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, c.mirrored)
+            : fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, c.mirrored,
+                                        fdmatch::REFINE_ROUNDS, c.stride);
         const fdmatch::ring_alignment literal = literal_alignment::refine_alignment(
-            candidate, map, first.ratio, first.shift, c.mirrored, fdmatch::REFINE_ROUNDS);
+            candidate, map, first.ratio, first.shift, c.mirrored, fdmatch::REFINE_ROUNDS, c.stride);
         EXPECT_TRUE(same_bits(fast.ratio.real(), literal.ratio.real())) << trial;
         EXPECT_TRUE(same_bits(fast.ratio.imag(), literal.ratio.imag())) << trial;
         EXPECT_TRUE(same_bits(fast.shift.real(), literal.shift.real())) << trial;
@@ -118,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     alignment_case{"mirrored", 128, 128, 3, 0.01, true, 4, 1},
                     alignment_case{"simplified_candidate", 128, 12, 3, 0.0, false, 4, 1},
                     alignment_case{"coarse_stride", 128, 128, 4, 0.01, false, 0, 2},
+                    alignment_case{"sliding_stride", 128, 128, 4, 0.01, false, 1, 4},
+                    alignment_case{"sliding_stride_mirrored", 128, 128, 3, 0.0, true, 1, 4},
                     alignment_case{"starting_fit_only", 128, 128, 4, 0.01, false, 0, 1},
                     alignment_case{"a_ring_shorter_than_a_block", 5, 7, 1, 0.05, false, 4, 1},
                     alignment_case{"many_rounds", 128, 128, 6, 0.03, false, 12, 1}),
@@ -160,6 +164,7 @@ struct refinement_case {
     double cut_from;
     double turned;  // the starting rotation's error, radians
     double scaled;  // and its scale's
+    std::size_t stride;
 };
 
 class refinement : public testing::TestWithParam<refinement_case> {};
@@ -169,9 +174,9 @@ TEST_P(refinement, brings_a_cut_candidate_started_off_place_onto_its_map_outline
     const ring map = resampled(lumpy_vertices(0, 0), 128);
     const ring candidate = resampled(lumpy_vertices(c.cut_from, 0.2), 128);
     const fdmatch::ring_alignment first =
-        fdmatch::align_rings(candidate, map, std::polar(c.scaled, c.turned), false);
+        fdmatch::align_rings(candidate, map, std::polar(c.scaled, c.turned), false, fdmatch::ALIGNMENT_ROUNDS, c.stride);
     const fdmatch::ring_alignment refined =
-        fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, false);
+        fdmatch::refine_alignment(candidate, map, first.ratio, first.shift, false, fdmatch::REFINE_ROUNDS, c.stride);
     // The cut leaves the arc and its chord apart; the rest lies on the map
     // outline once the candidate is in place.
     EXPECT_LT(refined.distance, 0.6 * first.distance);
@@ -180,9 +185,11 @@ TEST_P(refinement, brings_a_cut_candidate_started_off_place_onto_its_map_outline
 
 INSTANTIATE_TEST_SUITE_P(
     cuts, refinement,
-    testing::Values(refinement_case{"turned", 0.1, 0.25, 1.0},
-                    refinement_case{"turned_and_shrunk", 0.4, 0.3, 0.85},
-                    refinement_case{"turned_and_grown", 0.7, -0.2, 1.15}),
+    testing::Values(refinement_case{"turned", 0.1, 0.25, 1.0, 1},
+                    refinement_case{"turned_and_shrunk", 0.4, 0.3, 0.85, 1},
+                    refinement_case{"turned_and_grown", 0.7, -0.2, 1.15, 1},
+                    refinement_case{"on_every_fourth_point", 0.1, 0.25, 1.0, 4},
+                    refinement_case{"shrunk_on_every_fourth_point", 0.4, 0.3, 0.85, 4}),
     [](const testing::TestParamInfo<refinement_case>& param) { return std::string(param.param.name); });
 
 TEST(refinement, leaves_a_converged_alignment_as_the_rounds_measured_it) {
