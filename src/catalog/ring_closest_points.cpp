@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/vector_lanes.h"
+
 #if !defined(FDMATCH_PORTABLE) && defined(__x86_64__)
 #define FDMATCH_VECTOR_LANES 1
 #include <immintrin.h>
@@ -35,33 +37,9 @@ using cplx = std::complex<double>;
 // The widening of a circle's test, |p - centre|^2 > (radius + best)^2.
 constexpr double BLOCK_TEST_MARGIN = 1 + 1e-9;
 
-// Helpers that fill a vector in place: one that returned it would pass it
-// by a different convention in the four-lane code than outside it. A plain
-// double is a register of one lane.
-template <typename V>
-__attribute__((always_inline)) inline void load(V& v, const double* from) {
-    __builtin_memcpy(&v, from, sizeof v);
-}
-
-template <typename V>
-__attribute__((always_inline)) inline void broadcast(V& v, double x) {
-    for (unsigned lane = 0; lane < sizeof(V) / sizeof(double); ++lane) v[lane] = x;
-}
-
-template <>
-__attribute__((always_inline)) inline void broadcast(double& v, double x) {
-    v = x;
-}
-
-template <typename V>
-__attribute__((always_inline)) inline double lane_of(const V& v, std::size_t lane) {
-    return v[lane];
-}
-
-template <>
-__attribute__((always_inline)) inline double lane_of(const double& v, std::size_t) {
-    return v;
-}
+using vector_lanes::broadcast;
+using vector_lanes::lane_of;
+using vector_lanes::load;
 
 // One bit per lane, lane 0 lowest: whether the comparison held there.
 __attribute__((always_inline)) inline unsigned lane_bits(bool held) { return held ? 1u : 0u; }

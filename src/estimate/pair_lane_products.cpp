@@ -12,6 +12,7 @@
 // arithmetic would make every vector register be saved around it.
 #include "estimate/pair_lane_products.h"
 
+#include "common/vector_lanes.h"
 #include "estimate/harmonic_phases.h"
 #include "estimate/model_block.h"
 
@@ -43,33 +44,9 @@ void take_phases(const similarity_parameters* p, int lanes, int cnt, lane_phases
     cos_sin_of_many(&phase[0][0], PAIR_LANES * cnt, &out.cos_phase[0][0], &out.sin_phase[0][0]);
 }
 
-// Helpers that fill a vector in place: one that returned it would pass it
-// by a different convention in the four-lane code than outside it. A plain
-// double is a register of one lane.
-template <typename V>
-__attribute__((always_inline)) inline void load(V& v, const double* from) {
-    __builtin_memcpy(&v, from, sizeof v);
-}
-
-template <typename V>
-__attribute__((always_inline)) inline void broadcast(V& v, double x) {
-    for (unsigned lane = 0; lane < sizeof(V) / sizeof(double); ++lane) v[lane] = x;
-}
-
-template <>
-__attribute__((always_inline)) inline void broadcast(double& v, double x) {
-    v = x;
-}
-
-template <typename V>
-__attribute__((always_inline)) inline double lane_of(const V& v, int lane) {
-    return v[lane];
-}
-
-template <>
-__attribute__((always_inline)) inline double lane_of(const double& v, int) {
-    return v;
-}
+using vector_lanes::broadcast;
+using vector_lanes::lane_of;
+using vector_lanes::load;
 
 // Lanes first .. first + W - 1 of the pairs, in registers V of W lanes.
 template <int W, typename V>

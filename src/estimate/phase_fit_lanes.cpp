@@ -20,10 +20,10 @@ namespace fdmatch {
 namespace {
 
 using cplx = std::complex<double>;
-using grid_lanes::broadcast;
-using grid_lanes::load;
-using grid_lanes::fill_lanes;
-using grid_lanes::store;
+using vector_lanes::broadcast;
+using vector_lanes::load;
+using vector_lanes::fill_lanes;
+using vector_lanes::store;
 
 constexpr double two_pi = 6.283185307179586;
 

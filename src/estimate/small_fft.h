@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/vector_lanes.h"
+
 namespace fdmatch {
 
 // data[j] <- sum_n data[n] e^{-2 pi i n j / length} on a grid whose only
@@ -60,44 +62,12 @@ private:
     std::vector<std::uint32_t> zeros_;   // still zero after every stage
 };
 
-namespace grid_lanes {
-
-template <typename V>
-__attribute__((always_inline)) inline void load(V& v, const double* from) {
-    std::memcpy(&v, from, sizeof v);
-}
-template <typename V>
-__attribute__((always_inline)) inline void store(double* to, const V& v) {
-    std::memcpy(to, &v, sizeof v);
-}
-// Fills in place: a vector returned would pass by a different convention
-// in four-lane code than outside it.
-template <typename V>
-__attribute__((always_inline)) inline void broadcast(V& v, double x) {
-    for (unsigned lane = 0; lane < sizeof(V) / sizeof(double); ++lane)
-        std::memcpy(reinterpret_cast<char*>(&v) + lane * sizeof(double), &x, sizeof x);
-}
-
-// v := value(0), value(1), ... lane by lane, built in registers: lanes
-// stored one by one and loaded as one vector would wait for the stores.
-template <typename V, std::size_t W, typename F>
-__attribute__((always_inline)) inline void fill_lanes(V& v, F&& value) {
-    if constexpr (W == 1)
-        v = value(0);
-    else if constexpr (W == 2)
-        v = V{value(0), value(1)};
-    else
-        v = V{value(0), value(1), value(2), value(3)};
-}
-
-}  // namespace grid_lanes
-
 template <typename V, std::size_t width>
 __attribute__((always_inline)) inline void harmonic_grid_fft::run(double* real,
                                                                   double* imag) const {
-    using grid_lanes::broadcast;
-    using grid_lanes::load;
-    using grid_lanes::store;
+    using vector_lanes::broadcast;
+    using vector_lanes::load;
+    using vector_lanes::store;
     V zero{};
             broadcast(zero, 0.0);
     for (const sparse_stage& stage : sparse_) {
