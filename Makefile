@@ -70,17 +70,22 @@ clean:
 # adds the capacity run of both (bench/capacity_ab.sh);
 # BENCH_BASELINE_TOOLS=path/to/its/fdmatch-tools adds a `fdmatch-tools
 # match` of BENCH_MATCH_SIZE x BENCH_MATCH_SIZE outlines (5000) by both
-# (bench/match_ab.sh; needs GDAL, python3 and GNU time).
+# (bench/match_ab.sh; needs GDAL, python3 and GNU time). The catalogue
+# growth table runs for BENCH_GROWTH_SIZES (add 100000 for the full table;
+# it takes a while) and BENCH_GROWTH_RECTANGLES.
 BENCH_BUILD ?= build-bench
 BENCH_MIN_TIME ?= 0.2
 BENCH_REPEATS ?= 3
 BENCH_MATCH_SIZE ?= 5000
+BENCH_GROWTH_SIZES ?= 1000 5000 20000 5000x500 50000x5000
+BENCH_GROWTH_RECTANGLES ?= 1000 5000
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFDMATCH_BUILD_TESTS=OFF -DFDMATCH_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fdmatch fdmatch_bench catalog_bench make_capacity_inputs measure_run literal_fdmatch \
-	  $(if $(BENCH_BASELINE_TOOLS),fdmatch-tools)
+	  fdmatch-tools
 	BENCH_MIN_TIME=$(BENCH_MIN_TIME) BENCH_REPEATS=$(BENCH_REPEATS) BENCH_BASELINE=$(BENCH_BASELINE) \
 	  BENCH_BASELINE_TOOLS=$(BENCH_BASELINE_TOOLS) BENCH_MATCH_SIZE=$(BENCH_MATCH_SIZE) \
+	  BENCH_GROWTH_SIZES="$(BENCH_GROWTH_SIZES)" BENCH_GROWTH_RECTANGLES="$(BENCH_GROWTH_RECTANGLES)" \
 	  bench/performance_report.sh $(BENCH_BUILD) docs/performance.md
 
 # `make fuzz`: the libFuzzer targets of tests/fuzz, built with clang under

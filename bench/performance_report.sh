@@ -119,6 +119,18 @@ if [ -x "$build/catalog_bench" ]; then
     "$build/catalog_bench" --benchmark_filter=catalogue_best_match --benchmark_min_time="$min_time" --benchmark_color=false
 fi
 
+growth_sizes=${BENCH_GROWTH_SIZES:-1000 5000 20000 5000x500 50000x5000}
+rectangle_sizes=${BENCH_GROWTH_RECTANGLES:-1000 5000}
+if [ -x "$build/fdmatch-tools" ] && [ -x /usr/bin/time ] && command -v python3 >/dev/null 2>&1 && [ -n "$growth_sizes" ]; then
+  # shellcheck disable=SC2086 # the sizes are words
+  part "Catalogue growth" \
+    "\`bench/catalogue_growth.sh\`: \`fdmatch-tools match\` of N smooth random outlines against N and N/10 of their noisy, re-traced, reversed copies (MAPSxCANDIDATES: that pair alone), on every core, for ${growth_sizes}; then near-identical rectangles (\`SHAPES=rectangles\`, where pruning is hardest) for ${rectangle_sizes}. BENCH_GROWTH_SIZES and BENCH_GROWTH_RECTANGLES set the sizes." \
+    bash -c 'bench=$1; tools=$2; work=$3; shift 3; sizes=$1; rectangles=$2
+      "$bench/catalogue_growth.sh" "$tools" "$(nproc)" "$work" $sizes
+      if [ -n "$rectangles" ]; then SHAPES=rectangles "$bench/catalogue_growth.sh" "$tools" "$(nproc)" "$work" $rectangles | tail -n +3; fi' \
+    growth "$source_dir/bench" "$build/fdmatch-tools" "$build/growth" "$growth_sizes" "$rectangle_sizes"
+fi
+
 if command -v heaptrack >/dev/null 2>&1 || command -v valgrind >/dev/null 2>&1; then
   part "Heap" \
     "\`bench/heap_check.sh\`: the peak heap of a 40 × 40 and a 40 × 4 run of the same files (close peaks: memory does not grow with the number of pairs) and what is left at exit." \
