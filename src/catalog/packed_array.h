@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
 
@@ -91,17 +90,6 @@ public:
     void push_back(const value& v) { append(&v, 1); }
 
 private:
-    // A large array is read at random by the search (a map outline's rows
-    // in the order of its bound): huge pages spare it a page walk per row.
-    // Pages already faulted in keep their size; those of room still to be
-    // filled take huge pages as they are touched.
-    static void advise_huge_pages(void* block, std::size_t bytes) {
-        constexpr std::size_t huge = std::size_t{2} << 20;
-        if (bytes < 2 * huge) return;
-        const std::size_t from = (reinterpret_cast<std::size_t>(block) + huge - 1) & ~(huge - 1);
-        const std::size_t to = (reinterpret_cast<std::size_t>(block) + bytes) & ~(huge - 1);
-        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
     void make_room(std::size_t count) {
         own();
         if (count > capacity_) reserve(std::max(count, capacity_ + capacity_ / 2));
@@ -112,7 +100,6 @@ private:
         if (!grown) throw std::bad_alloc();
         data_ = static_cast<value*>(grown);
         capacity_ = count;
-        advise_huge_pages(grown, count * sizeof(value));
     }
     // The values viewed copied into memory of the array's own.
     void own() {
