@@ -13,8 +13,8 @@ order):
                  similarity (6/9, n/u, d/p, ...), in font units
   pairs.txt      outer outlines of look-alike glyphs of DejaVu Sans told apart
                  by a bar, a hook or a stroke (f/J, W/w, L with stroke and
-                 small capital L, U and U with ogonek, Z with stroke and z
-                 with stroke), in font units
+                 small capital L, O and Q, Z with stroke and z with
+                 stroke), in font units
   islands.txt    GSHHG islands and lakes that lie whole within one bin of the
                  high resolution shoreline file, in metres
   countries.txt  the largest part of each DCW country, in metres
@@ -46,9 +46,12 @@ MIN_VERTICES = 40
 # countries with longer main rings keep every k-th vertex.
 MAX_VERTICES = 10000
 # Look-alikes told apart only by a small part (a bar, a hook, a stroke):
-# each pair's two glyphs, from a typeface that has them all.
+# each pair's two glyphs, from a typeface that has them all. The part must
+# belong to the outer outline: a mark drawn as a contour of its own (the
+# ogonek of U+0172, the horn of U+01AF) leaves the two outer outlines the
+# same, a pair no outline can tell apart, so build_pairs refuses one.
 PAIR_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-PAIR_CHARACTERS = "fJWw\u0141\u029fU\u0172\u01b5\u01b6"
+PAIR_CHARACTERS = "fJWw\u0141\u029fOQ\u01b5\u01b6"
 GLYPH_CHARACTERS = ("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
                     "abcdefghijklmnopqrstuvwxyz")
 # Two glyphs closer than this in the similarity-invariant Fourier distance
@@ -295,6 +298,9 @@ def build_pairs():
         contours = flatten_glyph_contours(glyph_set, cmap[ord(ch)])
         outer = max(contours, key=lambda r: abs(signed_area(r)))
         pairs.append(("glyph_U+%04X" % ord(ch), outer))
+    for (name_a, a), (name_b, b) in zip(pairs[0::2], pairs[1::2]):
+        if [tuple(p) for p in a] == [tuple(p) for p in b]:
+            raise SystemExit("pairs: %s and %s have the same outer outline" % (name_a, name_b))
     return pairs
 
 
