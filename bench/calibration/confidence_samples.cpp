@@ -104,14 +104,7 @@ settings parse_arguments(int argc, char** argv) {
 }
 
 std::vector<fdmatch::outline> load_set(const std::string& argument, std::string& stem) {
-    std::string path = argument;
-    std::size_t limit = 0;
-    const std::size_t colon = argument.find_last_of(':');
-    if (colon != std::string::npos && colon + 1 < argument.size() &&
-        argument.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-        path = argument.substr(0, colon);
-        limit = std::strtoull(argument.c_str() + colon + 1, nullptr, 10);
-    }
+    const auto [path, limit] = fdmatch::parse_outline_set_argument(argument);
     const std::size_t slash = path.find_last_of('/');
     stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
     stem = stem.substr(0, stem.find_last_of('.'));

@@ -419,13 +419,7 @@ int main(int argc, char** argv) {
     }
     const fdmatch::match_options options;
     for (const std::string& argument : sets) {
-        std::string path = argument;
-        std::size_t limit = 0;
-        const std::size_t colon = argument.find_last_of(':');
-        if (colon != std::string::npos) {
-            path = argument.substr(0, colon);
-            limit = std::strtoull(argument.c_str() + colon + 1, nullptr, 10);
-        }
+        const auto [path, limit] = fdmatch::parse_outline_set_argument(argument);
         const std::vector<fdmatch::outline> outlines = fdmatch::read_outline_set(path, limit);
         const std::size_t n = outlines.size();
         fdmatch::map_catalogue maps(options.harmonics);

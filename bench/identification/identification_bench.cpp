@@ -110,14 +110,7 @@ struct named_set {
 };
 
 named_set load_set(const std::string& argument) {
-    std::string path = argument;
-    std::size_t limit = 0;
-    const std::size_t colon = argument.find_last_of(':');
-    if (colon != std::string::npos && colon + 1 < argument.size() &&
-        argument.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-        path = argument.substr(0, colon);
-        limit = std::strtoull(argument.c_str() + colon + 1, nullptr, 10);
-    }
+    const auto [path, limit] = fdmatch::parse_outline_set_argument(argument);
     named_set set;
     set.outlines = fdmatch::read_outline_set(path, limit);
     if (set.outlines.empty()) throw fdmatch::fdmatch_error("outline file " + path + " holds no outlines\n");

@@ -84,4 +84,15 @@ std::vector<outline> read_outline_set(const std::string& path, std::size_t limit
     return set;
 }
 
+outline_set_argument parse_outline_set_argument(const std::string& argument) {
+    outline_set_argument out{argument, 0};
+    const std::size_t colon = argument.find_last_of(':');
+    if (colon != std::string::npos && colon + 1 < argument.size() &&
+        argument.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        out.path = argument.substr(0, colon);
+        out.limit = std::strtoull(argument.c_str() + colon + 1, nullptr, 10);
+    }
+    return out;
+}
+
 }  // namespace fdmatch

@@ -16,4 +16,13 @@ namespace fdmatch {
 // first is dropped. Throws fdmatch_error naming the file and line.
 std::vector<outline> read_outline_set(const std::string& path, std::size_t limit = 0);
 
+// A set named on a command line as PATH[:LIMIT]: the first LIMIT outlines
+// of PATH when the text after the last colon is a count, else all of the
+// whole text's file.
+struct outline_set_argument {
+    std::string path;
+    std::size_t limit = 0;
+};
+outline_set_argument parse_outline_set_argument(const std::string& argument);
+
 }  // namespace fdmatch

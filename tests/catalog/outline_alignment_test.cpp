@@ -29,6 +29,18 @@ constexpr double pi = 3.141592653589793;
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Every field of an alignment, bit for bit, against its literal twin's.
+template <typename Trial>
+void expect_same_alignment(const fdmatch::ring_alignment& fast, const fdmatch::ring_alignment& literal,
+                           Trial trial) {
+    EXPECT_TRUE(same_bits(fast.ratio.real(), literal.ratio.real())) << trial;
+    EXPECT_TRUE(same_bits(fast.ratio.imag(), literal.ratio.imag())) << trial;
+    EXPECT_TRUE(same_bits(fast.shift.real(), literal.shift.real())) << trial;
+    EXPECT_TRUE(same_bits(fast.shift.imag(), literal.shift.imag())) << trial;
+    EXPECT_TRUE(same_bits(fast.distance, literal.distance)) << trial;
+    EXPECT_TRUE(same_bits(fast.rms, literal.rms)) << trial;
+}
+
 // `count` points round a lumpy star of unit size, each moved by `noise`.
 ring lumpy(std::mt19937& random, std::size_t count, int lobes, double depth, double noise) {
     std::normal_distribution<double> jitter(0.0, noise);
@@ -77,12 +89,7 @@ TEST_P(alignment_against_literal, gives_the_same_bits) {
             fdmatch::align_rings(candidate, map, start, c.mirrored, c.rounds, c.stride);
         const fdmatch::ring_alignment literal =
             literal_alignment::align_rings(candidate, map, start, c.mirrored, c.rounds, c.stride);
-        EXPECT_TRUE(same_bits(fast.ratio.real(), literal.ratio.real())) << trial;
-        EXPECT_TRUE(same_bits(fast.ratio.imag(), literal.ratio.imag())) << trial;
-        EXPECT_TRUE(same_bits(fast.shift.real(), literal.shift.real())) << trial;
-        EXPECT_TRUE(same_bits(fast.shift.imag(), literal.shift.imag())) << trial;
-        EXPECT_TRUE(same_bits(fast.distance, literal.distance)) << trial;
-        EXPECT_TRUE(same_bits(fast.rms, literal.rms)) << trial;
+        expect_same_alignment(fast, literal, trial);
     }
 }
 
@@ -103,12 +110,7 @@ TEST_P(alignment_against_literal, refines_to_the_same_bits) {
                                         fdmatch::REFINE_ROUNDS, c.stride);
         const fdmatch::ring_alignment literal = literal_alignment::refine_alignment(
             candidate, map, first.ratio, first.shift, c.mirrored, fdmatch::REFINE_ROUNDS, c.stride);
-        EXPECT_TRUE(same_bits(fast.ratio.real(), literal.ratio.real())) << trial;
-        EXPECT_TRUE(same_bits(fast.ratio.imag(), literal.ratio.imag())) << trial;
-        EXPECT_TRUE(same_bits(fast.shift.real(), literal.shift.real())) << trial;
-        EXPECT_TRUE(same_bits(fast.shift.imag(), literal.shift.imag())) << trial;
-        EXPECT_TRUE(same_bits(fast.distance, literal.distance)) << trial;
-        EXPECT_TRUE(same_bits(fast.rms, literal.rms)) << trial;
+        expect_same_alignment(fast, literal, trial);
     }
 }
 
@@ -314,12 +316,7 @@ TEST(alignment_against_literal, gives_the_same_bits_on_near_identical_rectangles
             const fdmatch::ring_alignment fast = fdmatch::align_rings(candidate, map, start, false, rounds, stride);
             const fdmatch::ring_alignment literal =
                 literal_alignment::align_rings(candidate, map, start, false, rounds, stride);
-            EXPECT_TRUE(same_bits(fast.ratio.real(), literal.ratio.real())) << trial;
-            EXPECT_TRUE(same_bits(fast.ratio.imag(), literal.ratio.imag())) << trial;
-            EXPECT_TRUE(same_bits(fast.shift.real(), literal.shift.real())) << trial;
-            EXPECT_TRUE(same_bits(fast.shift.imag(), literal.shift.imag())) << trial;
-            EXPECT_TRUE(same_bits(fast.distance, literal.distance)) << trial;
-            EXPECT_TRUE(same_bits(fast.rms, literal.rms)) << trial;
+            expect_same_alignment(fast, literal, trial);
         }
     }
 }
